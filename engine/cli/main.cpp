@@ -1,0 +1,2 @@
+// Placeholder entry point; replaced by the command-line implementation.
+int main() { return 0; }

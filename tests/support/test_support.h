@@ -1,0 +1,51 @@
+// Helpers shared by the test programs: running a program and capturing
+// its output, scratch folders, and the sample photographs.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RunResult {
+  int exitCode = -1;   // exit status, or 128 + signal number
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// Runs argv[0] (a path) with the arguments, in cwd when not empty, with
+// extra environment entries "NAME=value" (or "NAME" alone to remove one).
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd = "",
+                     const std::vector<std::string>& env = {});
+
+// A fresh folder below the system temporary folder, removed with its
+// contents when the object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool pathExists(const std::string& path);
+std::vector<std::string> listDir(const std::string& path);
+
+// Folder of the sample photographs, or "" when it is not there.
+std::string sharedDataDir();
+
+}  // namespace testsupport
+
+// Skips the current test when the sample photographs are not available.
+#define REQUIRE_SHARED_DATA()                                                   \
+  do {                                                                          \
+    if (::testsupport::sharedDataDir().empty())                                 \
+      GTEST_SKIP() << "sample photographs (../shared/data) not available";      \
+  } while (0)
