@@ -1,0 +1,41 @@
+// Per-pixel quality measures of one pyramid level (exposure, contrast,
+// saturation) as 16-bit weight maps, which maps a level needs, and the
+// combined weight of one fusion iteration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/image/pixel.h"
+
+enum WeightMapKind : int {
+  WEIGHT_EXPOSURE = 0,    // from the Gaussian level
+  WEIGHT_CONTRAST = 1,    // from the Laplacian level
+  WEIGHT_SATURATION = 2,  // from the Gaussian level
+};
+
+// Fills map (width x height values) with the weights of the given kind.
+// Exposure and saturation read gaussian, contrast reads laplacian; the
+// other pointer may be null. Uses gParams.colorspace and
+// exposureWeightMode, and the weight curve (buildExposureTables first).
+void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
+                   int height, uint16_t* map);
+
+// Whether the analysis pass makes a map of this kind at level `level` of
+// a pyramid with `levels` levels (looks at both iterations' weights).
+bool weightMapNeeded(int kind, int level, int levels);
+
+// File tag of a kind: "e", "c" or "s".
+const char* weightMapTag(int kind);
+// Temporary file of the map of an image at a level.
+std::string weightMapName(const std::string& imageName, int kind, int level);
+// Writes a map as a one-sample 16-bit greyscale TIFF.
+void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height);
+
+// Combined weight of one iteration, per pixel:
+// (floor(100 wc) C + floor(100 we) E + floor(100 ws) S) / 100.
+// A weight <= 0 contributes nothing and its map is not read (it may be
+// null); the result is limited to 0..65535.
+void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
+                    float exposureWeight, const uint16_t* saturation, float saturationWeight,
+                    int count, uint16_t* dst);
