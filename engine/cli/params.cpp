@@ -1,0 +1,3 @@
+#include "engine/cli/params.h"
+
+FusionParams gParams;

@@ -1,0 +1,12 @@
+// Range checks of the parameters after run preparation; every value out of
+// range is repaired with a message and never stops the run.
+#pragma once
+
+// Divides each iteration's three weights by their sum when the sum is not
+// exactly 1; a triple whose sum is 0 (or not a finite number) is reset to
+// that iteration's defaults. Returns how many triples it changed (0..2).
+int normalizeWeights();
+
+// Checks gParams in a fixed order, printing one line for each repaired
+// value.
+void validateParameters();
