@@ -1,0 +1,34 @@
+// JPEG reading and writing through libjpeg, and the final TIFF-to-JPEG
+// conversion of a run's result. Corrupt JPEG data ends the process with
+// "Fatal Error: " and libjpeg's message (exit status 1); a JPEG file that
+// was being written when that happens is removed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Reads the header of a JPEG file: width, height, number of colour
+// components, and 8 bits per sample. Returns 0, or -1 when the file cannot
+// be opened (reported as "Cannot open JPEG file: <path>").
+int probeJpeg(const std::string& path, int& width, int& height, int& components, int& bits);
+
+// Decodes a JPEG file into buffer as 8-bit RGB (3 bytes per pixel, rows
+// top to bottom, no padding). Returns 0, or -1 when the file cannot be
+// opened or does not decode to 3 colour components.
+int readJpeg(const std::string& path, void* buffer);
+
+// Writes 8-bit RGB pixels as a baseline JPEG file (progressive coding
+// only when progressive is not 0). Returns 0, or -1 when the file cannot
+// be created.
+int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height,
+              int quality, int progressive);
+
+// Replaces a finished TIFF by a JPEG file of quality gParams.jpegQuality.
+// tiffPath and jpegPath may be the same name. 16-bit samples are scaled to
+// 8 bits, alpha is dropped, grey becomes RGB. Any failure is fatal.
+void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath);
+
+// Compacts interleaved RGBA to RGB in place (byteCount bytes of RGBA data,
+// 8 or 16 bits per sample).
+void dropAlpha(void* pixels, size_t byteCount, int bitsPerSample);
