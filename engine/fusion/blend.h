@@ -1,0 +1,45 @@
+// Pyramid blending: the analysed images of one fusion are combined level
+// by level under their weights, the combined pyramid is collapsed and the
+// result is finished and written.
+#pragma once
+
+#include <string>
+
+#include "engine/cli/params.h"
+#include "engine/image/pixel.h"
+
+struct ImageList;
+
+// Rows of every image's Laplacian level held in memory at once.
+constexpr int BLEND_BAND_ROWS = 25;
+
+// Negative iteration weights count as 0: such a weight contributes nothing
+// and its weight map is neither needed nor read. The analysis pass and
+// combineLevel both decide through this function.
+inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0f; }
+
+// Sets every negative iteration weight of params to 0, printing
+// "Invalid negative weight...resetting to 0" once for each iteration whose
+// weights were changed; returns that number of iterations (0..2). Meant to
+// run in parameter validation before the weights are normalised.
+int clampNegativeWeights(FusionParams& params);
+
+// Name of a combination mode: "Average", "Maximum" or "Hybrid".
+const char* combineModeName(int mode);
+
+// Fuses the images of list (all analysed with the canvas gParams.canvas
+// and `levels` levels) and writes the result to outputPath, 8 or 16 bits
+// per sample as gParams.outputBits and gParams.outputName ask. With
+// applyLevels the final levels adjustment (gParams.levelsSettings) is
+// made. Returns 0.
+int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
+               float saturationWeight, int combineMode, const std::string& outputPath,
+               bool applyLevels);
+
+// Fills dest (the size of pyramid level `level` of the canvas) with the
+// combination of the images' Laplacian levels: mode 0 weighted average,
+// 1 the pixel of the image with the largest weight (with the optional
+// noise step), 2 weighted average. Level files are read in bands of
+// BLEND_BAND_ROWS rows, weight maps one row at a time.
+void combineLevel(const ImageList& list, int level, float contrastWeight, float exposureWeight,
+                  float saturationWeight, int mode, WorkPixel* dest);
