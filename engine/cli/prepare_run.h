@@ -3,4 +3,16 @@
 // depth, level count).
 #pragma once
 
+#include <vector>
+
+#include "engine/image/pixel.h"
+
 void prepareRun();
+
+// How often the smaller side can be halved (integer halving) while it is
+// greater than 3.
+int maxLevels(int width, int height);
+// Bounding union of the regions.
+Region unionRegion(const std::vector<Region>& regions);
+// Factor that fits the region into the box: 1.0 when the box has a zero side.
+float fitScale(int boxWidth, int boxHeight, const Region& region);
