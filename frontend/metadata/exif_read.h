@@ -1,0 +1,108 @@
+// Reader of the TIFF-structured metadata in JPEG (Exif APP1) and TIFF
+// files: walks the IFD chain with the Exif and interoperability sub-IFDs
+// and collects every entry. Every read is checked against the file size,
+// and a chain that loops or grows without end is cut off.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class cIFDEntry {
+ public:
+  int32_t TagNumber = 0;
+  int32_t DataType = 0;
+  int32_t ComponentCount = 0;
+  std::string Data;          // value bytes as stored (not byte-swapped)
+  int32_t ByteOrdering = 1;  // 1 "II" little-endian, 0 "MM" big-endian
+  bool evaluateRationalValues = false;
+
+  // The first min(n, ComponentCount) values as text (ASCII: one text).
+  std::vector<std::string> decodeValues(int32_t n) const;
+  // The first value, or "" when there is none.
+  std::string formattedString() const;
+};
+
+// Entries in file order under unique text keys ("271", "271:1", ...).
+class cIFDEntryCollection {
+ public:
+  // False (and nothing added) when the key is taken.
+  bool add(const std::string& key, const cIFDEntry& entry);
+  bool contains(const std::string& key) const { return index_.count(key) != 0; }
+  const cIFDEntry* find(const std::string& key) const;
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  void clear();
+  const std::pair<std::string, cIFDEntry>& at(size_t i) const { return items_[i]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::pair<std::string, cIFDEntry>> items_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
+class cExifRead {
+ public:
+  cExifRead() = default;
+  ~cExifRead();
+  cExifRead(const cExifRead&) = delete;
+  cExifRead& operator=(const cExifRead&) = delete;
+
+  std::string filename;
+
+  // Reads filename; true when the header and the IFD chain were read.
+  // Entries found before a failure stay in IFDEntries.
+  bool parseExifData();
+  const cIFDEntryCollection& IFDEntries() const { return entries_; }
+  cIFDEntryCollection& IFDEntries() { return entries_; }
+
+  const std::string& lastError() const { return lastError_; }
+  bool isValid() const { return isValid_; }
+  int32_t byteOrdering() const { return byteOrdering_; }
+  int64_t tiffHeaderPosition() const { return tiffHeaderPosition_; }
+
+  // 2 TIFF, 1 JPEG, 0 anything else (the file must be open).
+  int getFileType();
+
+  // Limits that cut off hostile files.
+  static constexpr int MAX_IFDS = 256;            // IFDs per file, sub-IFDs included
+  static constexpr int MAX_ENTRIES = 65536;       // entries per file
+  static constexpr int64_t MAX_VALUE_BYTES = 64 << 20;  // out-of-line bytes per file
+
+ private:
+  bool determineTIFFHeaderPosition();
+  bool readTIFFHeader();
+  bool parseIFDChain();
+  bool parseIFD(int64_t position, int depth);
+  cIFDEntry readIFDEntry();
+  void addEntry(const cIFDEntry& entry);
+  static int64_t entryDataSize(const cIFDEntry& entry);
+  uint32_t readShort();
+  uint32_t readLong();
+  // Reads count bytes at the 1-based position (or the current one); throws
+  // on a read outside the file.
+  std::string readBytesAt(int64_t position, int64_t count);
+  std::string readBytes(int64_t count);
+  void seekTo(int64_t position);
+  bool markVisited(int64_t position, const std::string& what);
+
+  std::FILE* file_ = nullptr;
+  int64_t fileSize_ = 0;
+  int64_t currentPosition_ = 1;  // 1-based
+  int32_t byteOrdering_ = 0;
+  int64_t tiffHeaderPosition_ = 0;
+  int64_t firstIFDOffset_ = 0;
+  std::string lastError_;
+  bool isValid_ = false;
+  cIFDEntryCollection entries_;
+  std::vector<int64_t> visitedIFDs_;
+  int64_t entriesRead_ = 0;
+  int64_t valueBytesRead_ = 0;
+};
+
+// Text of bytes as two-digit upper-case hex numbers, each followed by a blank.
+std::string hexBytes(const std::string& bytes);

@@ -1,0 +1,48 @@
+// The program-wide diagnostic log. Every line is time-stamped; with target
+// 2 the lines go to the file "qro_log.txt" in the log folder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/process/ui_hooks.h"
+
+constexpr int16_t LOG_TARGET_NONE = 1;
+constexpr int16_t LOG_TARGET_FILE = 2;
+
+class cDebugLogger {
+ public:
+  cDebugLogger() = default;
+  ~cDebugLogger();
+  cDebugLogger(const cDebugLogger&) = delete;
+  cDebugLogger& operator=(const cDebugLogger&) = delete;
+
+  int16_t outputTarget = LOG_TARGET_NONE;
+  std::string logFileName = "qro_log.txt";
+  std::string logFolder;  // folder of the log file; empty: the current folder
+  iMessageBox* messageBox = nullptr;  // nullptr: standard error
+
+  // Composes the line "<local date time> (<ms since previous>): <str>" and,
+  // with target 2, appends it with CR LF to the log file. Never fails.
+  void output(const std::string& str);
+  // The last line composed (also with target 1).
+  const std::string& lastLine() const { return lastLine_; }
+  // Closes the log file, if open.
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  long long lastOutputTicks_ = 0;
+  std::string lastLine_;
+};
+
+// The program-wide logger (created on first use, lives until exit).
+cDebugLogger& debugLogger();
+
+// Selects target 2 when the command line holds "--debug-log" or the
+// environment variable ORVANEPRO_DEBUG_LOG is "2"; the log file then goes
+// into logFolder (normally the program's data folder). Returns whether
+// the switch was found; the switch is removed from args.
+bool configureDebugLogger(std::vector<std::string>& args, const std::string& logFolder);

@@ -1,0 +1,61 @@
+// Runs one child program (the engine) with its standard output and
+// standard error in one pipe, handing the output out piece by piece while
+// the caller's message loop keeps getting turns.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend/process/ui_hooks.h"
+
+// Priority classes of the child (the numbers of the original program).
+constexpr int32_t PRIORITY_IDLE = 64;           // nice 19
+constexpr int32_t PRIORITY_BELOW_NORMAL = 16384;  // nice 10
+constexpr int32_t PRIORITY_NORMAL = 32;         // nice 0
+
+// Splits a command text into arguments: blanks separate, double quotes
+// group (and are dropped), nothing is escaped. Used only for texts the
+// program built itself; callers that hold an argument vector pass it directly.
+std::vector<std::string> splitCommandLine(const std::string& text);
+
+class cProcessRunner {
+ public:
+  using Listener = std::function<void(const std::string& message)>;
+
+  int32_t bufferSize = 256;       // most bytes taken from the pipe per read
+  std::string launchDirectory;    // empty: the current directory
+  int32_t priority = PRIORITY_IDLE;
+  pid_t processId = 0;            // child of the current or last call
+
+  EventPump eventPump;            // a turn of the caller's message loop
+  iMessageBox* messageBox = nullptr;  // start failures; nullptr: standard error
+
+  // Subscribes to stdOutArrived; the id removes the listener again.
+  int addListener(Listener listener);
+  void removeListener(int id);
+
+  // Starts argv[0] (searched on PATH when it has no '/') with the
+  // arguments, raises stdOutArrived per piece of output and returns the
+  // exit code (128 + signal number when the child was killed), or the
+  // system error number when the child could not be started (2 for a
+  // missing program).
+  int32_t ExecuteApp(const std::vector<std::string>& argv);
+  // The same for a command text (see splitCommandLine).
+  int32_t ExecuteApp(const std::string& sCmdLine);
+
+  // Ends the child's whole process group (for an interrupted front end).
+  void terminateChild();
+
+ private:
+  void raiseStdOutArrived(const std::string& message);
+  void pump();
+  void reportStartError(int code, const std::string& what);
+
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextListenerId_ = 1;
+};

@@ -1,0 +1,36 @@
+// Size and shooting data of camera raw files, asked of the engine, which
+// echoes the raw converter's identification lines for "--info".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/process/process_runner.h"
+
+class cRAWUtils {
+ public:
+  // Sets dcrawLocation (the converter beside the program, else the one on
+  // PATH) and orvaneLocation (the engine beside the program).
+  cRAWUtils();
+
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string Aperture;     // f/8.0
+  std::string Shutter;      // 1/200.0 (no unit)
+  std::string FocalLength;  // 50.0 mm
+  std::string Timestamp;
+  std::string stdoutLog;    // engine output of the last query
+  std::string dcrawLocation;
+  std::string orvaneLocation;
+  std::string launchDirectory;  // folder the engine runs in; empty: program folder
+  EventPump eventPump;
+  iMessageBox* messageBox = nullptr;
+
+  bool isDCRawInstalled() const;
+  // Queries the engine and fills the fields; false when nothing could be
+  // queried (converter or file missing).
+  bool readRawMetadata(const std::string& rawFile);
+  // Fills the fields from stdoutLog.
+  void parseStdout();
+  void procListener_stdOutArrived(const std::string& message) { stdoutLog += message; }
+};
