@@ -1,0 +1,100 @@
+#include "engine/cli/validate.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/cli/params.h"
+
+namespace {
+
+// Set when normalizeWeights had to fall back to an iteration's defaults.
+// Run preparation normalises silently before validation, so the reset is
+// remembered here for validateParameters to report.
+bool gWeightsReset = false;
+
+// Divides the triple by its sum; false when the result is not a usable
+// set of single-precision weights.
+bool divideBySum(IterationSettings& it, long double sum) {
+  if (sum == 0.0L || !std::isfinite(sum)) return false;
+  long double q[3] = {it.exposureWeight / sum, it.contrastWeight / sum, it.saturationWeight / sum};
+  for (long double v : q)
+    if (std::fabs(v) > FLT_MAX) return false;
+  it.exposureWeight = static_cast<float>(q[0]);
+  it.contrastWeight = static_cast<float>(q[1]);
+  it.saturationWeight = static_cast<float>(q[2]);
+  return true;
+}
+
+// Out of [low, high], not-a-number included.
+bool outside(float value, float low, float high) { return !(value >= low && value <= high); }
+
+// The curve accepts every value whose integer part lies in -5..5.
+bool curveValueInvalid(float value) { return outside(std::trunc(value), -5.0f, 5.0f); }
+
+void checkCurveValue(float& value, const char* name, float reset) {
+  if (!curveValueInvalid(value)) return;
+  std::printf("Invalid exposure curve %s value...resetting\n", name);
+  value = reset;
+}
+
+}  // namespace
+
+int normalizeWeights() {
+  const FusionParams defaults;
+  int changed = 0;
+  for (int k = 0; k < 2; ++k) {
+    IterationSettings& it = gParams.iteration[k];
+    long double sum = (static_cast<long double>(it.exposureWeight) + it.contrastWeight) +
+                      it.saturationWeight;
+    if (sum == 1.0L) continue;
+    ++changed;
+    if (!divideBySum(it, sum)) {
+      const IterationSettings& d = defaults.iteration[k];
+      it.exposureWeight = d.exposureWeight;
+      it.contrastWeight = d.contrastWeight;
+      it.saturationWeight = d.saturationWeight;
+      gWeightsReset = true;
+    }
+  }
+  return changed;
+}
+
+void validateParameters() {
+  FusionParams& p = gParams;
+  const FusionParams defaults;
+
+  if (p.iterations != 1 && p.iterations != 2) {
+    std::printf("Invalid iteration count...resetting to 2\n");
+    p.iterations = 2;
+  }
+  if (normalizeWeights() > 0 || gWeightsReset)
+    std::printf("Invalid weights (must sum to 1 for each iteration)...resetting\n");
+  gWeightsReset = false;
+
+  for (int k = 0; k < 2; ++k) {
+    int& mode = p.iteration[k].combineMode;
+    if (mode == COMBINE_AVERAGE || mode == COMBINE_MAXIMUM || mode == COMBINE_HYBRID) continue;
+    std::printf("Invalid laplacian combination mode %d...resetting\n", k + 1);
+    mode = defaults.iteration[k].combineMode;
+  }
+  if (outside(p.gamma, 0.5f, 10.0f)) {
+    std::printf("Invalid Gamma value...resetting\n");
+    p.gamma = defaults.gamma;
+  }
+  const CurveParams& dc = defaults.curve;
+  checkCurveValue(p.curve.contrast, "contrast", dc.contrast);
+  checkCurveValue(p.curve.brightness, "brightness", dc.brightness);
+  checkCurveValue(p.curve.shadows, "shadows", dc.shadows);
+  checkCurveValue(p.curve.highlights, "highlights", dc.highlights);
+  checkCurveValue(p.curve.floorShadow, "floorShadow", dc.floorShadow);
+  checkCurveValue(p.curve.floorHighlight, "floorHighlight", dc.floorHighlight);
+  if (p.jpegQuality < 1 || p.jpegQuality > 100) {
+    std::printf("Invalid JPEG Quality...resetting\n");
+    p.jpegQuality = defaults.jpegQuality;
+  }
+  if (outside(p.preservationStrength, 0.0f, 1.0f)) {
+    std::printf("Invalid highlight constraint threshold...resetting\n");
+    p.preservationStrength = defaults.preservationStrength;
+  }
+}
