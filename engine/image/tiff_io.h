@@ -9,6 +9,9 @@
 
 #include "engine/image/pixel.h"
 
+// Installs an empty libtiff warning handler (errors still print).
+void silenceTiffWarnings();
+
 TIFF* openTrackedTiff(const std::string& path, const char* mode);
 void closeTrackedTiff(TIFF* handle);
 void readScanlineOrExit(TIFF* handle, void* buffer, uint32_t row);
@@ -28,6 +31,12 @@ void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int widt
 
 // Reads a whole TIFF into buffer (width x height x layout bytes); the
 // region and layout are returned through the pointers when given.
+// Files of other layouts (tiles, separate planes, 2 samples, depths other
+// than 8 or 16 bits, palette or CMYK colour) end the run with a message.
 void readTiffImage(const std::string& path, void* buffer, Region* region, int* pixelBytes);
+
+// The layout code of an open file the engine can read whole, or a fatal
+// error naming path and the reason when it cannot.
+int checkTiffLayout(TIFF* handle, const std::string& path);
 
 void tiffDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

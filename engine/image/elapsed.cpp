@@ -1,0 +1,19 @@
+// Timing lines of -dt.
+#include <time.h>
+
+#include <cstdio>
+
+#include "engine/cli/params.h"
+#include "engine/image/image_utils.h"
+
+long clockTicks() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000L + static_cast<long>(now.tv_nsec / 1000000L);
+}
+
+void printElapsed(const char* label, long startTicks, long endTicks) {
+  if (!gParams.showTimes) return;
+  std::printf("%s:  Elapsed time=%.2f secs\n", label,
+              static_cast<double>(endTicks - startTicks) / 1000.0);
+}

@@ -1,0 +1,87 @@
+// Whole-file reads, existence tests and replacing one file by another.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/image/image_utils.h"
+
+void readWholeFile(const std::string& path, void* buffer, size_t length) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::printf("Error: Cannot open file: %s\n", path.c_str());
+    fatalError("Cannot open file");
+  }
+  size_t got = std::fread(buffer, 1, length, file);
+  std::fclose(file);
+  if (got != length) fatalError("Cannot read from file");
+}
+
+// A folder can be opened for reading on Linux; it is not a file here.
+bool fileExists(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  close(fd);
+  return isFile;
+}
+
+namespace {
+
+// Copies from into a fresh file beside to, then renames it over to, so
+// that to is replaced whole or not at all.
+bool copyOver(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string staging = to + ".orvane-part";
+  int out = open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> chunk(1 << 20);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = write(out, chunk.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (ok && std::rename(staging.c_str(), to.c_str()) != 0) ok = false;
+  if (!ok) {
+    std::remove(staging.c_str());
+    return false;
+  }
+  std::remove(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+// rename replaces an existing target in one step, so the target is never
+// deleted before its replacement is in place. The temporary folder is
+// often on another file system than the result, where rename cannot
+// work: then the file is copied. A result that cannot be put in place is
+// a fatal error, never a silent loss.
+void renameOver(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return;
+  int reason = errno;
+  if (reason == EXDEV && copyOver(from, to)) return;
+  fatalError("Cannot move " + from + " to " + to + ": " + std::strerror(reason));
+}

@@ -1,0 +1,26 @@
+// Name surgery on paths: extension, base name.
+#include "engine/image/image_utils.h"
+
+std::string cutExtension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::string dotToUnderscore(const std::string& path) {
+  std::string result = path;
+  size_t dot = result.rfind('.');
+  if (dot != std::string::npos) result[dot] = '_';
+  return result;
+}
+
+// A backslash separates first, a slash only when there is no backslash.
+// The temporary and cache names are built from this, so the rule stays
+// the same on every platform (a backslash is an ordinary file name
+// character on Linux, but names must not depend on the platform).
+std::string baseName(const std::string& path) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string baseNameNoExt(const std::string& path) { return cutExtension(baseName(path)); }

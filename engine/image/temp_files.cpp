@@ -1,0 +1,70 @@
+// The engine's private temporary folder and the names of its temporary
+// and cache files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/image/image_utils.h"
+
+namespace {
+
+// printf's "%.2d" (at least two digits, so -5 gives "-05") and "%d".
+std::string twoDigits(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2d", number);
+  return text;
+}
+
+}  // namespace
+
+// $TMPDIR (else /tmp) + "orvane-<uid>/", private to the user. Predictable
+// file names in a folder other users can write to would let them plant
+// links that the engine writes through or deletes, so the folder must be
+// a real directory of our own; anything else ends the run.
+std::string getTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = (base != nullptr && *base != '\0') ? base : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  const uid_t uid = geteuid();
+  dir += "orvane-" + std::to_string(uid);
+
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    fatalError("Cannot create the temporary folder " + dir + ": " + std::strerror(errno));
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0)
+    fatalError("Cannot use the temporary folder " + dir + ": " + std::strerror(errno));
+  if (S_ISLNK(info.st_mode))
+    fatalError("Refusing to use the temporary folder " + dir + ": it is a symbolic link");
+  if (!S_ISDIR(info.st_mode))
+    fatalError("Refusing to use the temporary folder " + dir + ": it is not a directory");
+  if (info.st_uid != uid)
+    fatalError("Refusing to use the temporary folder " + dir + ": it belongs to another user");
+  if ((info.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
+    fatalError("Cannot make the temporary folder " + dir + " private: " + std::strerror(errno));
+  return dir + '/';
+}
+
+int nameChecksum(const std::string& path) {
+  int sum = static_cast<int>(path.size());
+  for (char c : path) sum += static_cast<signed char>(c);
+  return sum;
+}
+
+// "%s%s%.2d_%s_%d.tif": folder, base name without extension, number,
+// tag, checksum of the whole path.
+std::string makeTempName(const std::string& path, const std::string& tag, int number) {
+  return getTempDir() + baseNameNoExt(path) + twoDigits(number) + "_" + tag + "_" +
+         std::to_string(nameChecksum(path)) + ".tif";
+}
+
+// "%s%s_%d_%d_%d_cache.tif": folder, base name with its last '.' turned
+// into '_', checksum, scale and exposure in ten-thousandths (truncated).
+std::string makeCacheName(const std::string& path, float scale, float exposure) {
+  return getTempDir() + dotToUnderscore(baseName(path)) + "_" +
+         std::to_string(nameChecksum(path)) + "_" + std::to_string(static_cast<int>(scale * 10000)) +
+         "_" + std::to_string(static_cast<int>(exposure * 10000)) + "_cache.tif";
+}

@@ -1,0 +1,48 @@
+// Optional log of TIFF operations, enabled by naming a file in TIFFCUT.
+#include <sys/time.h>
+#include <time.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/image/tiff_io.h"
+
+namespace {
+std::string gLogPath;  // empty until TIFFCUT has been found set
+}
+
+void tiffDebugLog(const char* format, ...) {
+  if (gLogPath.empty()) {
+    const char* name = std::getenv("TIFFCUT");
+    if (name == nullptr || *name == '\0') return;  // looked up again next time
+    gLogPath = name;
+  }
+
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::vector<char> line(static_cast<size_t>(length > 0 ? length : 0) + 1);
+  std::vsnprintf(line.data(), line.size(), format, again);
+  va_end(again);
+
+  FILE* log = std::fopen(gLogPath.c_str(), "a");
+  if (log == nullptr) {
+    std::printf("Cannot open debug output file: %s", gLogPath.c_str());
+    return;
+  }
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  tm local{};
+  time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  std::fprintf(log, "-- %02d:%02d:%02d.%03d --> ", local.tm_hour, local.tm_min, local.tm_sec,
+               static_cast<int>(now.tv_usec / 1000));
+  std::fprintf(log, "%s\n", line.data());
+  std::fclose(log);
+}

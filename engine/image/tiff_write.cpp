@@ -1,0 +1,126 @@
+// Writing whole images as TIFF files, one row at a time through a single
+// row buffer with per-row layout conversion.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/cli/params.h"
+#include "engine/image/image_utils.h"
+#include "engine/image/tiff_io.h"
+
+namespace {
+
+struct FileLayout {
+  uint16_t samples;
+  uint16_t bits;
+};
+
+FileLayout fileLayoutOf(int outBytes) {
+  switch (outBytes) {
+    case 1: return {1, 8};
+    case 2: return {1, 16};
+    case 3: return {3, 8};
+    case 4: return {4, 8};
+    case 6: return {3, 16};
+    case 8: return {4, 16};
+    default:
+      std::printf("Unsupported bit depth conversion request: in=%d, out=%d\n", outBytes, outBytes);
+      fatalError("Unsupported image type\n");
+  }
+}
+
+void setTiffSamplesPerPixel(TIFF* handle, uint16_t samples) {
+  uint16_t photometric = 0;
+  TIFFGetField(handle, TIFFTAG_PHOTOMETRIC, &photometric);
+  tiffDebugLog("setTiffSamplesPerPixel: %d", samples);
+  TIFFSetField(handle, TIFFTAG_SAMPLESPERPIXEL, samples);
+  if (photometric == PHOTOMETRIC_RGB && samples == 4) {
+    const uint16_t associated[1] = {EXTRASAMPLE_ASSOCALPHA};
+    TIFFSetField(handle, TIFFTAG_EXTRASAMPLES, 1, associated);
+  }
+  if (samples == 4) {
+    const uint16_t unassociated[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(handle, TIFFTAG_EXTRASAMPLES, 1, unassociated);
+  }
+}
+
+// A file that could not be written completely must not be mistaken for a
+// result: it is removed and the run ends.
+[[noreturn]] void abandonFile(TIFF* handle, const std::string& path, void* rowBuffer) {
+  closeTrackedTiff(handle);
+  std::remove(path.c_str());
+  trackedFree(rowBuffer);
+  fatalError("Cannot write TIFF file " + path);
+}
+
+}  // namespace
+
+void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
+                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
+                    const Region* region) {
+  const FileLayout layout = fileLayoutOf(outBytes);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
+  void* row = trackedAlloc(static_cast<size_t>(width) *
+                           static_cast<size_t>(inBytes > outBytes ? inBytes : outBytes));
+  TIFF* handle = openTrackedTiff(path, "w");
+
+  TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, 1);
+  TIFFSetField(handle, TIFFTAG_PHOTOMETRIC,
+               outBytes <= 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(handle, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  setTiffSamplesPerPixel(handle, layout.samples);
+
+  tiffDebugLog("Setting dimensions: %dx%d", width, height);
+  TIFFSetField(handle, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(handle, TIFFTAG_IMAGEWIDTH, width);
+
+  const Region& place = region != nullptr ? *region : gParams.canvas;
+  TIFFSetField(handle, TIFFTAG_XPOSITION, place.x / 150.0f);
+  TIFFSetField(handle, TIFFTAG_YPOSITION, place.y / 150.0f);
+  TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
+  TIFFSetField(handle, TIFFTAG_YRESOLUTION, 150.0f);
+
+  if (gParams.compression != TIFF_COMPRESSION_NONE) {
+    if (TIFFSetField(handle, TIFFTAG_COMPRESSION, gParams.compression) != 1) {
+      closeTrackedTiff(handle);
+      std::remove(path.c_str());
+      fatalError("Unsupported TIFF compression " + std::to_string(gParams.compression));
+    }
+    TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  }
+
+  const auto* source = static_cast<const uint8_t*>(pixels);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(row, source + static_cast<size_t>(y) * rowBytes, rowBytes);
+    if (convMode != 0) convertPixels(row, inBytes, width, 1, row, outBytes, factor, convMode);
+    if (offsetMode != 0) {
+      if (outBytes != 8) fatalError("Unsupported bit shift operation\n");
+      auto* work = static_cast<WorkPixel*>(row);
+      offsetSigned(work, width, 1, work, offsetMode);
+    }
+    if (TIFFWriteScanline(handle, row, static_cast<uint32_t>(y), 0) < 0) {
+      std::printf("Error writing scanline %d\n", y);
+      abandonFile(handle, path, row);
+    }
+  }
+  // The directory is written last; a failure there also leaves no file.
+  if (TIFFFlush(handle) != 1) {
+    std::printf("Error writing TIFF directory of %s\n", path.c_str());
+    abandonFile(handle, path, row);
+  }
+  closeTrackedTiff(handle);
+  trackedFree(row);
+}
+
+void writeRawImage(const std::string& path, const void* pixels, int width, int height,
+                   int pixelBytes) {
+  writeTiffImage(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, nullptr);
+}
+
+void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height) {
+  writeTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, nullptr);
+}
+
+void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height) {
+  writeTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, nullptr);
+}
