@@ -1,0 +1,116 @@
+// Highlight/shadow preservation: channel statistics, the shift and scale,
+// channel 0 deciding, and no clamping afterwards.
+#include "engine/image/preservation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cli/params.h"
+
+namespace {
+
+class ConstrainChannels : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = gParams; }
+  void TearDown() override { gParams = saved_; }
+  FusionParams saved_;
+};
+
+// Three covered pixels whose g values span -500..17000.
+std::vector<WorkPixel> spanImage() {
+  return {{1000, -500, 1000, ALPHA_OPAQUE},
+          {1000, 8000, 1000, ALPHA_OPAQUE},
+          {1000, 17000, 1000, ALPHA_OPAQUE}};
+}
+
+TEST_F(ConstrainChannels, FullStrengthMapsRangeOntoWorkingRange) {
+  std::vector<WorkPixel> px = spanImage();
+  constrainChannels(px.data(), px.size(), 1.0f);
+  EXPECT_EQ(px[0].g, 0);
+  EXPECT_EQ(px[1].g, static_cast<int>((8000 + 500) * (16383.0f / 17500.0f)));
+  EXPECT_EQ(px[2].g, 16382);  // the float scale times 17500 lies below 16383
+  // r and b lie within range: shift 0, scale 1.
+  EXPECT_EQ(px[0].r, 1000);
+  EXPECT_EQ(px[2].b, 1000);
+  EXPECT_EQ(px[0].a, ALPHA_OPAQUE);
+}
+
+TEST_F(ConstrainChannels, PartialStrengthLeavesValuesOutsideRange) {
+  std::vector<WorkPixel> px = spanImage();
+  constrainChannels(px.data(), px.size(), 0.1f);
+  EXPECT_EQ(px[0].g, -446);
+  EXPECT_EQ(px[2].g, 16935);
+}
+
+TEST_F(ConstrainChannels, PrintsStatisticsAtVerbosityOne) {
+  gParams.verbosity = 1;
+  gParams.colorspace = 0;
+  std::vector<WorkPixel> px = spanImage();
+  testing::internal::CaptureStdout();
+  constrainChannels(px.data(), px.size(), 1.0f);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "Constrain: colorspace=0, preservationStrength=1.000\n"
+            "Channel 0, min/max Vals = -500/17000, black/white Vals = -500/17000,  "
+            "shift/scale = 500/0.93617\n"
+            "Channel 1, min/max Vals = 1000/1000, black/white Vals = 0/16383,  "
+            "shift/scale = 0/1.00000\n"
+            "Channel 2, min/max Vals = 1000/1000, black/white Vals = 0/16383,  "
+            "shift/scale = 0/1.00000\n");
+}
+
+TEST_F(ConstrainChannels, SilentAtVerbosityZero) {
+  gParams.verbosity = 0;
+  std::vector<WorkPixel> px = spanImage();
+  testing::internal::CaptureStdout();
+  constrainChannels(px.data(), px.size(), 1.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ConstrainChannels, ChannelZeroInRangeLeavesImageUnchanged) {
+  // r reaches 20000 and b -3000, but g stays within 0..16383.
+  std::vector<WorkPixel> px = {{20000, 0, -3000, ALPHA_OPAQUE}, {0, 16383, 0, ALPHA_OPAQUE}};
+  const std::vector<WorkPixel> before = px;
+  constrainChannels(px.data(), px.size(), 1.0f);
+  for (size_t i = 0; i < px.size(); ++i) {
+    EXPECT_EQ(px[i].r, before[i].r);
+    EXPECT_EQ(px[i].g, before[i].g);
+    EXPECT_EQ(px[i].b, before[i].b);
+  }
+}
+
+TEST_F(ConstrainChannels, OtherChannelsCorrectedWhenChannelZeroDecides) {
+  std::vector<WorkPixel> px = {{20000, -500, 0, ALPHA_OPAQUE}, {0, 17000, 0, ALPHA_OPAQUE}};
+  constrainChannels(px.data(), px.size(), 1.0f);
+  // r: black 0, white 20000, scale 16383/20000.
+  EXPECT_EQ(px[0].r, static_cast<int>(20000 * (16383.0f / 20000.0f)));
+  EXPECT_LE(px[0].r, 16383);
+}
+
+TEST_F(ConstrainChannels, UncoveredPixelsIgnoredForStatisticsButCorrected) {
+  std::vector<WorkPixel> px = {{0, -500, 0, ALPHA_OPAQUE},
+                               {0, 17000, 0, ALPHA_OPAQUE},
+                               {0, -30000, 0, 0}};
+  constrainChannels(px.data(), px.size(), 1.0f);
+  EXPECT_EQ(px[0].g, 0);  // -30000 did not move the black value
+  EXPECT_EQ(px[2].g, static_cast<int>((-30000 + 500) * (16383.0f / 17500.0f)));
+  EXPECT_EQ(px[2].a, 0);
+}
+
+TEST_F(ConstrainChannels, NoCoveredPixelsChangesNothing) {
+  std::vector<WorkPixel> px = {{-100, -100, 20000, 0}};
+  constrainChannels(px.data(), px.size(), 1.0f);
+  EXPECT_EQ(px[0].g, -100);
+  EXPECT_EQ(px[0].b, 20000);
+}
+
+TEST_F(ConstrainChannels, StrengthZeroChangesNothing) {
+  std::vector<WorkPixel> px = spanImage();
+  constrainChannels(px.data(), px.size(), 0.0f);
+  EXPECT_EQ(px[0].g, -500);
+  EXPECT_EQ(px[2].g, 17000);
+}
+
+}  // namespace
