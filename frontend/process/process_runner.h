@@ -57,5 +57,6 @@ class cProcessRunner {
   void reportStartError(int code, const std::string& what);
 
   std::vector<std::pair<int, Listener>> listeners_;
+  bool running_ = false;  // a child started and not yet reaped
   int nextListenerId_ = 1;
 };

@@ -1,0 +1,224 @@
+#include "frontend/process/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// While the child is silent the caller's message loop still gets a turn
+// this often.
+constexpr int PUMP_INTERVAL_MS = 50;
+
+int niceForPriority(int32_t priority) {
+  switch (priority) {
+    case PRIORITY_IDLE: return 19;
+    case PRIORITY_BELOW_NORMAL: return 10;
+    default: return 0;
+  }
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Child side, between fork and exec: only async-signal-safe calls. A
+// failure writes errno to the report pipe, which exec would have closed.
+[[noreturn]] void startChild(char* const* argv, const char* dir, int niceValue,
+                             int outFd, int reportFd) {
+  auto fail = [reportFd]() {
+    int err = errno;
+    ssize_t ignored = ::write(reportFd, &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  };
+  ::setpgid(0, 0);
+  if (niceValue > 0) {
+    errno = 0;
+    if (::nice(niceValue) == -1 && errno != 0) { /* keep the parent's priority */ }
+  }
+  int devNull = ::open("/dev/null", O_RDONLY);
+  if (devNull < 0) fail();
+  if (::dup2(devNull, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(outFd, 2) < 0) fail();
+  if (dir != nullptr && ::chdir(dir) != 0) fail();
+  // Nothing else of the front end leaks into the child.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &dfl, nullptr);
+  ::sigaction(SIGINT, &dfl, nullptr);
+  ::execvp(argv[0], argv);
+  fail();
+  ::_exit(127);
+}
+
+int32_t exitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return status;
+}
+
+}  // namespace
+
+std::vector<std::string> splitCommandLine(const std::string& text) {
+  std::vector<std::string> args;
+  std::string current;
+  bool inQuotes = false, inArg = false;
+  for (char c : text) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      inArg = true;
+    } else if ((c == ' ' || c == '\t') && !inQuotes) {
+      if (inArg) args.push_back(current);
+      current.clear();
+      inArg = false;
+    } else {
+      current += c;
+      inArg = true;
+    }
+  }
+  if (inArg) args.push_back(current);
+  return args;
+}
+
+int cProcessRunner::addListener(Listener listener) {
+  listeners_.emplace_back(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
+}
+
+void cProcessRunner::removeListener(int id) {
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
+    if (it->first == id) {
+      listeners_.erase(it);
+      return;
+    }
+}
+
+void cProcessRunner::raiseStdOutArrived(const std::string& message) {
+  // A copy, so that a listener may subscribe or unsubscribe inside.
+  auto listeners = listeners_;
+  for (auto& l : listeners)
+    if (l.second) l.second(message);
+}
+
+void cProcessRunner::pump() {
+  if (eventPump) eventPump();
+}
+
+void cProcessRunner::reportStartError(int code, const std::string& what) {
+  cStderrMessageBox fallback;
+  iMessageBox* box = messageBox ? messageBox : &fallback;
+  if (code == ENOMEM)
+    box->showMessage("Not enough memory is available to start the process. ", "",
+                     MessageIcon::Error);
+  else
+    box->showMessage(what + std::to_string(code), "", MessageIcon::None);
+}
+
+int32_t cProcessRunner::ExecuteApp(const std::string& sCmdLine) {
+  return ExecuteApp(splitCommandLine(sCmdLine));
+}
+
+int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
+  pump();
+  if (argv.empty() || argv[0].empty()) {
+    reportStartError(ENOENT, "CreateProcess failed. Error: ");
+    return ENOENT;
+  }
+
+  int outPipe[2] = {-1, -1};
+  int reportPipe[2] = {-1, -1};
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    reportStartError(err, "CreatePipe failed. Error: ");
+    return err;
+  }
+  if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
+    int err = errno;
+    closeFd(outPipe[0]);
+    closeFd(outPipe[1]);
+    reportStartError(err, "CreatePipe failed. Error: ");
+    return err;
+  }
+
+  // Everything the child needs is prepared before fork.
+  std::vector<char*> cargv;
+  cargv.reserve(argv.size() + 1);
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  const char* dir = launchDirectory.empty() ? nullptr : launchDirectory.c_str();
+  int niceValue = niceForPriority(priority);
+
+  pid_t pid = ::fork();
+  if (pid == 0) startChild(cargv.data(), dir, niceValue, outPipe[1], reportPipe[1]);
+  int forkErr = errno;
+  closeFd(outPipe[1]);
+  closeFd(reportPipe[1]);
+  if (pid < 0) {
+    closeFd(outPipe[0]);
+    closeFd(reportPipe[0]);
+    reportStartError(forkErr, "CreateProcess failed. Error: ");
+    return forkErr;
+  }
+  processId = pid;
+  running_ = true;
+  ::setpgid(pid, pid);
+
+  // The report pipe closes at exec; an errno in it means exec never happened.
+  int startErr = 0;
+  ssize_t got;
+  do {
+    got = ::read(reportPipe[0], &startErr, sizeof startErr);
+  } while (got < 0 && errno == EINTR);
+  closeFd(reportPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof startErr)) {
+    closeFd(outPipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    running_ = false;
+    reportStartError(startErr, "CreateProcess failed. Error: ");
+    return startErr;
+  }
+
+  std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 256));
+  for (;;) {
+    pump();
+    pollfd pfd{outPipe[0], POLLIN, 0};
+    int ready = ::poll(&pfd, 1, PUMP_INTERVAL_MS);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;  // silent child: the pump at the top runs again
+    ssize_t n = ::read(outPipe[0], buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    pump();
+    if (n > 0) raiseStdOutArrived(std::string(buffer.data(), static_cast<size_t>(n)));
+    for (int i = 0; i < 4; ++i) pump();
+    if (n <= 0) break;  // end of pipe: every writer has closed it
+  }
+  closeFd(outPipe[0]);
+
+  // The output has ended; the child normally exits right away.
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      running_ = false;
+      return -1;
+    }
+    pump();
+    ::poll(nullptr, 0, 10);
+  }
+  running_ = false;
+  return exitCodeOf(status);
+}
+
+void cProcessRunner::terminateChild() {
+  if (running_ && processId > 0) ::kill(-processId, SIGTERM);
+}

@@ -1,0 +1,191 @@
+// The child process runner, with real child programs: this test program
+// itself (in a child mode chosen by an environment variable) and /bin/sh.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/process/process_runner.h"
+#include "frontend/process/ui_hooks.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Child modes of this program, entered before any test runs.
+struct ChildMode {
+  ChildMode() {
+    const char* mode = std::getenv("ORVANE_RUNNER_TEST_CHILD");
+    if (mode == nullptr) return;
+    if (std::strcmp(mode, "write1000") == 0) {
+      std::string block(1000, 'x');
+      ssize_t n = ::write(1, block.data(), block.size());  // one write, atomic in a pipe
+      ::_exit(n == 1000 ? 0 : 9);
+    }
+    ::_exit(99);
+  }
+} childMode;
+
+struct RecordingBox : iMessageBox {
+  std::vector<std::string> texts;
+  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
+    texts.push_back(text);
+  }
+};
+
+struct ChildRun {
+  int rc = -1;
+  std::vector<std::string> pieces;
+  RecordingBox box;
+  int pumps = 0;
+  long long maxPumpGapMs = 0;
+};
+
+void execute(ChildRun& run, const std::vector<std::string>& argv, const std::string& dir = "") {
+  cProcessRunner runner;
+  runner.launchDirectory = dir;
+  runner.messageBox = &run.box;
+  long long last = tickCountMs();
+  runner.eventPump = [&] {
+    long long now = tickCountMs();
+    if (now - last > run.maxPumpGapMs) run.maxPumpGapMs = now - last;
+    last = now;
+    ++run.pumps;
+  };
+  runner.addListener([&](const std::string& piece) { run.pieces.push_back(piece); });
+  run.rc = runner.ExecuteApp(argv);
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+  std::string all;
+  for (const auto& p : pieces) all += p;
+  return all;
+}
+
+TEST(ProcessRunner, SilentChildRaisesNoEventAndReturnsItsExitCode) {
+  ChildRun run;
+  execute(run, {"/bin/sh", "-c", "exit 3"});
+  EXPECT_EQ(run.rc, 3);
+  EXPECT_TRUE(run.pieces.empty());
+  EXPECT_TRUE(run.box.texts.empty());
+}
+
+TEST(ProcessRunner, ThousandBytesArriveInPiecesOfBufferSize) {
+  ASSERT_EQ(::setenv("ORVANE_RUNNER_TEST_CHILD", "write1000", 1), 0);
+  ChildRun run;
+  execute(run, {"/proc/self/exe"});
+  ::unsetenv("ORVANE_RUNNER_TEST_CHILD");
+  EXPECT_EQ(run.rc, 0);
+  std::vector<size_t> sizes;
+  for (const auto& p : run.pieces) sizes.push_back(p.size());
+  EXPECT_EQ(sizes, (std::vector<size_t>{256, 256, 256, 232}));
+  EXPECT_EQ(joined(run.pieces), std::string(1000, 'x'));
+}
+
+TEST(ProcessRunner, MissingProgramReturnsTwoWithTheStartMessage) {
+  testsupport::TempDir dir;
+  for (const std::string& program : {dir.file("no-such-program"), std::string("orvane-no-such-program")}) {
+    ChildRun run;
+    execute(run, {program, "-h"});
+    EXPECT_EQ(run.rc, 2) << program;
+    ASSERT_EQ(run.box.texts.size(), 1u);
+    EXPECT_EQ(run.box.texts[0], "CreateProcess failed. Error: 2");
+    EXPECT_TRUE(run.pieces.empty());
+  }
+}
+
+TEST(ProcessRunner, ProgramThatCannotBeExecutedReportsItsError) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("plain.txt"), "not a program\n");
+  ChildRun run;
+  execute(run, {dir.file("plain.txt")});
+  EXPECT_EQ(run.rc, EACCES);
+  ASSERT_EQ(run.box.texts.size(), 1u);
+  EXPECT_EQ(run.box.texts[0], "CreateProcess failed. Error: " + std::to_string(EACCES));
+}
+
+TEST(ProcessRunner, LaunchDirectoryIsTheChildsWorkingDirectory) {
+  testsupport::TempDir dir;
+  char* real = ::realpath(dir.path().c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  std::string expected = std::string(real) + "\n";
+  std::free(real);
+  ChildRun inDir;
+  execute(inDir, {"/bin/pwd", "-P"}, dir.path());
+  EXPECT_EQ(inDir.rc, 0);
+  EXPECT_EQ(joined(inDir.pieces), expected);
+
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  char* realCwd = ::realpath(cwd, nullptr);
+  ChildRun here;
+  execute(here, {"/bin/pwd", "-P"});
+  EXPECT_EQ(joined(here.pieces), std::string(realCwd) + "\n");
+  std::free(realCwd);
+}
+
+TEST(ProcessRunner, MissingLaunchDirectoryIsAStartFailure) {
+  testsupport::TempDir dir;
+  ChildRun run;
+  execute(run, {"/bin/pwd"}, dir.file("missing"));
+  EXPECT_EQ(run.rc, 2);
+  EXPECT_EQ(run.box.texts.size(), 1u);
+}
+
+TEST(ProcessRunner, SilentChildStillGivesTheMessageLoopTurns) {
+  ChildRun run;
+  execute(run, {"/bin/sh", "-c", "sleep 2"});
+  EXPECT_EQ(run.rc, 0);
+  EXPECT_GE(run.pumps, 15);           // about one turn per 50 ms
+  EXPECT_LT(run.maxPumpGapMs, 500);   // never frozen for long
+}
+
+TEST(ProcessRunner, ArgumentsArriveIntact) {
+  const std::vector<std::string> args = {"a \"quoted\" word", "semi;colon; rm -rf x",
+                                         "  blanks  ", "", "$HOME `id` \\n"};
+  std::vector<std::string> argv = {"/bin/sh", "-c", "for a; do printf '<%s>' \"$a\"; done", "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildRun run;
+  execute(run, argv);
+  std::string expected;
+  for (const auto& a : args) expected += "<" + a + ">";
+  EXPECT_EQ(run.rc, 0);
+  EXPECT_EQ(joined(run.pieces), expected);
+}
+
+TEST(ProcessRunner, StandardErrorSharesThePipeAndChildRunsAtIdlePriority) {
+  ChildRun run;
+  execute(run, {"/bin/sh", "-c", "echo out; echo err >&2; echo nice=$(nice)"});
+  std::string all = joined(run.pieces);
+  EXPECT_NE(all.find("out\n"), std::string::npos);
+  EXPECT_NE(all.find("err\n"), std::string::npos);
+  EXPECT_NE(all.find("nice=19"), std::string::npos) << all;
+}
+
+TEST(ProcessRunner, ChildGetsItsOwnProcessGroup) {
+  ChildRun run;
+  execute(run, {"/bin/sh", "-c", "cut -d' ' -f1,5 /proc/$$/stat"});
+  std::string all = joined(run.pieces);
+  auto blank = all.find(' ');
+  ASSERT_NE(blank, std::string::npos) << all;
+  EXPECT_EQ(std::stol(all.substr(0, blank)), std::stol(all.substr(blank + 1)));  // pid == pgid
+  EXPECT_NE(std::stol(all.substr(blank + 1)), static_cast<long>(::getpgrp()));
+}
+
+TEST(ProcessRunner, CommandTextIsSplitAtBlanksOutsideQuotes) {
+  EXPECT_EQ(splitCommandLine("\"/opt/my dir/orvane\"  -u 1 -o \"\" \"a b.tif\""),
+            (std::vector<std::string>{"/opt/my dir/orvane", "-u", "1", "-o", "", "a b.tif"}));
+  EXPECT_EQ(splitCommandLine("   "), std::vector<std::string>{});
+  EXPECT_EQ(splitCommandLine("--raw \" -H 2 -q 3 -w\""),
+            (std::vector<std::string>{"--raw", " -H 2 -q 3 -w"}));
+}
+
+TEST(ProcessRunner, KilledChildReportsSignal) {
+  ChildRun run;
+  execute(run, {"/bin/sh", "-c", "kill -9 $$"});
+  EXPECT_EQ(run.rc, 128 + 9);
+}
+
+}  // namespace
