@@ -22,7 +22,6 @@ class cDebugLogger {
   int16_t outputTarget = LOG_TARGET_NONE;
   std::string logFileName = "qro_log.txt";
   std::string logFolder;  // folder of the log file; empty: the current folder
-  iMessageBox* messageBox = nullptr;  // nullptr: standard error
 
   // Composes the line "<local date time> (<ms since previous>): <str>" and,
   // with target 2, appends it with CR LF to the log file. Never fails.

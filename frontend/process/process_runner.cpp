@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontend/util/gui_services.h"
+
 namespace {
 
 // While the child is silent the caller's message loop still gets a turn
@@ -113,13 +115,11 @@ void cProcessRunner::pump() {
 }
 
 void cProcessRunner::reportStartError(int code, const std::string& what) {
-  cStderrMessageBox fallback;
-  iMessageBox* box = messageBox ? messageBox : &fallback;
   if (code == ENOMEM)
-    box->showMessage("Not enough memory is available to start the process. ", "",
-                     MessageIcon::Error);
+    showMessageBox("Not enough memory is available to start the process. ", APP_TITLE,
+                   MsgBoxIcon::Error);
   else
-    box->showMessage(what + std::to_string(code), "", MessageIcon::None);
+    showMessageBox(what + std::to_string(code));
 }
 
 int32_t cProcessRunner::ExecuteApp(const std::string& sCmdLine) {

@@ -33,7 +33,6 @@ class cProcessRunner {
   pid_t processId = 0;            // child of the current or last call
 
   EventPump eventPump;            // a turn of the caller's message loop
-  iMessageBox* messageBox = nullptr;  // start failures; nullptr: standard error
 
   // Subscribes to stdOutArrived; the id removes the listener again.
   int addListener(Listener listener);
@@ -43,7 +42,7 @@ class cProcessRunner {
   // arguments, raises stdOutArrived per piece of output and returns the
   // exit code (128 + signal number when the child was killed), or the
   // system error number when the child could not be started (2 for a
-  // missing program).
+  // missing program), after a message box (showMessageBox) saying so.
   int32_t ExecuteApp(const std::vector<std::string>& argv);
   // The same for a command text (see splitCommandLine).
   int32_t ExecuteApp(const std::string& sCmdLine);

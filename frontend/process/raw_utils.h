@@ -24,7 +24,6 @@ class cRAWUtils {
   std::string orvaneLocation;
   std::string launchDirectory;  // folder the engine runs in; empty: program folder
   EventPump eventPump;
-  iMessageBox* messageBox = nullptr;
 
   bool isDCRawInstalled() const;
   // Queries the engine and fills the fields; false when nothing could be

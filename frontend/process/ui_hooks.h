@@ -1,29 +1,13 @@
-// Small interfaces through which the headless front-end logic reaches the
-// user: message boxes, the status bar, the progress bar and a turn of the
-// window system's message loop. The window program plugs widgets in; the
-// batch command and the tests plug in terminal or recording versions.
+// Small interfaces through which the batch logic reaches the main window:
+// the status bar, the progress bar and a turn of the window system's
+// message loop. Message boxes and the debug log go through the hooks of
+// frontend/util/gui_services.h.
 #pragma once
 
 #include <functional>
 #include <string>
 
-enum class MessageIcon { None, Information, Exclamation, Error };
-
-class iMessageBox {
- public:
-  virtual ~iMessageBox() = default;
-  virtual void showMessage(const std::string& text, const std::string& title,
-                           MessageIcon icon) = 0;
-};
-
-// Writes "title: text" to standard error; used when nobody plugged a box in.
-class cStderrMessageBox : public iMessageBox {
- public:
-  void showMessage(const std::string& text, const std::string& title,
-                   MessageIcon icon) override;
-};
-
-// The status bar with its two keyed panels: 1 "status", 2 "status2".
+// The status bar with its keyed panels: 1 "status", 2 "status2".
 class iStatusBar {
  public:
   virtual ~iStatusBar() = default;
@@ -31,12 +15,12 @@ class iStatusBar {
   virtual void setPanelText(int panel, const std::string& text) = 0;
 };
 
-// The progress bar inside status panel 1: hide() sets the value to 0 too.
+// The progress bar inside status panel 1 (range 0 to 100).
 class iProgressBar {
  public:
   virtual ~iProgressBar() = default;
   virtual void show(int value) = 0;
-  virtual void hide() = 0;
+  virtual void hide() = 0;  // also sets the value to 0
 };
 
 // One turn of the message loop; an empty function does nothing.

@@ -10,6 +10,7 @@
 
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
+#include "frontend/util/gui_services.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,11 +29,15 @@ struct ChildMode {
   }
 } childMode;
 
-struct RecordingBox : iMessageBox {
+// Records the message boxes shown while it lives.
+struct RecordingBox {
   std::vector<std::string> texts;
-  void showMessage(const std::string& text, const std::string&, MessageIcon) override {
-    texts.push_back(text);
+  MessageBoxHandler previous;
+  RecordingBox() {
+    previous = setMessageBoxHandler(
+        [this](const std::string& text, const std::string&, MsgBoxIcon) { texts.push_back(text); });
   }
+  ~RecordingBox() { setMessageBoxHandler(previous); }
 };
 
 struct ChildRun {
@@ -46,7 +51,6 @@ struct ChildRun {
 void execute(ChildRun& run, const std::vector<std::string>& argv, const std::string& dir = "") {
   cProcessRunner runner;
   runner.launchDirectory = dir;
-  runner.messageBox = &run.box;
   long long last = tickCountMs();
   runner.eventPump = [&] {
     long long now = tickCountMs();
