@@ -49,7 +49,8 @@ bool isJpegFile(const std::string& path) {
 void getTiffInfo(const std::string& path, Region& region, int& pixelBytes, int& bits) {
   TIFF* tiff = openTrackedTiff(path, "r");
   region = readRegion(tiff);
-  pixelBytes = tiffPixelBytes(tiff);
+  // A layout the engine cannot read ends the run here, before any work.
+  pixelBytes = checkTiffLayout(tiff, path);
   bits = tiffBitsPerSample(tiff);
   closeTrackedTiff(tiff);
 }
