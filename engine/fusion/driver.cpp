@@ -1,0 +1,146 @@
+// The analysis pass: every image of a list is placed on the canvas, its
+// Laplacian pyramid and weight maps are written to temporary files and its
+// relative exposure is estimated.
+#include "engine/fusion/driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/cli/params.h"
+#include "engine/fusion/pyramid.h"
+#include "engine/fusion/weight_curve.h"
+#include "engine/fusion/weight_maps.h"
+#include "engine/image/image_utils.h"
+#include "engine/image/preprocess.h"
+#include "engine/image/run_temp_files.h"
+#include "engine/image/tiff_io.h"
+
+namespace {
+
+constexpr int kWeightKinds[] = {WEIGHT_EXPOSURE, WEIGHT_CONTRAST, WEIGHT_SATURATION};
+
+// The level whose exposure is estimated: the first whose smaller side is at
+// most 50 pixels, else the top level.
+int estimateLevel(int width, int height, int levels) {
+  for (int l = 0; l < levels; ++l) {
+    const LevelDims dims = levelSize(width, height, l);
+    if (std::min(dims.width, dims.height) <= 50) return l;
+  }
+  return levels - 1;
+}
+
+// Canvas pixels outside the image's own region carry no data. Conversion of
+// a layout without alpha marks every pixel covered, so the uncovered ones
+// are cleared here; they stay transparent through the whole fusion.
+void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& region) {
+  const long left = std::clamp<long>(static_cast<long>(region.x) - canvas.x, 0, canvas.width);
+  const long top = std::clamp<long>(static_cast<long>(region.y) - canvas.y, 0, canvas.height);
+  const long right = std::clamp<long>(left + region.width, left, canvas.width);
+  const long bottom = std::clamp<long>(top + region.height, top, canvas.height);
+  const WorkPixel empty{0, 0, 0, 0};
+  for (long y = 0; y < canvas.height; ++y) {
+    WorkPixel* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.width);
+    if (y < top || y >= bottom) {
+      std::fill(row, row + canvas.width, empty);
+      continue;
+    }
+    std::fill(row, row + left, empty);
+    std::fill(row + right, row + canvas.width, empty);
+  }
+}
+
+// The level and weight files of an entry are deleted at exit unless the
+// run ends normally first (or -d keeps them).
+void registerLevelFiles(const std::string& name, int levels) {
+  if (gParams.debugFiles) return;
+  for (int l = 0; l < levels; ++l) {
+    registerTempFile(laplacianLevelName(name, l));
+    for (int kind : kWeightKinds) registerTempFile(weightMapName(name, kind, l));
+  }
+}
+
+void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16_t* map) {
+  const Region& canvas = gParams.canvas;
+  const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+  std::fill(canvasPixels, canvasPixels + pixelCount, WorkPixel{0, 0, 0, 0});
+
+  const bool shrink = gParams.previewMode && entry.scale == SCALE_FULL;
+  const float scale = shrink ? gParams.previewScale : 1.0f;
+  long start = clockTicks();
+  PreparedImage image;
+  preprocessImage(entry.name, canvasPixels, pixelCount * sizeof(WorkPixel), &canvas, 0, scale,
+                  shrink, &image);
+  printElapsed("Read image", start, clockTicks());
+
+  const bool eightBit = image.bits == 8;
+  convertPixels(canvasPixels, image.pixelBytes, canvas.width, canvas.height, canvasPixels,
+                LAYOUT_WORK, eightBit ? 64 : 4, eightBit ? 1 : 2);
+  clearOutsideRegion(canvasPixels, canvas, image.region);
+  if (gParams.colorspace == 1) {
+    std::printf(".");
+    rgbToYcc(canvasPixels, canvas.width, canvas.height);
+  }
+
+  registerLevelFiles(entry.name, levels);
+  const int estimateAt = estimateLevel(canvas.width, canvas.height, levels);
+  PyramidLevelHooks hooks;
+  hooks.onGaussian = [&](int l, const WorkPixel* gaussian, int width, int height) {
+    std::printf(".");
+    if (gParams.debugFiles) writeWorkImage8(makeTempName(entry.name, "g", l), gaussian, width, height);
+    if (l == estimateAt) entry.exposure = estimateExposure(gaussian, width, height);
+    for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION}) {
+      if (!weightMapNeeded(kind, l, levels)) continue;
+      makeWeightMap(kind, gaussian, nullptr, width, height, map);
+      writeWeightMap(weightMapName(entry.name, kind, l), map, width, height);
+    }
+  };
+  hooks.onLaplacian = [&](int l, const WorkPixel* laplacian, int width, int height) {
+    if (!weightMapNeeded(WEIGHT_CONTRAST, l, levels)) return;
+    const long begin = clockTicks();
+    makeWeightMap(WEIGHT_CONTRAST, nullptr, laplacian, width, height, map);
+    writeWeightMap(weightMapName(entry.name, WEIGHT_CONTRAST, l), map, width, height);
+    printElapsed("create/write weights", begin, clockTicks());
+  };
+  buildLaplacianPyramid(entry.name, canvasPixels, canvas.width, canvas.height, levels, hooks);
+  if (gParams.verbosity > 0) std::printf("(exposure=%.2f)", entry.exposure / 64);
+  std::printf("\n");
+}
+
+}  // namespace
+
+double estimateExposure(const WorkPixel* level, int width, int height) {
+  const uint16_t* linear = linearTable();
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const bool ycc = gParams.colorspace == 1;
+  double sum = 0;
+  size_t covered = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const WorkPixel& p = level[i];
+    if (p.a == 0) continue;
+    const int v = ycc ? p.g : (30 * p.r + 59 * p.g + 11 * p.b) / 100;
+    sum += linear[static_cast<uint16_t>(v)];
+    ++covered;
+  }
+  if (covered == 0) {
+    std::printf("Warning: Zero exposure in image\n");
+    return 0;
+  }
+  return sum / static_cast<double>(covered);
+}
+
+void analyzeImages() { analyzeImages(gImageList, gParams.levels); }
+
+void analyzeImages(ImageList& list, int levels) {
+  if (list.count() == 0) return;
+  const Region& canvas = gParams.canvas;
+  const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+  auto* canvasPixels = static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel)));
+  auto* map = static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t)));
+  for (int k = 0; k < list.count(); ++k) {
+    std::printf("[%d/%d] Analyzing %s", k + 1, list.count(), list[k].name.c_str());
+    analyzeEntry(list[k], levels, canvasPixels, map);
+  }
+  trackedFree(map);
+  trackedFree(canvasPixels);
+}

@@ -1,0 +1,17 @@
+// Temporary files of the running engine that must not outlive it. Every
+// file registered here and not yet released is deleted when the process
+// exits, so a run that ends through fatalError (or any other exit) leaves
+// no temporary file behind. Files kept on purpose (-d, -f, preview cache)
+// are simply never registered.
+#pragma once
+
+#include <string>
+
+// Remembers path for deletion at exit (installs the exit handler once).
+void registerTempFile(const std::string& path);
+// Forgets path: it was deleted, renamed or is to be kept after all.
+void releaseTempFile(const std::string& path);
+// Deletes path (a missing file is fine) and forgets it.
+void deleteTempFile(const std::string& path);
+// Deletes every registered file now; used by the exit handler.
+void deleteRegisteredTempFiles();
