@@ -6,9 +6,8 @@
 #include <string>
 
 #include "engine/cli/params.h"
+#include "engine/fusion/image_list.h"
 #include "engine/image/pixel.h"
-
-struct ImageList;
 
 // Rows of every image's Laplacian level held in memory at once.
 constexpr int BLEND_BAND_ROWS = 25;
@@ -23,9 +22,6 @@ inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0
 // weights were changed; returns that number of iterations (0..2). Meant to
 // run in parameter validation before the weights are normalised.
 int clampNegativeWeights(FusionParams& params);
-
-// Name of a combination mode: "Average", "Maximum" or "Hybrid".
-const char* combineModeName(int mode);
 
 // Fuses the images of list (all analysed with the canvas gParams.canvas
 // and `levels` levels) and writes the result to outputPath, 8 or 16 bits

@@ -1,0 +1,116 @@
+// Fusion of one image list: combination of every pyramid level, collapse
+// from the top level down, finishing steps and the written result.
+#include "engine/fusion/blend.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/fusion/pyramid.h"
+#include "engine/image/image_format.h"
+#include "engine/image/image_utils.h"
+#include "engine/image/levels.h"
+#include "engine/image/noise_reduction.h"
+#include "engine/image/preservation.h"
+#include "engine/image/tiff_io.h"
+
+namespace {
+
+size_t pixelCount(const LevelDims& d) {
+  return static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
+}
+
+// Keeps R (the combined level) as a raw signed dump and P (the collapsed
+// coarser result) as an 8-bit image before they are summed.
+void writeLevelInputs(const WorkPixel* coarser, const LevelDims& coarserDims,
+                      const WorkPixel* combined, const LevelDims& dims, int level) {
+  writeWorkImage8(makeTempName("result_before_exp", "t", level), coarser, coarserDims.width,
+                  coarserDims.height);
+  writeRawImage(makeTempName("avg_lapl", "l", level), combined, dims.width, dims.height,
+                static_cast<int>(sizeof(WorkPixel)));
+}
+
+}  // namespace
+
+int clampNegativeWeights(FusionParams& params) {
+  int changed = 0;
+  for (int k = 0; k < 2; ++k) {
+    IterationSettings& it = params.iteration[k];
+    bool negative = false;
+    for (float* w : {&it.exposureWeight, &it.contrastWeight, &it.saturationWeight}) {
+      if (*w < 0.0f) {
+        *w = 0.0f;
+        negative = true;
+      }
+    }
+    if (!negative) continue;
+    ++changed;
+    std::printf("Invalid negative weight in iteration %d...resetting to 0\n", k + 1);
+  }
+  return changed;
+}
+
+int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
+               float saturationWeight, int combineMode, const std::string& outputPath,
+               bool applyLevels) {
+  const int width = gParams.canvas.width;
+  const int height = gParams.canvas.height;
+  const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+
+  std::printf("Fusing %d images:\n", list.count());
+  printImageList(list, 1);
+  std::printf("Collapsing");
+
+  // R holds the level being built, P the collapsed next coarser level.
+  auto* result = static_cast<WorkPixel*>(trackedCalloc(canvasPixels * sizeof(WorkPixel)));
+  auto* coarser = static_cast<WorkPixel*>(
+      trackedCalloc(pixelCount(levelSize(width, height, 1)) * sizeof(WorkPixel)));
+
+  for (int l = levels - 1; l >= 0; --l) {
+    std::printf(".");
+    const LevelDims dims = levelSize(width, height, l);
+    float wc = contrastWeight, we = exposureWeight, ws = saturationWeight;
+    int mode = combineMode;
+    if (combineMode != COMBINE_AVERAGE && levels - l <= gParams.exposureBlendLevels) {
+      if (gParams.verbosity > 0) std::printf("Exposure blending level: %d", l);
+      wc = 0.0f;
+      we = 1.0f;
+      ws = 0.0f;
+      mode = COMBINE_AVERAGE;
+    }
+    combineLevel(list, l, wc, we, ws, mode, result);
+    if (gParams.debugFiles)
+      writeLevelInputs(coarser, levelSize(width, height, l + 1), result, dims, l);
+    if (l < levels - 1) expandLevel(coarser, dims.width, dims.height, result, PIXELS_ADD);
+    if (mode == COMBINE_MAXIMUM)
+      constrainChannels(result, pixelCount(dims), gParams.preservationStrength);
+    if (l > 0) std::memcpy(coarser, result, pixelCount(dims) * sizeof(WorkPixel));
+    if (gParams.debugFiles)
+      writeWorkImage8(makeTempName("result", "t", l), result, dims.width, dims.height);
+  }
+  std::printf("\nFinalizing...\n");
+
+  if (gParams.noiseAtEnd && (gParams.lumaThreshold > 0.0f || gParams.colorThreshold > 0.0f))
+    reduceNoise(result, width, height, gParams.lumaThreshold, gParams.colorThreshold);
+  if (combineMode == COMBINE_MAXIMUM)
+    constrainChannels(result, canvasPixels, gParams.preservationStrength);
+  clampWorkImage(result, canvasPixels);
+  if (gParams.colorspace == 1) {
+    std::printf(".");
+    yccToRgb(result, width, height);
+  }
+  if (applyLevels)
+    levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, gParams.levelsSettings);
+
+  std::printf("Writing %s\n", outputPath.c_str());
+  // A JPEG result is made from an 8-bit TIFF, also for the group images.
+  if (gParams.outputBits == 16 && !hasJpegExtension(gParams.outputName)) {
+    markAlphaFull(result, result, canvasPixels);
+    writeWorkImage16(outputPath, result, width, height);
+  } else {
+    writeWorkImage8(outputPath, result, width, height);
+  }
+
+  trackedFree(result);
+  trackedFree(coarser);
+  return 0;
+}
