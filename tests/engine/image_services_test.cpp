@@ -1,0 +1,114 @@
+// Fatal errors, tracked allocation, decimal parsing, path helpers and
+// timing lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "engine/image/image_utils.h"
+#include "tests/engine/image_test_support.h"
+
+// The allocation-failure test needs malloc to fail instead of the
+// sanitizer stopping the program on an oversized request.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+TEST(FatalError, PrintsOnStandardOutputAndExitsWithOne) {
+  EXPECT_EXIT_OUTPUT(fatalError("Cannot open file"), 1, "^Fatal Error: Cannot open file\n$");
+  // The message is text, never a format.
+  EXPECT_EXIT_OUTPUT(fatalError("100%s done"), 1, "Fatal Error: 100%s done\n");
+}
+
+TEST(TrackedAlloc, TracesAllocationsAndReleasesWhenAsked) {
+  ParamsGuard guard;
+  gParams.traceMemory = true;
+  void* first = nullptr;
+  void* second = nullptr;
+  std::string out = capturedStdout([&] {
+    first = trackedAlloc(100);
+    second = trackedCalloc(24);
+    trackedFree(first);
+    trackedFree(second);
+  });
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      out, m,
+      std::regex("Mem\\|(\\d+)\\|alloc\\|(\\S+)\\|100\nMem\\|(\\d+)\\|alloc\\|(\\S+)\\|24\n"
+                 "Mem\\|(\\d+)\\|free\\|(\\S+)\nMem\\|(\\d+)\\|free\\|(\\S+)\n")))
+      << out;
+  EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 1);  // counters advance by one
+  EXPECT_EQ(std::stoi(m[7]), std::stoi(m[5]) + 1);
+  EXPECT_EQ(m[2], m[6]);  // the address freed is the one allocated
+  EXPECT_EQ(m[4], m[8]);
+}
+
+TEST(TrackedAlloc, SilentWithoutTraceAndCallocZeroes) {
+  ParamsGuard guard;
+  gParams.traceMemory = false;
+  std::string out = capturedStdout([] {
+    auto* block = static_cast<uint8_t*>(trackedCalloc(4096));
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0);
+    trackedFree(block);
+    trackedFree(trackedAlloc(0));  // a zero-byte request is still a block
+  });
+  EXPECT_EQ(out, "");
+}
+
+TEST(TrackedAlloc, ExhaustionIsFatal) {
+  const size_t huge = size_t{1} << 50;
+  EXPECT_EXIT_OUTPUT(trackedAlloc(huge), 1,
+                     "Error allocating 1125899906842624 bytes of memory\n"
+                     "Fatal Error: Insufficient memory available to continue\n");
+}
+
+TEST(ParseDecimal, AcceptsCommaOrPointAsDecimalSeparator) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {{"1,5", 1.5f},   {"1.5", 1.5f},    {"-0,25", -0.25f}, {"2,5,7", 2.5f},
+                        {" 3", 3.0f},    {"abc", 0.0f},    {"", 0.0f},        {",5", 0.5f},
+                        {"7x", 7.0f},    {"1e2", 100.0f},  {"0,1", 0.1f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(parseDecimal(c.text), c.value) << c.text;
+  EXPECT_EQ(parseDecimal(nullptr), 0.0f);
+}
+
+TEST(PathHelpers, BaseNameSplitsAtBackslashFirst) {
+  EXPECT_EQ(baseName("C:\\photos\\set/img.tif"), "set/img.tif");
+  EXPECT_EQ(baseName("/home/me/photos/img.tif"), "img.tif");
+  EXPECT_EQ(baseName("img.tif"), "img.tif");
+  EXPECT_EQ(baseName("dir/"), "");
+  EXPECT_EQ(baseNameNoExt("/home/me/a.b/photo.final.jpg"), "photo.final");
+  EXPECT_EQ(baseNameNoExt("/home/me/a.b/photo"), "photo");
+}
+
+TEST(PathHelpers, ExtensionRules) {
+  EXPECT_EQ(cutExtension("a.b.c"), "a.b");
+  EXPECT_EQ(cutExtension("noext"), "noext");
+  EXPECT_EQ(cutExtension(".hidden"), "");
+  EXPECT_EQ(dotToUnderscore("a.b.c"), "a.b_c");
+  EXPECT_EQ(dotToUnderscore("noext"), "noext");
+}
+
+TEST(PrintElapsed, PrintsSecondsOnlyWithShowTimes) {
+  ParamsGuard guard;
+  gParams.showTimes = false;
+  EXPECT_EQ(capturedStdout([] { printElapsed("Read image", 1000, 3500); }), "");
+  gParams.showTimes = true;
+  EXPECT_EQ(capturedStdout([] { printElapsed("Read image", 1000, 3500); }),
+            "Read image:  Elapsed time=2.50 secs\n");
+}
+
+TEST(ClockTicks, CountsMilliseconds) {
+  long start = clockTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  long elapsed = clockTicks() - start;
+  EXPECT_GE(elapsed, 30);
+  EXPECT_LT(elapsed, 30000);
+}
+
+}  // namespace
