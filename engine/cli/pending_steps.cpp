@@ -4,6 +4,4 @@
 #include "engine/fusion/weight_curve.h"
 #include "engine/image/image_utils.h"
 
-void buildExposureTables() {}
-void printWeightCurve() {}
 void runIterations() { fatalError("Fusion is not available in this build"); }

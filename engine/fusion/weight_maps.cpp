@@ -1,0 +1,129 @@
+// Exposure, contrast and saturation weight maps of a pyramid level, and
+// the combined weight of one fusion iteration.
+#include "engine/fusion/weight_maps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/cli/params.h"
+#include "engine/fusion/weight_curve.h"
+#include "engine/image/image_utils.h"
+#include "engine/image/tiff_io.h"
+
+namespace {
+
+// Table index of a component: the weight curve covers every 16-bit value.
+inline uint16_t index(int v) { return static_cast<uint16_t>(v); }
+
+void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) {
+  const uint16_t* curve = weightCurve();
+  if (gParams.colorspace == 1) {
+    for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
+  } else if (gParams.exposureWeightMode == 1) {
+    for (size_t i = 0; i < count; ++i)
+      map[i] = static_cast<uint16_t>(
+          (curve[index(g[i].r)] + curve[index(g[i].g)] + curve[index(g[i].b)]) / 3);
+  } else {
+    for (size_t i = 0; i < count; ++i)
+      map[i] = curve[index((30 * g[i].r + 59 * g[i].g + 11 * g[i].b) / 100)];
+  }
+}
+
+void contrastMap(const WorkPixel* l, size_t count, uint16_t* map) {
+  const bool ycc = gParams.colorspace == 1;
+  const int w0 = ycc ? 20 : 30;
+  const int w1 = ycc ? 60 : 59;
+  const int w2 = ycc ? 20 : 11;
+  for (size_t i = 0; i < count; ++i) {
+    const int v = (w0 * std::abs(l[i].r) + w1 * std::abs(l[i].g) + w2 * std::abs(l[i].b)) / 100;
+    map[i] = static_cast<uint16_t>(std::min(4 * v, 65535));
+  }
+}
+
+uint16_t saturation(const WorkPixel& p) {
+  const int mx = std::max({p.r, p.g, p.b});
+  const int mn = std::min({p.r, p.g, p.b});
+  // mx + mn can only be 0 or less with negative components, which a
+  // Gaussian level does not hold; such a pixel counts as grey.
+  if (mx == mn || mx + mn <= 0) return 1;
+  return static_cast<uint16_t>(std::min((mx - mn) * 65535LL / (mx + mn), 65535LL));
+}
+
+void saturationMap(const WorkPixel* g, int width, int height, uint16_t* map) {
+  const size_t w = static_cast<size_t>(width);
+  std::vector<WorkPixel> rgbRow(gParams.colorspace == 1 ? w : 0);
+  for (int y = 0; y < height; ++y) {
+    const WorkPixel* row = g + y * w;
+    if (gParams.colorspace == 1) {
+      std::copy(row, row + w, rgbRow.begin());
+      yccToRgb(rgbRow.data(), width, 1);
+      row = rgbRow.data();
+    }
+    uint16_t* out = map + y * w;
+    for (size_t x = 0; x < w; ++x) out[x] = saturation(row[x]);
+  }
+}
+
+// The weight in whole hundredths, as the combination uses it; a weight
+// of 0 or less leaves its map out.
+int hundredths(float weight) { return weight > 0.0f ? static_cast<int>(100.0f * weight) : 0; }
+
+}  // namespace
+
+void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
+                   int height, uint16_t* map) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  switch (kind) {
+    case WEIGHT_EXPOSURE: exposureMap(gaussian, count, map); break;
+    case WEIGHT_CONTRAST: contrastMap(laplacian, count, map); break;
+    case WEIGHT_SATURATION: saturationMap(gaussian, width, height, map); break;
+    default: fatalError("unknown weight map kind");
+  }
+}
+
+bool weightMapNeeded(int kind, int level, int levels) {
+  const IterationSettings& one = gParams.iteration[0];
+  const IterationSettings& two = gParams.iteration[1];
+  switch (kind) {
+    case WEIGHT_EXPOSURE:
+      return one.exposureWeight != 0.0f || two.exposureWeight != 0.0f ||
+             levels - level <= gParams.exposureBlendLevels;
+    case WEIGHT_CONTRAST: return one.contrastWeight != 0.0f || two.contrastWeight != 0.0f;
+    case WEIGHT_SATURATION:
+      return one.saturationWeight != 0.0f || two.saturationWeight != 0.0f;
+    default: return false;
+  }
+}
+
+const char* weightMapTag(int kind) {
+  switch (kind) {
+    case WEIGHT_EXPOSURE: return "e";
+    case WEIGHT_CONTRAST: return "c";
+    case WEIGHT_SATURATION: return "s";
+    default: fatalError("unknown weight map kind");
+  }
+}
+
+std::string weightMapName(const std::string& imageName, int kind, int level) {
+  return makeTempName(imageName, weightMapTag(kind), level);
+}
+
+void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height) {
+  writeRawImage(path, map, width, height, LAYOUT_GREY16);
+}
+
+void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
+                    float exposureWeight, const uint16_t* saturation, float saturationWeight,
+                    int count, uint16_t* dst) {
+  const int wc = hundredths(contrastWeight);
+  const int we = hundredths(exposureWeight);
+  const int ws = hundredths(saturationWeight);
+  for (int i = 0; i < count; ++i) {
+    int32_t sum = 0;
+    if (wc != 0) sum += wc * contrast[i];
+    if (we != 0) sum += we * exposure[i];
+    if (ws != 0) sum += ws * saturation[i];
+    dst[i] = static_cast<uint16_t>(std::min(sum / 100, 65535));
+  }
+}

@@ -1,0 +1,220 @@
+// Laplacian pyramids: building one image's pyramid level by level into
+// files, collapsing it back exactly, and the level files themselves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/cli/params.h"
+#include "engine/fusion/pyramid.h"
+#include "engine/image/tiff_io.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Image = std::vector<WorkPixel>;
+
+bool sameImage(const Image& a, const Image& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a)
+      return false;
+  return true;
+}
+
+// A placed image: random colours in 0..16383, alpha 16384 inside an
+// irregular placement and 0 outside it (with colours left there as well).
+Image randomPlacedImage(int w, int h, std::mt19937& rng) {
+  std::uniform_int_distribution<int> value(0, WORK_MAX);
+  Image img(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool inside = x >= y / 3 && x < w - 2 && (x * 7 + y * 3) % 23 != 0;
+      img[y * w + x] = {static_cast<int16_t>(value(rng)), static_cast<int16_t>(value(rng)),
+                        static_cast<int16_t>(value(rng)),
+                        static_cast<int16_t>(inside ? ALPHA_OPAQUE : 0)};
+    }
+  return img;
+}
+
+// The Laplacian pyramid of img kept in memory, one buffer per level.
+std::vector<Image> laplacianPyramid(const Image& img, int w, int h, int levels) {
+  std::vector<Image> pyramid;
+  Image g = img;
+  for (int l = 0; l < levels; ++l) {
+    const LevelDims d = levelSize(w, h, l);
+    if (l == levels - 1) {
+      pyramid.push_back(g);
+      break;
+    }
+    const LevelDims n = levelSize(w, h, l + 1);
+    Image next(static_cast<size_t>(n.width) * n.height);
+    laplacianStep(g.data(), d.width, d.height, next.data());
+    pyramid.push_back(g);
+    g = next;
+  }
+  return pyramid;
+}
+
+Image collapse(std::vector<Image> pyramid, int w, int h) {
+  std::vector<WorkPixel*> levels;
+  for (Image& level : pyramid) levels.push_back(level.data());
+  collapsePyramid(levels.data(), static_cast<int>(levels.size()), w, h);
+  return pyramid[0];
+}
+
+class PyramidFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) oldTmp_ = old;
+    hadTmp_ = old != nullptr;
+    setenv("TMPDIR", tmp_.path().c_str(), 1);
+    gParams.compression = TIFF_COMPRESSION_LZW;
+    gParams.canvas = {0, 0, 0, 0};
+  }
+  void TearDown() override {
+    if (hadTmp_)
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  testsupport::TempDir tmp_;
+  std::string oldTmp_;
+  bool hadTmp_ = false;
+};
+
+TEST(LaplacianPyramid, RandomImageCollapsesBackExactly) {
+  std::mt19937 rng(21);
+  const struct {
+    int w, h, levels;
+    bool wrap;
+  } cases[] = {{64, 48, 5, false}, {37, 29, 6, false}, {37, 29, 6, true},
+               {5, 3, 3, true},    {1, 9, 4, false},   {123, 1, 7, true}};
+  for (const auto& c : cases) {
+    gParams.wrap360 = c.wrap;
+    const Image img = randomPlacedImage(c.w, c.h, rng);
+    const Image back = collapse(laplacianPyramid(img, c.w, c.h, c.levels), c.w, c.h);
+    EXPECT_TRUE(sameImage(back, img)) << c.w << "x" << c.h << " wrap " << c.wrap;
+  }
+  gParams.wrap360 = false;
+}
+
+TEST(LaplacianPyramid, ConstantImageHasZeroDetailLevelsAndCollapsesToItself) {
+  for (bool wrap : {false, true}) {
+    gParams.wrap360 = wrap;
+    const int w = 21, h = 14, levels = 4;
+    const Image img(static_cast<size_t>(w) * h, WorkPixel{7000, 3000, 16383, ALPHA_OPAQUE});
+    const std::vector<Image> pyramid = laplacianPyramid(img, w, h, levels);
+    for (int l = 0; l + 1 < levels; ++l) {
+      const LevelDims d = levelSize(w, h, l);
+      EXPECT_TRUE(sameImage(pyramid[l], Image(static_cast<size_t>(d.width) * d.height,
+                                              WorkPixel{0, 0, 0, ALPHA_OPAQUE})))
+          << "level " << l << " wrap " << wrap;
+    }
+    const LevelDims top = levelSize(w, h, levels - 1);
+    EXPECT_TRUE(sameImage(pyramid.back(), Image(static_cast<size_t>(top.width) * top.height,
+                                                WorkPixel{7000, 3000, 16383, ALPHA_OPAQUE})));
+    EXPECT_TRUE(sameImage(collapse(pyramid, w, h), img)) << "wrap " << wrap;
+  }
+  gParams.wrap360 = false;
+}
+
+TEST_F(PyramidFiles, LevelFileRoundTripsTheWholeSignedRange) {
+  const int w = 19, h = 7;
+  Image level(static_cast<size_t>(w) * h);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (WorkPixel& p : level)
+    p = {static_cast<int16_t>(value(rng)), static_cast<int16_t>(value(rng)),
+         static_cast<int16_t>(value(rng)), static_cast<int16_t>(value(rng) > 0 ? ALPHA_OPAQUE : 0)};
+  level[0] = {-32768, 32767, -8192, ALPHA_OPAQUE};
+  level[1] = {24575, 24576, -8193, 0};
+  for (int compression : {TIFF_COMPRESSION_LZW, TIFF_COMPRESSION_NONE, TIFF_COMPRESSION_DEFLATE_OLD}) {
+    gParams.compression = compression;
+    const std::string path = laplacianLevelName("/photos/IMG_0001.tif", 3);
+    writeLaplacianLevel(path, level.data(), w, h);
+    TIFF* tif = openTrackedTiff(path, "r");
+    EXPECT_EQ(tiffPixelBytes(tif), LAYOUT_WORK);
+    EXPECT_EQ(tiffBitsPerSample(tif), 16);
+    // Stored with the offset: the first red sample is -32768 + 8192.
+    std::vector<uint16_t> raw(static_cast<size_t>(w) * 4);
+    readScanlineOrExit(tif, raw.data(), 0);
+    EXPECT_EQ(raw[0], static_cast<uint16_t>(-32768 + 8192));
+    EXPECT_EQ(raw[1], static_cast<uint16_t>(32767 + 8192));
+    EXPECT_EQ(raw[2], 0);
+    closeTrackedTiff(tif);
+    Image back(level.size());
+    readLaplacianLevel(path, back.data(), w, h);
+    EXPECT_TRUE(sameImage(back, level)) << "compression " << compression;
+  }
+}
+
+TEST_F(PyramidFiles, LevelNameFollowsTheTemporaryNameRule) {
+  const std::string name = laplacianLevelName("/photos/IMG_0001.tif", 3);
+  EXPECT_EQ(name.substr(0, tmp_.path().size()), tmp_.path());
+  EXPECT_NE(name.find("/IMG_000103_l_"), std::string::npos) << name;
+  EXPECT_EQ(name.substr(name.size() - 4), ".tif");
+}
+
+TEST_F(PyramidFiles, BuildWritesEveryLevelAndCallsHooksInOrder) {
+  std::mt19937 rng(8);
+  const int w = 45, h = 31, levels = 4;
+  const Image img = randomPlacedImage(w, h, rng);
+  const std::vector<Image> expected = laplacianPyramid(img, w, h, levels);
+
+  std::vector<std::string> calls;
+  std::vector<Image> gaussians;
+  PyramidLevelHooks hooks;
+  hooks.onGaussian = [&](int l, const WorkPixel* g, int lw, int lh) {
+    calls.push_back("g" + std::to_string(l) + ":" + std::to_string(lw) + "x" + std::to_string(lh));
+    gaussians.emplace_back(g, g + static_cast<size_t>(lw) * lh);
+  };
+  hooks.onLaplacian = [&](int l, const WorkPixel* lap, int lw, int lh) {
+    calls.push_back("l" + std::to_string(l));
+    EXPECT_TRUE(sameImage(Image(lap, lap + static_cast<size_t>(lw) * lh), expected[l])) << l;
+    EXPECT_TRUE(testsupport::pathExists(laplacianLevelName("in.jpg", l))) << l;
+  };
+  Image buffer = img;
+  buildLaplacianPyramid("in.jpg", buffer.data(), w, h, levels, hooks);
+  EXPECT_EQ(calls, (std::vector<std::string>{"g0:45x31", "l0", "g1:23x16", "l1", "g2:12x8", "l2",
+                                             "g3:6x4", "l3"}));
+  EXPECT_TRUE(sameImage(gaussians[0], img));
+  for (int l = 0; l < levels; ++l) {
+    const LevelDims d = levelSize(w, h, l);
+    Image stored(static_cast<size_t>(d.width) * d.height);
+    readLaplacianLevel(laplacianLevelName("in.jpg", l), stored.data(), d.width, d.height);
+    EXPECT_TRUE(sameImage(stored, expected[l])) << "level " << l;
+  }
+  EXPECT_FALSE(testsupport::pathExists(laplacianLevelName("in.jpg", levels)));
+  // Collapsing the stored pyramid gives the image back.
+  std::vector<Image> fromFiles;
+  for (int l = 0; l < levels; ++l) {
+    const LevelDims d = levelSize(w, h, l);
+    fromFiles.emplace_back(static_cast<size_t>(d.width) * d.height);
+    readLaplacianLevel(laplacianLevelName("in.jpg", l), fromFiles.back().data(), d.width, d.height);
+  }
+  EXPECT_TRUE(sameImage(collapse(fromFiles, w, h), img));
+}
+
+TEST_F(PyramidFiles, SingleLevelPyramidStoresTheImageItself) {
+  std::mt19937 rng(9);
+  const Image img = randomPlacedImage(8, 6, rng);
+  Image buffer = img;
+  buildLaplacianPyramid("one.tif", buffer.data(), 8, 6, 1, PyramidLevelHooks{});
+  Image stored(img.size());
+  readLaplacianLevel(laplacianLevelName("one.tif", 0), stored.data(), 8, 6);
+  EXPECT_TRUE(sameImage(stored, img));
+}
+
+TEST_F(PyramidFiles, ReadingALevelOfTheWrongSizeIsFatal) {
+  const Image level(6 * 4, WorkPixel{1, 2, 3, ALPHA_OPAQUE});
+  const std::string path = laplacianLevelName("x.tif", 0);
+  writeLaplacianLevel(path, level.data(), 6, 4);
+  Image back(7 * 4);
+  EXPECT_EXIT(readLaplacianLevel(path, back.data(), 7, 4), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
