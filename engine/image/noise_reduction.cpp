@@ -9,6 +9,7 @@
 #include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/run_temp_files.h"
 
 namespace {
 
@@ -103,7 +104,9 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
     smoothDetailLevel(pixels, d.width, d.height, i < gParams.lumaLevels ? lumaThreshold : -1.0f,
                       i < gParams.colorLevels ? colorThreshold : -1.0f);
     if (i < levels - 1) {
-      writeLaplacianLevel(parkedLevelName(i), pixels, d.width, d.height);
+      const std::string parked = parkedLevelName(i);
+      registerTempFile(parked);  // removed even if the run ends early
+      writeLaplacianLevel(parked, pixels, d.width, d.height);
       const LevelDims next = levelSize(width, height, i + 1);
       std::memcpy(pixels, work, pixelCount(next) * sizeof(WorkPixel));
     }
@@ -121,7 +124,7 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
     const LevelDims finer = levelSize(width, height, n - 1);
     const std::string parked = parkedLevelName(n - 1);
     readLaplacianLevel(parked, pixels, finer.width, finer.height);
-    std::remove(parked.c_str());
+    deleteTempFile(parked);
   }
   std::printf("\n");
 

@@ -1,0 +1,246 @@
+// Noise reduction: smoothing of one detail level and the whole
+// decompose-smooth-rebuild cycle with its parked temporary files.
+#include "engine/image/noise_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/image/image_utils.h"
+#include "tests/engine/blend_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using blendfixture::constantImage;
+
+class NoiseReduction : public testing::Test {
+ protected:
+  NoiseReduction() : state_(tmp_.path()) {
+    gParams.verbosity = 0;
+    gParams.noiseRadius = 2;
+    gParams.lumaFactor = 0.0f;
+    gParams.colorFactor = 0.0f;
+    gParams.lumaLevels = 2;
+    gParams.colorLevels = 3;
+    gParams.colorspace = 0;
+  }
+  // Runs f with standard output captured and returns the output.
+  template <typename F>
+  std::string captured(F f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+  }
+  bool parkedFilesLeft() {
+    for (const std::string& n : blendfixture::filesIn(getTempDir()))
+      if (n.find("orvane_nr_tmp") != std::string::npos) return true;
+    return false;
+  }
+
+  testsupport::TempDir tmp_;
+  blendfixture::ScopedEngineState state_;
+};
+
+// A noisy RGB test picture: smooth gradient plus random noise.
+std::vector<WorkPixel> noisyPicture(int width, int height, int amplitude, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-amplitude, amplitude);
+  std::vector<WorkPixel> px(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      WorkPixel& p = px[static_cast<size_t>(y) * width + x];
+      p.r = static_cast<int16_t>(4000 + 40 * x + noise(rng));
+      p.g = static_cast<int16_t>(6000 + 30 * y + noise(rng));
+      p.b = static_cast<int16_t>(8000 + noise(rng));
+      p.a = ALPHA_OPAQUE;
+    }
+  return px;
+}
+
+TEST_F(NoiseReduction, ZeroThresholdsChangeOnlyByColourConversionRounding) {
+  const int w = 37, h = 29;
+  std::vector<WorkPixel> px = noisyPicture(w, h, 300, 1);
+  std::vector<WorkPixel> expected = px;
+  captured([&] {
+    rgbToYcc(expected.data(), w, h);
+    yccToRgb(expected.data(), w, h);
+    reduceNoise(px.data(), w, h, 0.0f, 0.0f);
+  });
+  for (size_t i = 0; i < px.size(); ++i) {
+    ASSERT_EQ(px[i].r, expected[i].r) << "pixel " << i;
+    ASSERT_EQ(px[i].g, expected[i].g) << "pixel " << i;
+    ASSERT_EQ(px[i].b, expected[i].b) << "pixel " << i;
+    ASSERT_EQ(px[i].a, expected[i].a) << "pixel " << i;
+  }
+  EXPECT_FALSE(parkedFilesLeft());
+}
+
+TEST_F(NoiseReduction, ZeroThresholdsInYccReturnTheImageExactly) {
+  gParams.colorspace = 1;
+  const int w = 40, h = 21;
+  std::vector<WorkPixel> px = noisyPicture(w, h, 300, 2);
+  const std::vector<WorkPixel> before = px;
+  captured([&] { reduceNoise(px.data(), w, h, 0.0f, 0.0f); });
+  for (size_t i = 0; i < px.size(); ++i) {
+    ASSERT_EQ(px[i].r, before[i].r);
+    ASSERT_EQ(px[i].g, before[i].g);
+    ASSERT_EQ(px[i].b, before[i].b);
+  }
+  EXPECT_FALSE(parkedFilesLeft());
+}
+
+TEST_F(NoiseReduction, LargeThresholdsReduceNoiseAndLeaveNoFiles) {
+  const int w = 64, h = 48;
+  std::vector<WorkPixel> px = noisyPicture(w, h, 400, 3);
+  const std::vector<WorkPixel> before = px;
+  // Roughness: sum of squared differences between horizontal neighbours
+  // away from the border.
+  auto roughness = [&](const std::vector<WorkPixel>& img) {
+    double sum = 0;
+    for (int y = 4; y < h - 4; ++y)
+      for (int x = 4; x < w - 5; ++x) {
+        const int d = img[static_cast<size_t>(y) * w + x + 1].g - img[static_cast<size_t>(y) * w + x].g;
+        sum += static_cast<double>(d) * d;
+      }
+    return sum;
+  };
+  captured([&] { reduceNoise(px.data(), w, h, 2.0f, 2.0f); });
+  EXPECT_LT(roughness(px), roughness(before) / 2);
+  EXPECT_FALSE(parkedFilesLeft());
+}
+
+TEST_F(NoiseReduction, ProgressLinesShowOneDotPerLevel) {
+  const int w = 30, h = 30;
+  std::vector<WorkPixel> px = constantImage(w, h, 5000, 5000, 5000);
+  const std::string out = captured([&] { reduceNoise(px.data(), w, h, 1.0f, 1.0f); });
+  EXPECT_EQ(out, "Analyzing noise...\nReducing noise...\n");
+}
+
+TEST_F(NoiseReduction, VerboseRunPrintsSettingsAndPerLevelSummaries) {
+  gParams.verbosity = 2;
+  gParams.colorspace = 1;  // no "RGB -> YCC" lines in between
+  const int w = 30, h = 30;
+  std::vector<WorkPixel> px = constantImage(w, h, 8192, 5000, 8192);
+  const std::string out = captured([&] { reduceNoise(px.data(), w, h, 0.5f, 1.5f); });
+  EXPECT_EQ(out.rfind(
+                "Reducing noise. L/C Thresholds=0.50,1.50,  L/C Factors=0.00,0.00,  L/C "
+                "Levels=2,3,  Radius=2.\nAnalyzing noise.",
+                0),
+            0u)
+      << out;
+  // Level 2 treats chroma only: luma shows -1.00 there.
+  EXPECT_NE(out.find("Noise reduction complete (0.50 -> "), std::string::npos) << out;
+  EXPECT_NE(out.find("Noise reduction complete (-1.00 -> 0.00% / 1.50 -> "), std::string::npos)
+      << out;
+}
+
+TEST_F(NoiseReduction, LevelCountsOfZeroOnlyConvertColours) {
+  gParams.lumaLevels = 0;
+  gParams.colorLevels = 0;
+  const int w = 9, h = 7;
+  std::vector<WorkPixel> px = noisyPicture(w, h, 200, 4);
+  std::vector<WorkPixel> expected = px;
+  captured([&] {
+    rgbToYcc(expected.data(), w, h);
+    yccToRgb(expected.data(), w, h);
+    reduceNoise(px.data(), w, h, 5.0f, 5.0f);
+  });
+  for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i].g, expected[i].g);
+}
+
+// smoothDetailLevel ------------------------------------------------------
+
+TEST_F(NoiseReduction, SmoothingReplacesDetailByWindowMeanWithFactorZero) {
+  // 5 x 5 level, radius 2: only the centre pixel is visited.
+  const int w = 5, h = 5;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
+  for (size_t i = 0; i < px.size(); ++i) {
+    px[i].g = static_cast<int16_t>(i);        // sum 300, mean 12
+    px[i].r = static_cast<int16_t>(-(int)i);  // mean -12
+    px[i].b = 7;
+  }
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[12].g, 12);
+  EXPECT_EQ(px[12].r, -12);
+  EXPECT_EQ(px[12].b, 7);
+  EXPECT_EQ(px[0].g, 0);  // border untouched
+  EXPECT_EQ(px[24].g, 24);
+}
+
+TEST_F(NoiseReduction, FactorOneLeavesPixelAndFactorHalfMixes) {
+  const int w = 5, h = 5;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
+  px[12].g = 100;  // window mean 100 / 25 = 4
+  gParams.lumaFactor = 1.0f;
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[12].g, 100);
+  gParams.lumaFactor = 0.5f;
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[12].g, 52);  // 0.5 x 100 + 0.5 x 4
+}
+
+TEST_F(NoiseReduction, LargeDetailInWindowKeepsPixel) {
+  const int w = 5, h = 5;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 10, 0);
+  px[0].g = 2000;  // beyond the limit of 1 x 1920, in the corner of the window
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[12].g, 10);
+}
+
+TEST_F(NoiseReduction, NegativeThresholdSwitchesComponentOff) {
+  const int w = 5, h = 5;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
+  px[12].g = 100;
+  px[12].r = 100;
+  smoothDetailLevel(px.data(), w, h, -1.0f, 1.0f);
+  EXPECT_EQ(px[12].g, 100);  // luma off
+  EXPECT_EQ(px[12].r, 4);    // chroma smoothed
+}
+
+TEST_F(NoiseReduction, VisitIsInPlaceInRasterOrder) {
+  // Radius 1 on a 4 x 3 level: pixels (1,1) and (2,1) are visited in that
+  // order, and the second window already sees the smoothed first pixel.
+  gParams.noiseRadius = 1;
+  const int w = 4, h = 3;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
+  px[1 * w + 1].g = 90;  // (1,1): mean 90 / 9 = 10
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[1 * w + 1].g, 10);
+  // (2,1) window holds the smoothed 10: mean 10 / 9 = 1.
+  EXPECT_EQ(px[1 * w + 2].g, 1);
+}
+
+TEST_F(NoiseReduction, UncoveredPixelsNeitherVisitedNorCounted) {
+  gParams.noiseRadius = 1;
+  const int w = 3, h = 3;
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
+  for (WorkPixel& p : px) p.a = 0;
+  px[4] = WorkPixel{0, 50, 0, ALPHA_OPAQUE};
+  px[0] = WorkPixel{0, 1000, 0, 0};  // ignored: alpha 0
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[4].g, 50);  // only itself in the window: mean 50
+  px[4].a = 0;
+  px[4].g = 77;
+  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  EXPECT_EQ(px[4].g, 77);
+}
+
+TEST_F(NoiseReduction, SmallLevelsAreNotSmoothedAndSummaryShowsPercentages) {
+  gParams.verbosity = 2;
+  const int w = 4, h = 4;  // not wider than 2 x radius
+  std::vector<WorkPixel> px = constantImage(w, h, 0, 5, 0);
+  std::string out = captured([&] { smoothDetailLevel(px.data(), w, h, 1.0f, -1.0f); });
+  EXPECT_EQ(out, "Noise reduction complete (1.00 -> 0.00% / -1.00 -> 0.00%)...\n");
+  EXPECT_EQ(px[5].g, 5);
+
+  std::vector<WorkPixel> big = constantImage(10, 5, 0, 0, 0);
+  out = captured([&] { smoothDetailLevel(big.data(), 10, 5, 1.0f, 1.0f); });
+  // 6 x 1 visited pixels of 50.
+  EXPECT_EQ(out, "Noise reduction complete (1.00 -> 12.00% / 1.00 -> 12.00%)...\n");
+}
+
+}  // namespace
