@@ -1,0 +1,262 @@
+#include "frontend/model/orvane_settings.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "frontend/model/ini_file.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/util/app_error.h"
+#include "frontend/util/conversions.h"
+#include "frontend/util/file_checker.h"
+#include "frontend/util/gui_services.h"
+#include "frontend/util/program_paths.h"
+#include "frontend/util/utilities.h"
+
+namespace {
+
+// How a key's text becomes its value.
+enum class Kind {
+  Float,         // leading number, ',' read as '.'
+  RoundedFloat,  // the same, rounded to an int32 (ties to even)
+  Int,           // a whole number text, rounded to an int32
+  Bool,          // True/False in any case, or a number (non-zero: true)
+  LastDirectory  // text into cOrvaneSettings::lastUsedDirectory
+};
+
+struct KeySpec {
+  const char* section;
+  const char* key;
+  Kind kind;
+  float cOrvaneConfig::*f = nullptr;
+  int32_t cOrvaneConfig::*i = nullptr;
+  bool cOrvaneConfig::*b = nullptr;
+};
+
+KeySpec F(const char* s, const char* k, float cOrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
+KeySpec I(const char* s, const char* k, int32_t cOrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
+KeySpec R(const char* s, const char* k, int32_t cOrvaneConfig::*m) {
+  return {s, k, Kind::RoundedFloat, nullptr, m, nullptr};
+}
+KeySpec B(const char* s, const char* k, bool cOrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
+
+using C = cOrvaneConfig;
+
+// Every stored key, in the order the file is written.
+const std::vector<KeySpec>& settingsKeys() {
+  static const std::vector<KeySpec> keys = {
+      F("ExposureCurve", "curveBrightness", &C::curveBrightness),
+      F("ExposureCurve", "curveContrast", &C::curveContrast),
+      F("ExposureCurve", "curveShadows", &C::curveShadows),
+      F("ExposureCurve", "curveHighlights", &C::curveHighlights),
+      F("ExposureCurve", "curveFloorShadow", &C::curveFloorShadow),
+      F("ExposureCurve", "curveFloorHighlight", &C::curveFloorHighlight),
+      B("Misc", "assignNewBatchID", &C::assignNewBatchID),
+      R("Output", "outputBitDepth", &C::outputBitDepth),
+      I("Output", "compression", &C::compression),
+      I("Output", "jpegQuality", &C::jpegQuality),
+      B("Output", "wrap360", &C::wrap360),
+      B("Output", "keepFocusBlended", &C::keepFocusBlended),
+      F("Levels", "levelsBlackPoint", &C::levelsBlackPoint),
+      F("Levels", "levelsWhitePoint", &C::levelsWhitePoint),
+      F("Levels", "levelsFactor", &C::levelsFactor),
+      F("Levels", "levelsWeight", &C::levelsWeight),
+      I("NoiseReduction", "nrChromaEnable", &C::nrChromaEnable),
+      I("NoiseReduction", "nrChromaReductionAmount", &C::nrChromaReductionAmount),
+      I("NoiseReduction", "nrChromaThreshold", &C::nrChromaThreshold),
+      I("NoiseReduction", "nrLumaEnable", &C::nrLumaEnable),
+      I("NoiseReduction", "nrLumaReductionAmount", &C::nrLumaReductionAmount),
+      I("NoiseReduction", "nrLumaThreshold", &C::nrLumaThreshold),
+      I("NoiseReduction", "nrLumaLevels", &C::nrLumaLevels),
+      I("NoiseReduction", "nrChromaLevels", &C::nrChromaLevels),
+      I("NoiseReduction", "nrRadius", &C::nrRadius),
+      R("Fusion", "fusionPreset", &C::fusionPreset),
+      R("Fusion", "iterationCount", &C::iterationCount),
+      F("Fusion", "weightExposure1", &C::weightExposure1),
+      F("Fusion", "weightExposure2", &C::weightExposure2),
+      F("Fusion", "weightContrast1", &C::weightContrast1),
+      F("Fusion", "weightContrast2", &C::weightContrast2),
+      F("Fusion", "weightSaturation1", &C::weightSaturation1),
+      F("Fusion", "weightSaturation2", &C::weightSaturation2),
+      I("Fusion", "weightCombineMode1", &C::weightCombineMode1),
+      I("Fusion", "weightCombineMode2", &C::weightCombineMode2),
+      I("Fusion", "pyramidLevels", &C::pyramidLevels),
+      F("Fusion", "bracketDown", &C::bracketDown),
+      F("Fusion", "bracketUp", &C::bracketUp),
+      I("Fusion", "focusExposureBlendEnable", &C::focusExposureBlendEnable),
+      I("Fusion", "focusExposureBlendLevels", &C::focusExposureBlendLevels),
+      I("Fusion", "focusHighlightPreservationStrength", &C::focusHighlightPreservationStrength),
+      I("Fusion", "focusNRTiming", &C::focusNRTiming),
+      I("Fusion", "colorSpace", &C::colorSpace),
+      F("Raw", "rawCARed", &C::rawCARed),
+      F("Raw", "rawCABlue", &C::rawCABlue),
+      I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
+      I("Raw", "rawNoiseThreshold", &C::rawNoiseThreshold),
+      I("Raw", "rawHighlightRecovery", &C::rawHighlightRecovery),
+      I("Raw", "rawCameraWhiteBalance", &C::rawCameraWhiteBalance),
+      I("Raw", "raw16Bit", &C::raw16Bit),
+      I("Raw", "rawHalfSizePreview", &C::rawHalfSizePreview),
+      I("GUI", "autoPreviewCurve", &C::autoPreviewCurve),
+      I("GUI", "autoPreviewLevels", &C::autoPreviewLevels),
+      I("GUI", "levelsShowRed", &C::levelsShowRed),
+      I("GUI", "levelsShowGreen", &C::levelsShowGreen),
+      I("GUI", "levelsShowBlue", &C::levelsShowBlue),
+      I("GUI", "levelsShowRGB", &C::levelsShowRGB),
+      I("GUI", "previewMode", &C::previewMode),
+      I("GUI", "showPreviewConsole", &C::showPreviewConsole),
+      I("GUI", "outputFileNameChoice", &C::outputFileNameChoice),
+      I("GUI", "launchOutputWhenComplete", &C::launchOutputWhenComplete),
+      I("GUI", "configWidth", &C::configWidth),
+      I("GUI", "configHeight", &C::configHeight),
+      I("GUI", "configLeft", &C::configLeft),
+      I("GUI", "configTop", &C::configTop),
+      I("GUI", "configWindowState", &C::configWindowState),
+      {"GUI", "lastUsedDirectory", Kind::LastDirectory},
+  };
+  return keys;
+}
+
+// "1.0.0" -> "1.00": major, '.', minor, then the revision without a separator.
+std::string versionText() {
+  std::vector<std::string> parts = splitToCollection(ORVANE_VERSION, ".");
+  while (parts.size() < 3) parts.push_back("0");
+  return parts[0] + "." + parts[1] + parts[2];
+}
+
+bool parseBool(const std::string& v) {
+  std::string t;
+  for (char ch : v) t += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+  t = b == std::string::npos ? "" : t.substr(b, e - b + 1);
+  if (t == "true") return true;
+  if (t == "false") return false;
+  return parseWholeNumber(v) != 0;
+}
+
+float parseFloatKey(std::string v) {
+  for (char& ch : v)
+    if (ch == ',') ch = '.';
+  return toSingleChecked(parseLeadingNumber(v));
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+cOrvaneSettings::cOrvaneSettings()
+    : config(std::make_shared<cOrvaneConfig>()),
+      orvaneLocation(getOrvaneLocation()),
+      filename(joinPath(getAppDataSubFolder(true), std::string(SETTINGS_TITLE) + ".ini")) {}
+
+bool cOrvaneSettings::readFromDisk(const std::string& name) {
+  const std::string path = name.empty() ? filename : name;
+  if (!fileExists(path)) {
+    debugLog("Can't find " + path);
+    return false;
+  }
+  std::optional<cIniFile> ini = cIniFile::load(path);
+  if (!ini) {
+    debugLog("Can't read " + path);
+    return false;
+  }
+  return readFromIni(*ini);
+}
+
+bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
+  if (!config) config = std::make_shared<cOrvaneConfig>();
+  cOrvaneConfig& c = *config;
+  try {
+    for (const KeySpec& k : settingsKeys()) {
+      const std::string v = readIniValue(k.section, k.key, ini);
+      if (v.empty()) continue;
+      switch (k.kind) {
+        case Kind::Float: c.*k.f = parseFloatKey(v); break;
+        case Kind::RoundedFloat: c.*k.i = toInt32Rounded(parseFloatKey(v)); break;
+        case Kind::Int: c.*k.i = toInt32Rounded(parseWholeNumber(v)); break;
+        case Kind::Bool: c.*k.b = parseBool(v); break;
+        case Kind::LastDirectory: lastUsedDirectory = v; break;
+      }
+    }
+  } catch (const cAppError& e) {
+    showMessageBox("readFromDisk: Error " + std::to_string(e.number()) + ": " + e.description());
+    return false;
+  }
+  fixupSettings();
+  return true;
+}
+
+std::string cOrvaneSettings::toIniText() const {
+  const cOrvaneConfig defaults;
+  const cOrvaneConfig& c = config ? *config : defaults;
+  cIniFile ini;
+  ini.set("General", "Version", versionText());
+  for (const KeySpec& k : settingsKeys()) {
+    std::string v;
+    switch (k.kind) {
+      case Kind::Float: v = formatSingle(c.*k.f); break;
+      case Kind::RoundedFloat:
+      case Kind::Int: v = formatInt(c.*k.i); break;
+      case Kind::Bool: v = formatBool(c.*k.b); break;
+      case Kind::LastDirectory:
+        // A line break would end the value and could smuggle in other keys.
+        v = lastUsedDirectory.find_first_of(std::string("\r\n\0", 3)) == std::string::npos ? lastUsedDirectory : "";
+        break;
+    }
+    ini.set(k.section, k.key, v);
+  }
+  return ini.toText();
+}
+
+bool cOrvaneSettings::saveToDisk(const std::string& name) {
+  const std::string path = name.empty() ? filename : name;
+  try {
+    writeFileReplacing(path, toIniText());
+  } catch (const cAppError& e) {
+    showMessageBox("saveToDisk error: " + std::to_string(e.number()) + ": " + e.description());
+    return false;
+  }
+  return true;
+}
+
+void cOrvaneSettings::fixupSettings() {
+  if (!config) return;
+  if (config->weightCombineMode1 > 1) config->weightCombineMode1 = 1;
+  if (config->weightCombineMode2 > 1) config->weightCombineMode2 = 1;
+}
+
+std::string cOrvaneSettings::getAppDataSubFolder(bool create) {
+  const std::string title = SETTINGS_TITLE;
+  std::string path = getAppDataFolder();
+  if (path.empty()) return getProgramFolder();
+  path = joinPath(path, title);
+  if (create && !fileExists(path)) {
+    mkdir(path.c_str(), 0700);
+    if (!fileExists(path))
+      showMessageBox("Cannot create directory for " + title + " to store data: " + "\r\n\r\n" + path +
+                         "\r\n\r\n" + "Please create this directory and restart " + title,
+                     APP_TITLE, MsgBoxIcon::Error);
+  }
+  return path;
+}
+
+std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini) {
+  std::optional<std::string> v = ini.get(section, key);
+  if (!v || v->empty()) return "";
+  // The classic profile call reads into a buffer of 8192 characters.
+  std::string value = v->substr(0, 8191);
+  return trimLineEnd(trimAtNull(value));
+}
+
+std::string readIniValue(const std::string& section, const std::string& key, const std::string& file) {
+  std::optional<cIniFile> ini = cIniFile::load(file);
+  return ini ? readIniValue(section, key, *ini) : std::string();
+}
+
+std::string trimLineEnd(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+  return text.substr(0, end);
+}

@@ -1,0 +1,62 @@
+// Program-wide settings of the front end, and reading and writing a
+// configuration as a settings file (the program settings file
+// "Orvane Pro.ini" and the user's "*.tft" files share the format).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class cOrvaneConfig;
+class cIniFile;
+
+// Program title: name of the data folder and of the program settings file.
+inline constexpr const char* SETTINGS_TITLE = "Orvane Pro";
+
+class cOrvaneSettings {
+ public:
+  std::shared_ptr<cOrvaneConfig> config;  // the current configuration (set by the main window)
+  int32_t extractEXIFFromRaw = 0;         // stays 0
+  std::string temporaryDirectory;         // folder of the debug log file; never assigned here
+  std::string orvaneLocation;             // full path of the engine
+  std::string lastUsedDirectory;          // where the file dialogs open
+  std::string filename;                   // the program settings file
+
+  // filename = getAppDataSubFolder(true) + "/Orvane Pro.ini";
+  // orvaneLocation = getOrvaneLocation() (program_paths.h).
+  cOrvaneSettings();
+
+  // Reads a settings file (empty name: the program settings file) into
+  // config and lastUsedDirectory. A missing file is logged as "Can't find "
+  // + name and changes nothing. A malformed value stops the reading there
+  // with the message box "readFromDisk: Error <n>: <description>"; keys
+  // before it keep their new values. Returns true when every key was read.
+  bool readFromDisk(const std::string& filename = "");
+  // The same, for a file already parsed.
+  bool readFromIni(const cIniFile& ini);
+
+  // Writes config and lastUsedDirectory as a complete new settings file
+  // (empty name: the program settings file), replacing any old file as a
+  // whole. A failure shows "saveToDisk error: <n>: <description>" and
+  // leaves the old file as it was. Returns true on success.
+  bool saveToDisk(const std::string& filename = "");
+  // The file text saveToDisk writes.
+  std::string toIniText() const;
+
+  // weightCombineMode1 and weightCombineMode2 above 1 become 1.
+  void fixupSettings();
+
+  // The program's data folder: getAppDataFolder() + "/Orvane Pro", created
+  // when create is set and it is missing (message box when that fails);
+  // the program folder when there is no application data folder.
+  static std::string getAppDataSubFolder(bool create);
+};
+
+// One key's text from an INI file, or empty text when the key or the file is
+// missing. At most 8191 characters, cut at the first NUL, trailing CR and LF
+// removed.
+std::string readIniValue(const std::string& section, const std::string& key, const std::string& file);
+// The same, from a parsed file.
+std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini);
+// Removes every trailing CR and LF character.
+std::string trimLineEnd(const std::string& text);

@@ -1,0 +1,49 @@
+#include "frontend/util/list_row_model.h"
+
+#include <stdexcept>
+
+const cListRow& cListRowModel::row(size_t position) const {
+  if (position < 1 || position > rows_.size()) throw std::out_of_range("list row position");
+  return rows_[position - 1];
+}
+
+cListRow& cListRowModel::at(size_t position) {
+  if (position < 1 || position > rows_.size()) throw std::out_of_range("list row position");
+  return rows_[position - 1];
+}
+
+size_t cListRowModel::findKey(const std::string& key) const {
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].key == key) return i + 1;
+  return 0;
+}
+
+bool cListRowModel::add(const cListRow& row) {
+  if (findKey(row.key) != 0) return false;
+  rows_.push_back(row);
+  return true;
+}
+
+bool cListRowModel::remove(size_t position) {
+  if (position < 1 || position > rows_.size()) return false;
+  rows_.erase(rows_.begin() + static_cast<long>(position - 1));
+  return true;
+}
+
+void cListRowModel::setKey(size_t position, const std::string& key) {
+  cListRow& r = at(position);
+  size_t other = findKey(key);
+  if (other != 0 && other != position) throw std::invalid_argument("key is not unique in the list: " + key);
+  r.key = key;
+}
+
+void cListRowModel::setText(size_t position, const std::string& text) { at(position).text = text; }
+
+void cListRowModel::setSubItem(size_t position, size_t subItem, const std::string& text) {
+  cListRow& r = at(position);
+  if (subItem < 1) throw std::out_of_range("sub-item index");
+  if (r.subItems.size() < subItem) r.subItems.resize(subItem);
+  r.subItems[subItem - 1] = text;
+}
+
+void cListRowModel::setChecked(size_t position, bool checked) { at(position).checked = checked; }
