@@ -1,0 +1,99 @@
+// The fusion iterations: grouping by exposure, one focus blend per group,
+// the final exposure blend, JPEG conversion and removal of temporary copies.
+#include <cstdio>
+#include <string>
+
+#include "engine/cli/params.h"
+#include "engine/fusion/blend.h"
+#include "engine/fusion/driver.h"
+#include "engine/fusion/grouping.h"
+#include "engine/fusion/pyramid.h"
+#include "engine/fusion/weight_maps.h"
+#include "engine/image/image_utils.h"
+#include "engine/image/jpeg_io.h"
+#include "engine/image/image_format.h"
+#include "engine/image/run_temp_files.h"
+
+void deleteLevelFiles(const ImageList& list, int levels) {
+  for (const ImageEntry& entry : list.entries) {
+    for (int l = 0; l < levels; ++l) {
+      deleteTempFile(laplacianLevelName(entry.name, l));
+      for (int kind : {WEIGHT_EXPOSURE, WEIGHT_CONTRAST, WEIGHT_SATURATION})
+        deleteTempFile(weightMapName(entry.name, kind, l));
+    }
+  }
+}
+
+void removeFilesOfKind(const ImageList& list, int kind) {
+  for (const ImageEntry& entry : list.entries) {
+    if (entry.kind != kind) continue;
+    if (std::remove(entry.name.c_str()) != 0) std::printf("Cannot remove %s\n", entry.name.c_str());
+    releaseTempFile(entry.name);
+  }
+}
+
+namespace {
+
+// Iteration 1: one focus blend per group. Returns the groups' images in P.
+void fuseGroups(ImageList& all, int groups, int ungrouped, ImageList& groupImages) {
+  const FusionParams& p = gParams;
+  const IterationSettings& it = p.iteration[0];
+  for (int g = 1; g <= groups; ++g) {
+    ImageList members = createImageList(countGroup(all, g));
+    for (int k = 0; k < all.count(); ++k)
+      if (all[k].group == g) copyImage(members, all, k);
+    const std::string name = makeTempName("fcsblend", "t", g);
+    if (!p.debugFiles && !p.keepFocusBlended) registerTempFile(name);
+    const bool levelsNow = ungrouped == 0 && groups == 1 && p.levelsSettings.enabled != 0;
+    fuseImages(members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
+               it.combineMode, name, levelsNow);
+    if (!p.debugFiles) deleteLevelFiles(members, p.levels);
+    freeImageList(members);
+    addImage(groupImages, name, KIND_FOCUS_BLENDED, p.previewMode ? SCALE_SCALED : SCALE_FULL);
+  }
+}
+
+}  // namespace
+
+void runIterations() {
+  const FusionParams& p = gParams;
+  ImageList& all = gImageList;
+  ImageList finalList = createImageList(all.capacity);
+  int groups = 0;
+  int ungrouped = all.count();
+  if (p.iterations > 1) {
+    groups = assignGroups(all);
+    ungrouped = countGroup(all, 0);
+    if (groups == 0) {
+      std::printf("Iteration 1: No similar exposures found\n");
+    } else {
+      std::printf("Iteration 1: %d images remain to be fused in %d groups\n", all.count(), groups);
+      if (p.verbosity > 0) printImageList(all, p.verbosity);
+      fuseGroups(all, groups, ungrouped, finalList);
+    }
+  }
+
+  if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
+    std::printf("Iteration 2: No images remain to be fused\n");
+    renameOver(finalList[0].name, p.outputName);
+    releaseTempFile(finalList[0].name);
+  } else {
+    analyzeImages(finalList, p.levels);
+    for (int k = 0; k < all.count(); ++k)
+      if (all[k].group == 0) copyImage(finalList, all, k);
+    std::printf("Iteration 2: %d images remain to be fused\n", finalList.count());
+    const IterationSettings& it = p.iteration[1];
+    fuseImages(finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
+               it.combineMode, p.outputName, p.levelsSettings.enabled != 0);
+    if (!p.debugFiles) {
+      deleteLevelFiles(finalList, p.levels);
+      if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);
+    }
+  }
+
+  if (p.previewMode || hasJpegExtension(p.outputName))
+    convertTiffToJpeg(p.outputName, p.outputName);
+  removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
+  removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
+  freeImageList(finalList);
+}
