@@ -87,6 +87,9 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
       fatalError("Unsupported TIFF compression " + std::to_string(gParams.compression));
     }
     TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  } else {
+    // libtiff would store its default Compression 1; no tag means the same.
+    TIFFUnsetField(handle, TIFFTAG_COMPRESSION);
   }
 
   const auto* source = static_cast<const uint8_t*>(pixels);
