@@ -1,8 +1,5 @@
 // The console engine: reads the command line, prepares and validates the
 // run, then analyses the images and fuses them.
-#include <tiffio.h>
-
-#include <cstdarg>
 #include <cstdio>
 
 #include "engine/cli/command_line.h"
@@ -14,21 +11,16 @@
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/image/image_utils.h"
-
-namespace {
-
-// libtiff warnings (unknown tags and the like) would only clutter the
-// progress output; errors still go through libtiff's own handler.
-void ignoreTiffWarning(const char*, const char*, va_list) {}
-
-}  // namespace
+#include "engine/image/tiff_io.h"
 
 int main(int argc, char** argv) {
   // A parent process must see every progress mark at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   printBanner();
   long startTicks = clockTicks();
-  TIFFSetWarningHandler(ignoreTiffWarning);
+  // Warnings about unknown tags and the like would clutter the progress
+  // output; libtiff's errors still print.
+  silenceTiffWarnings();
 
   if (argc < 2) {
     printUsage();

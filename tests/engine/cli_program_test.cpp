@@ -2,10 +2,13 @@
 // arguments that end a run before any image work.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/cli/params.h"
+#include "engine/image/tiff_io.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -95,7 +98,63 @@ TEST(Program, OptionWithoutItsValueFails) {
 TEST(Program, NoInputIsAFatalError) {
   auto r = orvane({"-v", "-p", "1"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(contains(r.output, "Fatal Error: ")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Fatal Error: Not enough images specified for fusion\n")) << r.output;
+}
+
+// Two small 8-bit RGB frames of one scene, a dark and a bright one.
+void writeBracket(const testsupport::TempDir& dir) {
+  const int width = 48, height = 32;
+  for (int frame = 0; frame < 2; ++frame) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+          pixels[(static_cast<size_t>(y) * width + x) * 3 + c] =
+              static_cast<uint8_t>((x * 3 + y * 2 + c * 20) / (frame == 0 ? 3 : 1));
+    Region place{0, 0, width, height};
+    writeTiffImage(dir.file(frame == 0 ? "dark.tif" : "bright.tif"), pixels.data(), width, height, 3, 3, 0,
+                   0, 0, &place);
+  }
+}
+
+// Out-of-range values are repaired with their lines, in the order of the
+// checks, and the run still completes.
+TEST(Program, RepairedValuesDoNotStopTheRun) {
+  testsupport::TempDir dir;
+  writeBracket(dir);
+  const std::string result = dir.file("fused.tif");
+  auto r = runProgram({ORVANE_BIN, "-v", "-p", "3", "--wMode2", "7", "-k", "0,45", "--cBr", "6", "--cBr", "5.5",
+                       "--wExposure1", "1", "--wContrast1", "1", "--wSaturation1", "1", "-o", result,
+                       dir.file("dark.tif"), dir.file("bright.tif")},
+                      dir.path(), {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string repairs =
+      "Invalid iteration count...resetting to 2\n"
+      "Invalid weights (must sum to 1 for each iteration)...resetting\n"
+      "Invalid laplacian combination mode 2...resetting\n"
+      "Invalid Gamma value...resetting\n"
+      "Output: " + result + "\nInput Images: 2\nIterations: 2\n";
+  EXPECT_TRUE(contains(r.output, repairs)) << r.output;
+  EXPECT_TRUE(contains(r.output, "Exposure Diff Threshold: 0.33, Gamma=2.20\n"
+                                 "Exposure curve params [b,c,s,h,sf,hf] = 5.50, "));
+  EXPECT_TRUE(contains(r.output, "  Fusion iteration 1:\n"
+                                 "    Weights (Exposure, Contrast, Saturation) = 0.33, 0.33, 0.33\n"
+                                 "    Laplacian combination mode=Maximum\n"
+                                 "  Fusion iteration 2:\n"
+                                 "    Weights (Exposure, Contrast, Saturation) = 1.00, 0.00, 0.00\n"
+                                 "    Laplacian combination mode=Average\n\n"));
+  EXPECT_TRUE(testsupport::pathExists(result));
+}
+
+// -dt ends the run with the elapsed time under the name the program was
+// started with.
+TEST(Program, TimingLineNamesTheProgram) {
+  testsupport::TempDir dir;
+  writeBracket(dir);
+  auto r = runProgram({ORVANE_BIN, "-dt", "-o", dir.file("fused.tif"), dir.file("dark.tif"), dir.file("bright.tif")},
+                      dir.path(), {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, std::string(ORVANE_BIN) + ":  Elapsed time=")) << r.output;
 }
 
 }  // namespace
