@@ -31,8 +31,3 @@ class cExifFormatter {
  private:
   int32_t getIntegerTag(int32_t tag, const char* what);
 };
-
-// Number texts as the metadata columns show them: a double with up to 15
-// significant digits, a single with up to 7.
-std::string doubleText(double value);
-std::string singleText(float value);

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "frontend/metadata/binary_file.h"
 
 class cIFDEntry {
  public:
@@ -47,15 +48,11 @@ class cIFDEntryCollection {
 
 class cExifRead {
  public:
-  cExifRead() = default;
-  ~cExifRead();
-  cExifRead(const cExifRead&) = delete;
-  cExifRead& operator=(const cExifRead&) = delete;
-
   std::string filename;
 
   // Reads filename; true when the header and the IFD chain were read.
-  // Entries found before a failure stay in IFDEntries.
+  // Entries found before a failure stay in IFDEntries. The collection is
+  // not cleared between parses.
   bool parseExifData();
   const cIFDEntryCollection& IFDEntries() const { return entries_; }
   cIFDEntryCollection& IFDEntries() { return entries_; }
@@ -65,44 +62,40 @@ class cExifRead {
   int32_t byteOrdering() const { return byteOrdering_; }
   int64_t tiffHeaderPosition() const { return tiffHeaderPosition_; }
 
-  // 2 TIFF, 1 JPEG, 0 anything else (the file must be open).
-  int getFileType();
-
-  // Limits that cut off hostile files.
-  static constexpr int MAX_IFDS = 256;            // IFDs per file, sub-IFDs included
-  static constexpr int MAX_ENTRIES = 65536;       // entries per file
-  static constexpr int64_t MAX_VALUE_BYTES = 64 << 20;  // out-of-line bytes per file
+  // Limits that cut a hostile file's walk short (with a log line).
+  static constexpr int MAX_IFDS = 256;        // IFDs per parse, sub-IFDs included
+  static constexpr int MAX_ENTRIES = 65536;   // entries per parse
+  static constexpr int64_t MAX_VALUE_BYTES = int64_t(64) << 20;  // out-of-line bytes per parse
 
  private:
+  int getFileType();  // 2 TIFF, 1 JPEG, 0 other
   bool determineTIFFHeaderPosition();
   bool readTIFFHeader();
   bool parseIFDChain();
-  bool parseIFD(int64_t position, int depth);
+  bool parseIFD(int64_t position);
   cIFDEntry readIFDEntry();
   void addEntry(const cIFDEntry& entry);
-  static int64_t entryDataSize(const cIFDEntry& entry);
   uint32_t readShort();
   uint32_t readLong();
-  // Reads count bytes at the 1-based position (or the current one); throws
-  // on a read outside the file.
-  std::string readBytesAt(int64_t position, int64_t count);
-  std::string readBytes(int64_t count);
-  void seekTo(int64_t position);
-  bool markVisited(int64_t position, const std::string& what);
+  // False (with a log line) when the IFD was read before or too many were.
+  bool mayVisit(int64_t position);
 
-  std::FILE* file_ = nullptr;
-  int64_t fileSize_ = 0;
-  int64_t currentPosition_ = 1;  // 1-based
+  cBinaryFile file_;
   int32_t byteOrdering_ = 0;
   int64_t tiffHeaderPosition_ = 0;
   int64_t firstIFDOffset_ = 0;
   std::string lastError_;
   bool isValid_ = false;
+  bool cutOff_ = false;  // a limit was reached: the walk ends, what was read stays
   cIFDEntryCollection entries_;
   std::vector<int64_t> visitedIFDs_;
   int64_t entriesRead_ = 0;
   int64_t valueBytesRead_ = 0;
 };
+
+// Byte size of an entry's value: ComponentCount x bytes per value of its
+// DataType (0 for an unknown type).
+int64_t entryDataSize(const cIFDEntry& entry);
 
 // Text of bytes as two-digit upper-case hex numbers, each followed by a blank.
 std::string hexBytes(const std::string& bytes);

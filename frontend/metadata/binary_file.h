@@ -1,0 +1,40 @@
+// Read-only access to a file by 1-based byte positions, every read checked
+// against the file size, for the metadata reader and the image probes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Error numbers the metadata readers raise (as cAppError).
+constexpr int ERR_INPUT_PAST_END = 62;  // "Input past end of file"
+
+class cBinaryFile {
+ public:
+  cBinaryFile() = default;
+  ~cBinaryFile() { close(); }
+  cBinaryFile(const cBinaryFile&) = delete;
+  cBinaryFile& operator=(const cBinaryFile&) = delete;
+
+  // Opens for binary reading; throws cAppError (file not found, ...).
+  void open(const std::string& path);
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  int64_t size() const { return size_; }
+
+  // count bytes from the 1-based position; throws ERR_INPUT_PAST_END when
+  // any of them lies outside the file. The position afterwards is right
+  // after them.
+  std::string readAt(int64_t position, int64_t count);
+  std::string read(int64_t count) { return readAt(position_, count); }
+  int64_t position() const { return position_; }
+  void seek(int64_t position) { position_ = position; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int64_t size_ = 0;
+  int64_t position_ = 1;
+};
+
+// Unsigned number of up to 4 bytes: order 1 little-endian, 0 big-endian.
+uint32_t unsignedFromBytes(const std::string& bytes, int order);

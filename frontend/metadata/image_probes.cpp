@@ -1,0 +1,145 @@
+#include "frontend/metadata/image_probes.h"
+
+#include <algorithm>
+
+#include "frontend/metadata/binary_file.h"
+#include "frontend/metadata/exif_formatter.h"
+#include "frontend/util/app_error.h"
+#include "frontend/util/gui_services.h"
+
+namespace {
+
+bool startsWithSOI(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+int32_t int32LittleEndian(const std::string& bytes, size_t at) {
+  return static_cast<int32_t>(unsignedFromBytes(bytes.substr(at, 4), 1));
+}
+
+}  // namespace
+
+namespace JPEGUtils {
+
+bool isJPEG(const std::string& path) {
+  try {
+    cBinaryFile file;
+    file.open(path);
+    return startsWithSOI(file.readAt(1, 2));
+  } catch (const cAppError& e) {
+    debugLog("isJPEG error: " + std::to_string(e.number()));
+    return false;
+  }
+}
+
+bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height) {
+  try {
+    cBinaryFile file;
+    file.open(path);
+    int64_t length = file.size();
+    if (!startsWithSOI(file.readAt(1, std::min<int64_t>(2, length)))) {
+      debugLog(path + " is not a jpeg file");
+      return false;
+    }
+    int64_t position = 3;
+    for (;;) {
+      std::string header = file.readAt(position, 4);
+      if (static_cast<unsigned char>(header[0]) != 0xFF) {
+        debugLog("JPEG: Error parsing file");
+        return false;
+      }
+      if (static_cast<unsigned char>(header[1]) == 0xC0) {
+        std::string frame = file.read(5);
+        height = static_cast<int32_t>(unsignedFromBytes(frame.substr(1, 2), 0));
+        width = static_cast<int32_t>(unsignedFromBytes(frame.substr(3, 2), 0));
+        debugLog("JPEG:  dimensions=" + std::to_string(width) + "x" + std::to_string(height));
+        return true;
+      }
+      int64_t p = position + 4;
+      int64_t segmentLength = unsignedFromBytes(header.substr(2, 2), 0);
+      if (p + segmentLength + 2 < length) {
+        position = p + segmentLength - 2;  // the next segment header: always further on
+      } else {
+        debugLog("JPEG: Unexpected end of file");
+        return false;
+      }
+    }
+  } catch (const cAppError& e) {
+    debugLog("Error getting JPEG dimensions: " + std::to_string(e.number()) + ": " + e.description());
+    return false;
+  }
+}
+
+}  // namespace JPEGUtils
+
+namespace TIFFFunctions {
+
+bool isTIFF(const std::string& path) {
+  try {
+    cBinaryFile file;
+    file.open(path);
+    std::string head = file.readAt(1, 4);
+    return (head.compare(0, 2, "II") == 0 && head[2] == 0x2A && head[3] == 0) ||
+           (head.compare(0, 2, "MM") == 0 && head[2] == 0 && head[3] == 0x2A);
+  } catch (const cAppError&) {
+    return false;
+  }
+}
+
+}  // namespace TIFFFunctions
+
+namespace bmpUtils {
+
+bool isBMP(const std::string& path) {
+  try {
+    cBinaryFile file;
+    file.open(path);
+    return file.readAt(1, 14).compare(0, 2, "BM") == 0;
+  } catch (const cAppError& e) {
+    debugLog("isBMP error: " + std::to_string(e.number()) + ", " + e.description());
+    return false;
+  }
+}
+
+bool getBMPDimensions(const std::string& path, int32_t& width, int32_t& height) {
+  try {
+    cBinaryFile file;
+    file.open(path);
+    std::string headers = file.readAt(1, 14 + 40);
+    width = int32LittleEndian(headers, 14 + 4);
+    height = int32LittleEndian(headers, 14 + 8);
+    return true;
+  } catch (const cAppError& e) {
+    debugLog("getBMPDimensions error: " + std::to_string(e.number()) + ", " + e.description());
+    return false;
+  }
+}
+
+}  // namespace bmpUtils
+
+bool getImageDimensionsEx(const std::string& aFileName, int32_t& width, int32_t& height,
+                          int32_t& xOffset, int32_t& yOffset) {
+  width = 0;
+  height = 0;
+  xOffset = 0;
+  yOffset = 0;
+  bool result = false;
+  if (JPEGUtils::isJPEG(aFileName)) {
+    result = JPEGUtils::getJPEGDimensions(aFileName, width, height);
+  } else if (TIFFFunctions::isTIFF(aFileName)) {
+    cExifFormatter formatter;
+    result = formatter.ReadFile(aFileName);
+    if (result) {
+      width = formatter.getWidth();
+      height = formatter.getHeight();
+      formatter.getOffsets(xOffset, yOffset);
+    }
+  } else if (bmpUtils::isBMP(aFileName)) {
+    result = bmpUtils::getBMPDimensions(aFileName, width, height);
+  }
+  debugLog("getImageDimensionsEx: " + std::string(result ? "True" : "False") + ": " +
+           std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(xOffset) +
+           "+" + std::to_string(yOffset));
+  return result;
+}
