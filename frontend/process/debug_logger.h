@@ -40,8 +40,10 @@ class cDebugLogger {
 // The program-wide logger (created on first use, lives until exit).
 cDebugLogger& debugLogger();
 
-// Selects target 2 when the command line holds "--debug-log" or the
-// environment variable ORVANEPRO_DEBUG_LOG is "2"; the log file then goes
-// into logFolder (normally the program's data folder). Returns whether
-// the switch was found; the switch is removed from args.
-bool configureDebugLogger(std::vector<std::string>& args, const std::string& logFolder);
+// Connects the program-wide logger to the front end's debugLog hook and
+// selects target 2 when args hold the switch "--debug-log" (removed from
+// args) or the environment variable ORVANEPRO_DEBUG_LOG is "2". The log
+// file then goes into logFolder, or, when that is empty, into the
+// program's data folder ("Orvane Pro" in the user's configuration folder).
+// Returns whether target 2 was selected.
+bool configureDebugLogger(std::vector<std::string>& args, const std::string& logFolder = "");
