@@ -13,6 +13,7 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/jpeg_io.h"
 #include "engine/image/preprocess.h"
+#include "tests/engine/dng_fixture.h"
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -331,6 +332,23 @@ TEST_F(EngineRun, ResultNeverReplacesAnInput) {
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_TRUE(contains(r.output, "Fatal Error: ")) << r.output;
   EXPECT_EQ(testsupport::readFile(file(inputs[0])), before);
+}
+
+TEST_F(EngineRun, RawInputsAreConvertedAndTheirTemporariesRemoved) {
+  dngfixture::DngOptions options;
+  ASSERT_TRUE(dngfixture::writeTestDng(file("r1.dng"), options));
+  ASSERT_TRUE(dngfixture::writeTestDng(file("r2.dng"), options));
+  const std::string before = testsupport::readFile(file("r1.dng"));
+  auto r = run({"-b", "+1", "-o", "raw.tif", "r1.dng", "r2.dng"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "Input Images: 4\n")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Converting RAW file...")) << r.output;
+  auto image = fixtures::readTiff(file("raw.tif"));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.samples, 4);
+  EXPECT_EQ(tempLeft(), std::vector<std::string>{});
+  EXPECT_EQ(testsupport::readFile(file("r1.dng")), before);
+  EXPECT_FALSE(testsupport::pathExists(file("r1.tiff")));
 }
 
 TEST_F(EngineRun, NoInputIsFatal) {
