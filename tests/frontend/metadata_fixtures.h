@@ -211,3 +211,39 @@ std::string rgbTiff(int width, int height, Fill fill, std::vector<Entry> extra =
 }
 
 }  // namespace metafix
+
+namespace metafix {
+
+// A tiny 16-bit Bayer (RGGB) DNG that dcraw identifies and converts, with
+// shooting data in its Exif IFD: 1/200 s, f/8, 50 mm, ISO 100.
+inline std::string tinyDng(int width = 64, int height = 48) {
+  std::string pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint16_t v = static_cast<uint16_t>(2000 + (x * 40000) / width + (y * 20000) / height);
+      pixels += static_cast<char>(v & 0xFF);
+      pixels += static_cast<char>(v >> 8);
+    }
+  TiffBuilder b(true);
+  int block = b.addDataBlock(pixels);
+  Entry strip = longs(273, {0});
+  strip.dataBlock = block;
+  std::vector<Entry> ifd0 = {
+      longs(254, {0}), longs(256, {static_cast<uint64_t>(width)}),
+      longs(257, {static_cast<uint64_t>(height)}), shorts(258, {16}), shorts(259, {1}),
+      shorts(262, {32803}), ascii(271, "Orvane"), ascii(272, "Test Camera"), strip,
+      shorts(277, {1}), longs(278, {static_cast<uint64_t>(height)}), longs(279, {pixels.size()}),
+      shorts(284, {1}), ascii(306, "2024:05:01 10:30:00"), shorts(33421, {2, 2}),
+      bytesEntry(33422, BYTE, std::string("\0\1\1\2", 4)), pointer(34665, 1),
+      bytesEntry(50706, BYTE, std::string("\1\4\0\0", 4)), ascii(50708, "Orvane Test Camera"),
+      Entry{50721, SRATIONAL, 9, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1}, ""},
+      Entry{50728, RATIONAL, 3, {1, 1, 1, 1, 1, 1}, ""}};
+  b.addIfd(ifd0);
+  b.addIfd({rational(33434, 1, 200), rational(33437, 8, 1), shorts(34855, {100}),
+            rational(37386, 50, 1)});
+  b.setNext(0, -1);
+  b.setNext(1, -1);
+  return b.build();
+}
+
+}  // namespace metafix
