@@ -9,7 +9,7 @@
 
 #include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
-#include "engine/fusion/small_divider.h"
+#include "engine/fusion/filter_lanes.h"
 #include "tests/engine/pyramid_reference.h"
 
 namespace {
@@ -58,27 +58,62 @@ const Size kSizes[] = {{1, 1},  {1, 6},  {6, 1},  {2, 2},  {3, 3},   {5, 3},  {4
                        {7, 2},  {2, 9},  {16, 8}, {37, 29}, {64, 48}, {101, 7}, {50, 51}};
 const double kHoleRates[] = {0.0, 0.3, 0.85, 1.0};
 
-TEST(SmallDivider, MatchesBuiltInDivisionNearEveryQuotientBoundary) {
+// The filters divide through single-precision floats; the quotient must
+// be the integer quotient (truncated toward zero) for every sum they can
+// form: |n| <= 400 * 32768 and weights 1..400. Checked next to every
+// multiple of the weight, where a rounding error would show, over the
+// whole range and most densely at its top, where floats are coarsest.
+TEST(FilterDivision, FloatQuotientIsTheTruncatedIntegerQuotient) {
+  constexpr int32_t kMaxSum = 400 * 32768;
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int32_t> anyN(-SmallDivider::MAX_NUMERATOR,
-                                               SmallDivider::MAX_NUMERATOR);
-  for (int32_t d = 1; d <= SmallDivider::MAX_DIVISOR; ++d) {
-    const int32_t maxQ = SmallDivider::MAX_NUMERATOR / d;
-    for (int32_t q : {0, 1, 2, 3, d, maxQ / 3, maxQ / 2, maxQ - 1, maxQ}) {
-      for (int32_t delta : {-1, 0, 1, d - 1}) {
+  std::uniform_int_distribution<int32_t> anyN(-kMaxSum, kMaxSum);
+  for (int32_t d = 1; d <= 400; ++d) {
+    const int32_t maxQ = kMaxSum / d;
+    std::vector<int32_t> quotients = {0, 1, 2, 3, d, maxQ / 3, maxQ / 2};
+    for (int32_t q = std::max(0, maxQ - 300); q <= maxQ; ++q) quotients.push_back(q);
+    for (int32_t q : quotients)
+      for (int32_t delta : {-1, 0, 1, d / 2, d - 1}) {
         const int64_t n64 = int64_t{q} * d + delta;
-        if (n64 > SmallDivider::MAX_NUMERATOR || n64 < -SmallDivider::MAX_NUMERATOR) continue;
+        if (n64 > kMaxSum || n64 < -kMaxSum) continue;
         const auto n = static_cast<int32_t>(n64);
-        ASSERT_EQ(kSmallDivider.divide(n, d), n / d) << n << " / " << d;
-        ASSERT_EQ(kSmallDivider.divide(-n, d), -n / d) << -n << " / " << d;
+        ASSERT_EQ(floatQuotient(n, d), n / d) << n << " / " << d;
+        ASSERT_EQ(floatQuotient(-n, d), -n / d) << -n << " / " << d;
       }
-    }
     for (int i = 0; i < 2000; ++i) {
       const int32_t n = anyN(rng);
-      ASSERT_EQ(kSmallDivider.divide(n, d), n / d) << n << " / " << d;
+      ASSERT_EQ(floatQuotient(n, d), n / d) << n << " / " << d;
     }
   }
-  EXPECT_EQ(kSmallDivider.divide(0, 0), 0);
+}
+
+// Every filter output goes through normalisedPixel; check it on its own
+// against the integer quotient, including the alpha of an empty window.
+// Every filter output goes through normalisedPixel: each component is
+// the integer quotient of its sum by the weight; weight 0 gives an empty
+// pixel.
+TEST(FilterDivision, NormalisedPixelDividesEveryComponentByTheWeight) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> weight(1, 400);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t w = weight(rng);
+    int32_t s[3];
+    for (int32_t& v : s) {
+      // A mean component times the weight, plus a remainder below the weight.
+      const int32_t mean = value(rng);
+      v = w * mean + (mean >= 0 ? 1 : -1) * (value(rng) & 0x7fff) % w;
+    }
+    const WorkPixel p = normalisedPixel(filterSums(s[0], s[1], s[2], w));
+    ASSERT_EQ(p.r, s[0] / w) << s[0] << " / " << w;
+    ASSERT_EQ(p.g, s[1] / w) << s[1] << " / " << w;
+    ASSERT_EQ(p.b, s[2] / w) << s[2] << " / " << w;
+    ASSERT_EQ(p.a, ALPHA_OPAQUE);
+  }
+  const WorkPixel empty = normalisedPixel(noSums());
+  EXPECT_TRUE(empty.r == 0 && empty.g == 0 && empty.b == 0 && empty.a == 0);
+  const WorkPixel extreme = normalisedPixel(filterSums(-32768 * 400, 32767 * 400, 0, 400));
+  EXPECT_EQ(extreme.r, -32768);
+  EXPECT_EQ(extreme.g, 32767);
 }
 
 TEST(LevelSize, HalvesRoundingUpAtEveryStep) {
@@ -261,6 +296,38 @@ TEST(CombinePixels, AppliesOperationLimitsAndAlphaRules) {
     WorkPixel inPlace = c.a;
     combinePixels(&inPlace, &c.b, &inPlace, 1, c.op);
     EXPECT_TRUE(samePixel(inPlace, c.expected)) << "in place, op " << c.op;
+  }
+}
+
+TEST(CombinePixels, WholeRowsMatchThePixelRuleIncludingOddTails) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  const int16_t extremes[] = {-32768, -32767, 32767, 0, 1, -1};
+  auto component = [&]() {
+    const int k = pick(rng);
+    return k < 3 ? extremes[value(rng) & 3 ? k : k + 3] : static_cast<int16_t>(value(rng));
+  };
+  for (int count : {1, 2, 3, 37, 64}) {
+    Image a(count), b(count);
+    for (int i = 0; i < count; ++i) {
+      a[i] = {component(), component(), component(), static_cast<int16_t>(pick(rng) < 2 ? 0 : component() | 1)};
+      b[i] = {component(), component(), component(), static_cast<int16_t>(pick(rng) < 2 ? 0 : component() | 1)};
+    }
+    for (int op : {PIXELS_ADD, PIXELS_SUBTRACT, PIXELS_COPY}) {
+      Image out = a;
+      combinePixels(out.data(), b.data(), out.data(), count, op);
+      for (int i = 0; i < count; ++i) {
+        const int sign = op == PIXELS_ADD ? 1 : -1;
+        const WorkPixel expected =
+            op == PIXELS_COPY
+                ? b[i]
+                : reference::limited(a[i].r + sign * b[i].r, a[i].g + sign * b[i].g,
+                                     a[i].b + sign * b[i].b,
+                                     (a[i].a != 0 && b[i].a != 0) ? ALPHA_OPAQUE : 0);
+        ASSERT_TRUE(samePixel(out[i], expected)) << "count " << count << " op " << op << " at " << i;
+      }
+    }
   }
 }
 
