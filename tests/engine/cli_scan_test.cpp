@@ -2,7 +2,6 @@
 // leaves in the parameter record.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <functional>
 #include <string>
@@ -10,14 +9,9 @@
 
 #include "engine/cli/command_line.h"
 #include "engine/cli/params.h"
+#include "tests/engine/cli_test_helpers.h"
 
 namespace {
-
-ScanResult scan(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"orvane"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  return scanArguments(static_cast<int>(argv.size()), argv.data());
-}
 
 using Names = std::vector<std::string>;
 
@@ -281,25 +275,17 @@ class ScanTable : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTable, FillsTheRecord) {
   const ScanCase& c = GetParam();
-  ScanResult r = scan(c.args);
+  ScanResult r = scanWords(c.args);
   EXPECT_EQ(r.outcome, ScanOutcome::Run);
   c.check(gParams);
 }
 
-// Test names from the case titles, so a failure names its case.
-std::string caseName(const ::testing::TestParamInfo<ScanCase>& info) {
-  std::string name = std::to_string(info.index) + "_";
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, ScanTable, ::testing::ValuesIn(kScanCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Options, ScanTable, ::testing::ValuesIn(kScanCases), titledCaseName<ScanCase>);
 
 TEST(Scan, StartsFromTheDefaultsEachTime) {
-  scan({"-v", "-p", "1", "a.tif", "-b", "1", "-nl", "2"});
+  scanWords({"-v", "-p", "1", "a.tif", "-b", "1", "-nl", "2"});
   ASSERT_EQ(gParams.verbosity, 1);
-  scan({"b.tif"});
+  scanWords({"b.tif"});
   EXPECT_EQ(gParams.verbosity, 0);
   EXPECT_EQ(gParams.iterations, 2);
   EXPECT_FLOAT_EQ(gParams.bracketPlus, 0.0f);
@@ -315,13 +301,13 @@ TEST(Scan, RemembersTheProgramName) {
 }
 
 TEST(Scan, HelpAndVersionStopTheScan) {
-  ScanResult r = scan({"-p", "1", "--wExposure1", "0.5", "-h", "-p", "5", "-o"});
+  ScanResult r = scanWords({"-p", "1", "--wExposure1", "0.5", "-h", "-p", "5", "-o"});
   EXPECT_EQ(r.outcome, ScanOutcome::ShowUsage);
   EXPECT_EQ(gParams.iterations, 1);
   EXPECT_FLOAT_EQ(gParams.iteration[0].exposureWeight, 0.5f);
 
-  EXPECT_EQ(scan({"-help"}).outcome, ScanOutcome::ShowUsage);
-  r = scan({"-v", "-Version", "-v"});
+  EXPECT_EQ(scanWords({"-help"}).outcome, ScanOutcome::ShowUsage);
+  r = scanWords({"-v", "-Version", "-v"});
   EXPECT_EQ(r.outcome, ScanOutcome::ShowVersion);
   EXPECT_EQ(gParams.verbosity, 1);
 }
@@ -330,14 +316,14 @@ TEST(Scan, HelpAndVersionStopTheScan) {
 TEST(Scan, OptionWithoutItsArgument) {
   for (const char* option : {"-o", "-p", "-b", "-l", "-x", "-nl", "-n", "-nq", "--wMode1", "--info", "--compression"}) {
     SCOPED_TRACE(option);
-    ScanResult r = scan({"a.tif", option});
+    ScanResult r = scanWords({"a.tif", option});
     EXPECT_EQ(r.outcome, ScanOutcome::MissingArgument);
     EXPECT_EQ(r.option, option);
   }
   // Options without a value, and arguments that name no option, may stand last.
   for (const char* option : {"-v", "-d", "-dt", "-nf", "-nb", "-q", "--unknown"}) {
     SCOPED_TRACE(option);
-    EXPECT_EQ(scan({"a.tif", option}).outcome, ScanOutcome::Run);
+    EXPECT_EQ(scanWords({"a.tif", option}).outcome, ScanOutcome::Run);
   }
 }
 

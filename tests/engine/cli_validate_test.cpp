@@ -2,7 +2,6 @@
 // and the parameter echo.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,14 +11,11 @@
 #include "engine/cli/params.h"
 #include "engine/cli/texts.h"
 #include "engine/cli/validate.h"
+#include "tests/engine/cli_test_helpers.h"
 
 namespace {
 
-void scan(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"orvane"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  ASSERT_EQ(scanArguments(static_cast<int>(argv.size()), argv.data()).outcome, ScanOutcome::Run);
-}
+void scan(const std::vector<std::string>& args) { ASSERT_EQ(scanWords(args).outcome, ScanOutcome::Run); }
 
 // What a run does between the scan and the echo: run preparation
 // normalises the weights silently, then validation reports and repairs.
@@ -153,13 +149,6 @@ const ValidateCase kValidateCases[] = {
 
 void PrintTo(const ValidateCase& c, std::ostream* os) { *os << c.title; }
 
-std::string caseName(const ::testing::TestParamInfo<ValidateCase>& info) {
-  std::string name = std::to_string(info.index) + "_";
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
 class ValidateTable : public ::testing::TestWithParam<ValidateCase> {};
 
 TEST_P(ValidateTable, RepairsAndReports) {
@@ -168,7 +157,8 @@ TEST_P(ValidateTable, RepairsAndReports) {
   c.check(gParams);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, ValidateTable, ::testing::ValuesIn(kValidateCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Checks, ValidateTable, ::testing::ValuesIn(kValidateCases),
+                         titledCaseName<ValidateCase>);
 
 TEST(NormalizeWeights, CountsTheTriplesItChanged) {
   scan({});
