@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "engine/cli/params.h"
 #include "engine/image/image_format.h"
 #include "engine/image/jpeg_io.h"
 #include "engine/image/tiff_io.h"
 #include "tests/engine/image_test_support.h"
+#include "tests/engine/jpeg_fixture.h"
 #include "tests/support/test_support.h"
 
 using testsupport::pathExists;
@@ -58,32 +57,6 @@ std::vector<uint8_t> readBack(const std::string& path, int width, int height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3, 0);
   EXPECT_EQ(readJpeg(path, pixels.data()), 0);
   return pixels;
-}
-
-// A greyscale JPEG as a camera or a scanner could write it.
-void writeGreyJpeg(const std::string& path, int width, int height) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(width);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    for (int x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>(x * 4 + cinfo.next_scanline);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
 }
 
 // True when the JPEG stream has a frame marker of the given kind
@@ -186,7 +159,7 @@ TEST(JpegOpen, MissingFilesAreReportedAndRefused) {
 TEST(JpegGrey, ReportedWithLayoutOneAndRefusedWhenRead) {
   TempDir dir;
   const std::string path = dir.file("grey.jpg");
-  writeGreyJpeg(path, 30, 20);
+  ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
   Region region;
   int layout = 0, bits = 0;
   getImageInfo(path, region, layout, bits);
@@ -202,7 +175,7 @@ TEST(JpegGrey, ReportedWithLayoutOneAndRefusedWhenRead) {
 TEST(JpegGreyDeathTest, ReadImageEndsTheRun) {
   TempDir dir;
   const std::string path = dir.file("grey.jpg");
-  writeGreyJpeg(path, 30, 20);
+  ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
   EXPECT_EXIT_OUTPUT(readWhole(path, 30, 20), 1,
                      "JPEG Image must have 3 channels\nFatal Error: Error reading input JPEG "
                      "file data");
