@@ -105,4 +105,13 @@ std::string sharedDataDir() {
   return "";
 }
 
+std::string sampleSetDir(const std::string& name) {
+  const std::string data = sharedDataDir();
+  if (data.empty()) return "";
+  const std::string dir = data + "/" + name;
+  for (const auto& file : listDir(dir))
+    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) return dir;
+  return "";
+}
+
 }  // namespace testsupport

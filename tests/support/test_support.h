@@ -40,10 +40,19 @@ std::vector<std::string> listDir(const std::string& path);
 
 // Folder of the sample photographs, or "" when it is not there.
 std::string sharedDataDir();
+// Folder of one sample set ("house", "pcb"), or "" when it holds no JPEG.
+std::string sampleSetDir(const std::string& name);
 
 }  // namespace testsupport
 
 // Skips the current test when the sample photographs are not available.
+// Skips the current test when one sample set is not available.
+#define REQUIRE_SAMPLE_SET(name)                                                \
+  do {                                                                          \
+    if (::testsupport::sampleSetDir(name).empty())                              \
+      GTEST_SKIP() << "sample set " << (name) << " (../shared/data) not available"; \
+  } while (0)
+
 #define REQUIRE_SHARED_DATA()                                                   \
   do {                                                                          \
     if (::testsupport::sharedDataDir().empty())                                 \
