@@ -1,0 +1,237 @@
+// orvanepro-batch: the front end's batch processing for scripts and
+// servers. It forms one batch of the given files exactly as the main
+// window would and prints or runs its engine command; only the wiring to
+// the terminal is its own.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/model/engine_command.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/model/orvane_settings.h"
+#include "frontend/process/batch_controller.h"
+#include "frontend/process/console_buffer.h"
+#include "frontend/process/debug_logger.h"
+#include "frontend/process/image_columns.h"
+#include "frontend/util/gui_services.h"
+#include "frontend/util/list_row_model.h"
+#include "frontend/util/sorter.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+const char* const USAGE =
+    "Usage: orvanepro-batch [--settings FILE.tft] [--print-command] [--preview WxH]\n"
+    "                       [-o NAME] FILE...\n"
+    "       orvanepro-batch --describe FILE...\n"
+    "       orvanepro-batch --help\n"
+    "\n"
+    "Fuses the image files as one batch with the Orvane engine (orvane, found\n"
+    "beside this program), exactly as the Orvane Pro window does.\n"
+    "\n"
+    "  --settings FILE.tft  fusion settings to use (default: the program settings\n"
+    "                       file of Orvane Pro, else the defaults)\n"
+    "  -o NAME              output file name (default: the automatic name, the first\n"
+    "                       file's name without extension + \"_\" + the last file's\n"
+    "                       short name without extension + \".tif\")\n"
+    "  --print-command      print the engine command line instead of running it\n"
+    "  --preview WxH        a small preview limited to W x H pixels instead of the\n"
+    "                       full result (JPEG; default name in the temporary folder)\n"
+    "  --describe           print per file, tab-separated: width, height, x offset,\n"
+    "                       y offset, aperture, shutter, focal length, date\n"
+    "  --debug-log          write the debug log qro_log.txt into the data folder\n"
+    "                       (also ORVANEPRO_DEBUG_LOG=2)\n"
+    "  --help               show this text\n"
+    "\n"
+    "Exit status: the engine's status (0 after success); 2 for a usage error.\n";
+
+volatile sig_atomic_t gInterrupted = 0;
+
+void onSignal(int) { gInterrupted = 1; }
+
+struct Options {
+  std::string settingsFile;
+  bool printCommand = false;
+  bool describe = false;
+  bool preview = false;
+  PreviewArea area;
+  bool haveName = false;
+  std::string outputName;
+  std::vector<std::string> files;
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+  std::fprintf(stderr, "orvanepro-batch: %s\nTry 'orvanepro-batch --help'.\n", message.c_str());
+  std::exit(EXIT_USAGE);
+}
+
+bool parseArea(const std::string& text, PreviewArea& area) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') ||
+      w <= 0 || h <= 0)
+    return false;
+  area.width = w;
+  area.height = h;
+  return true;
+}
+
+Options parseOptions(std::vector<std::string> args) {
+  Options o;
+  bool onlyFiles = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= args.size()) usageError(std::string(what) + " needs a value");
+      return args[++i];
+    };
+    if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
+      o.files.push_back(a);
+    } else if (a == "--") {
+      onlyFiles = true;
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    } else if (a == "--settings") {
+      o.settingsFile = value("--settings");
+    } else if (a == "--print-command") {
+      o.printCommand = true;
+    } else if (a == "--describe") {
+      o.describe = true;
+    } else if (a == "--preview") {
+      std::string v = value("--preview");
+      if (!parseArea(v, o.area)) usageError("--preview needs WxH with two positive numbers, not '" + v + "'");
+      o.preview = true;
+    } else if (a == "-o") {
+      o.outputName = value("-o");
+      o.haveName = true;
+    } else {
+      usageError("unknown option '" + a + "'");
+    }
+  }
+  if (o.files.empty()) usageError("no image files given");
+  return o;
+}
+
+// A full path, as the window's file dialogs give them.
+std::string absolutePath(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return name;
+  return std::string(cwd) + "/" + name;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The console's texts end lines with CR LF; a terminal wants LF.
+void printConsoleText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+int describe(const std::vector<std::string>& files) {
+  int status = 0;
+  for (const auto& f : files) {
+    std::string path = absolutePath(f);
+    if (!isFile(path)) {
+      std::fprintf(stderr, "orvanepro-batch: cannot find image file: %s\n", f.c_str());
+      status = EXIT_USAGE;
+      continue;
+    }
+    ImageColumns c = readImageColumns(path);
+    std::printf("%d\t%d\t%d\t%d\t%s\t%s\t%s\t%s\n", c.width, c.height, c.xOffset, c.yOffset,
+                c.aperture.c_str(), c.shutter.c_str(), c.focalLength.c_str(), c.date.c_str());
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  configureDebugLogger(args);
+  Options o = parseOptions(args);
+  if (o.describe) return describe(o.files);
+
+  // Settings: the given file, else the program settings file, else defaults.
+  cOrvaneSettings settings;
+  auto config = std::make_shared<cOrvaneConfig>();
+  settings.config = config;
+  if (!o.settingsFile.empty()) {
+    if (!isFile(o.settingsFile)) usageError("cannot find settings file '" + o.settingsFile + "'");
+    if (!settings.readFromDisk(o.settingsFile)) return EXIT_USAGE;
+  } else {
+    settings.readFromDisk("");
+  }
+
+  // One batch, formed as the window adds files: sorted, each file once.
+  std::vector<std::string> files;
+  for (const auto& f : o.files) files.push_back(absolutePath(f));
+  cSorter::SortCollection(files);
+  cListRowModel list;
+  for (const auto& f : files) {
+    if (!isFile(f)) usageError("cannot find image file '" + f + "'");
+    if (!list.add(makeImageRow(f, 1, ImageColumns{})))
+      usageError("image file given twice: '" + f + "'");
+  }
+
+  cBatchController ctl(list, config);
+  ctl.outputManual = o.haveName;
+  ctl.outputName = o.haveName ? absolutePath(o.outputName) : "";
+  if (o.haveName && o.outputName.size() <= 1) ctl.outputName = o.outputName;
+  ctl.launchFinalImage = false;
+
+  if (o.preview) {
+    std::string name = o.haveName ? ctl.outputName : getTempDirectory() + "Orvane Pro_preview_01.jpg";
+    EngineCommand cmd = buildEngineCommandLine(*config, ctl.getBatchFiles(1), true, false, name, o.area);
+    if (o.printCommand) {
+      std::printf("%s\n", cmd.text.c_str());
+      return 0;
+    }
+    cProcessRunner runner;
+    runner.addListener(printConsoleText);
+    runner.eventPump = [&] {
+      if (gInterrupted) runner.terminateChild();
+    };
+    ::signal(SIGINT, onSignal);
+    ::signal(SIGTERM, onSignal);
+    return runner.ExecuteApp(cmd.argv);
+  }
+
+  if (o.printCommand) {
+    std::vector<std::string> batch = ctl.getBatchFiles(1);
+    EngineCommand cmd = buildEngineCommandLine(*config, batch, false, false, ctl.outputNameFor(1, 1, batch));
+    std::printf("%s\n", cmd.text.c_str());
+    return 0;
+  }
+
+  cConsoleBuffer console;
+  console.onAppend = printConsoleText;
+  ctl.console = &console;
+  bool cancelled = false;
+  ctl.eventPump = [&] {
+    if (gInterrupted && !cancelled && ctl.runner() != nullptr) {
+      cancelled = true;
+      ctl.runner()->terminateChild();
+    }
+  };
+  ::signal(SIGINT, onSignal);
+  ::signal(SIGTERM, onSignal);
+  ctl.processButtonClick();
+  std::fputs("\n", stdout);
+  return ctl.lastErrorCode;
+}

@@ -1,0 +1,55 @@
+#include "frontend/process/image_columns.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frontend/metadata/exif_formatter.h"
+#include "frontend/metadata/image_probes.h"
+#include "frontend/process/raw_utils.h"
+#include "frontend/util/gui_services.h"
+
+bool isRawFileName(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* ext : {".tif", ".jpg", ".jpeg"})
+    if (lower.find(ext) != std::string::npos) return false;
+  return true;
+}
+
+ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump) {
+  ImageColumns c;
+  if (isRawFileName(name)) {
+    cRAWUtils raw;
+    raw.eventPump = eventPump;
+    raw.readRawMetadata(name);
+    c.width = raw.width;
+    c.height = raw.height;
+    c.aperture = raw.Aperture;
+    c.shutter = raw.Shutter;
+    c.focalLength = raw.FocalLength;
+    c.date = raw.Timestamp;
+  } else {
+    getImageDimensionsEx(name, c.width, c.height, c.xOffset, c.yOffset);
+    cExifFormatter formatter;
+    formatter.ReadFile(name);
+    c.aperture = formatter.getAperture();
+    c.shutter = formatter.getShutterSpeed();
+    c.focalLength = formatter.getFocalLength();
+    c.date = formatter.getDate();
+  }
+  debugLog(name + ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
+           std::to_string(c.xOffset) + "+" + std::to_string(c.yOffset));
+  return c;
+}
+
+cListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& c) {
+  cListRow row;
+  row.key = name;
+  row.text = name;
+  row.checked = true;
+  row.subItems = {std::to_string(batchID), std::to_string(c.width),   std::to_string(c.height),
+                  std::to_string(c.xOffset), std::to_string(c.yOffset), c.aperture,
+                  c.shutter,                 c.focalLength,               c.date};
+  return row;
+}

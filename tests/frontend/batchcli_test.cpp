@@ -1,0 +1,189 @@
+// orvanepro-batch, run as a program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/model/engine_command.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/model/orvane_settings.h"
+#include "frontend/util/program_paths.h"
+#include "tests/frontend/metadata_fixtures.h"
+#include "tests/support/test_support.h"
+
+#ifndef ORVANEPRO_BATCH_BIN
+#error "orvanepro-batch is not built"
+#endif
+
+namespace {
+
+using testsupport::RunResult;
+
+class BatchCli : public ::testing::Test {
+ protected:
+  // Runs the batch program with its own settings folder, in the test folder.
+  RunResult run(std::vector<std::string> args, const std::string& program = ORVANEPRO_BATCH_BIN) {
+    args.insert(args.begin(), program);
+    return testsupport::runProgram(args, dir.path(),
+                                   {"XDG_CONFIG_HOME=" + config.path(), "ORVANEPRO_DEBUG_LOG"});
+  }
+  std::string image(const std::string& name, int variant) {
+    std::string path = dir.file(name);
+    testsupport::writeFile(path, metafix::rgbTiff(40, 30, [variant](int x, int y) {
+      return std::array<int, 3>{(x * 5 + variant * 30) % 256, (y * 7 + variant * 20) % 256,
+                                60 + variant * 40};
+    }));
+    return path;
+  }
+  // The raw converter path the program puts into its commands.
+  static std::string dcrawPath() {
+    setProgramFolderOverride(ORVANE_BIN_DIR);
+    std::string path = getDcrawLocation();
+    setProgramFolderOverride("");
+    return path;
+  }
+  static std::string enginePath() { return std::string(ORVANE_BIN_DIR) + "/orvane"; }
+  // A copy of the batch program in its own folder, beside a stand-in engine.
+  std::string isolatedProgram(const std::string& engineScript) {
+    std::string folder = dir.file("bin");
+    mkdir(folder.c_str(), 0755);
+    std::string program = folder + "/orvanepro-batch";
+    testsupport::writeFile(program, testsupport::readFile(ORVANEPRO_BATCH_BIN));
+    chmod(program.c_str(), 0755);
+    if (!engineScript.empty()) {
+      testsupport::writeFile(folder + "/orvane", engineScript);
+      chmod((folder + "/orvane").c_str(), 0755);
+    }
+    return program;
+  }
+
+  testsupport::TempDir dir;
+  testsupport::TempDir config;
+};
+
+TEST_F(BatchCli, PrintsTheDefaultCommandExactly) {
+  std::string b = image("b.tif", 1);
+  std::string a = image("a.tif", 0);
+  RunResult r = run({"--print-command", "b.tif", "a.tif"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // Files sorted as the window adds them, automatic name, the defaults' options.
+  EXPECT_EQ(r.output, "\"" + enginePath() + "\"        -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" +
+                          dcrawPath() + "\"  -o \"" + dir.file("a_b.tif") + "\" \"" + a + "\" \"" + b +
+                          "\"\n");
+}
+
+TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
+  std::string a = image("a.tif", 0);
+  std::string b = image("b.tif", 1);
+  auto changed = std::make_shared<cOrvaneConfig>();
+  changed->outputBitDepth = 16;            // output
+  changed->compression = 1;
+  changed->curveContrast = 1;              // exposure curve
+  changed->nrLumaEnable = 1;               // noise reduction
+  changed->nrLumaThreshold = 15;
+  changed->nrLumaReductionAmount = 60;
+  changed->bracketUp = 1.5f;               // bracketing
+  changed->bracketDown = 1;
+  changed->iterationCount = 1;             // weights
+  changed->weightExposure2 = 0.5f;
+  changed->weightContrast2 = 0.5f;
+  changed->fusionPreset = 0;               // focus blending off
+  changed->rawCARed = 1.0005f;             // raw
+  changed->rawCABlue = 1;
+  cOrvaneSettings writer;
+  writer.config = changed;
+  std::string tft = dir.file("my settings.tft");
+  ASSERT_TRUE(writer.saveToDisk(tft));
+
+  RunResult r = run({"--settings", tft, "--print-command", "-o", "out/result.tif", a, b});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::string expected = buildEngineCommandLine(*changed, {a, b}, false, false, dir.file("out/result.tif"),
+                                                {}, enginePath()).text;
+  EXPECT_EQ(r.output, expected + "\n");
+  for (const char* piece : {" -b +1.5 -b -1", " --wExposure 0.5", " --wContrast 0.5",
+                            "-C 1.0005 1", " -o \"" })
+    EXPECT_NE(r.output.find(piece), std::string::npos) << piece << "\n" << r.output;
+  EXPECT_EQ(r.output.find(" -u 1"), std::string::npos);
+}
+
+TEST_F(BatchCli, PreviewCommandIsLimitedToTheArea) {
+  std::string a = image("a.tif", 0);
+  RunResult r = run({"--print-command", "--preview", "320x200", "-o", "p.jpg", a});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(" --gConstrain 320x200 -o \"" + dir.file("p.jpg") + "\""), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("-h\" -x"), std::string::npos) << r.output;  // half-size raw preview
+}
+
+TEST_F(BatchCli, RunsTheEngineAndWritesTheAutomaticallyNamedResult) {
+  image("IMG_1.tif", 0);
+  image("IMG_2.tif", 2);
+  RunResult r = run({"IMG_2.tif", "IMG_1.tif"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(testsupport::pathExists(dir.file("IMG_1_IMG_2.tif")));
+  EXPECT_NE(r.output.find("[1/1] Processing batch:  2 images\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Writing " + dir.file("IMG_1_IMG_2.tif")), std::string::npos);
+  EXPECT_NE(r.output.find("\nProcessing Complete!"), std::string::npos);
+  EXPECT_EQ(r.output.find('\r'), std::string::npos);
+}
+
+TEST_F(BatchCli, EngineFailureGivesItsStatus) {
+  image("a.tif", 0);
+  testsupport::writeFile(dir.file("b.tif"), "not an image");
+  RunResult r = run({"a.tif", "b.tif"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("An error was encountered processing batch 1"), std::string::npos) << r.output;
+  EXPECT_FALSE(testsupport::pathExists(dir.file("a_b.tif")));
+}
+
+TEST_F(BatchCli, StandInEngineStatusAndMissingEngine) {
+  image("a.tif", 0);
+  std::string program = isolatedProgram("#!/bin/sh\necho stand-in engine \"$@\"\nexit 3\n");
+  RunResult failing = run({"a.tif"}, program);
+  EXPECT_EQ(failing.exitCode, 3) << failing.output;
+  EXPECT_NE(failing.output.find("stand-in engine"), std::string::npos);
+  ASSERT_EQ(unlink(dir.file("bin/orvane").c_str()), 0);
+  RunResult missing = run({"a.tif"}, program);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.output.find("CreateProcess failed. Error: 2"), std::string::npos) << missing.output;
+}
+
+TEST_F(BatchCli, DescribePrintsTheListColumns) {
+  metafix::TiffBuilder placed;
+  placed.addIfd({metafix::longs(256, {64}), metafix::longs(257, {48}), metafix::rational(282, 150, 1),
+                 metafix::rational(283, 150, 1), metafix::rational(286, 2, 1), metafix::rational(287, 1, 1)});
+  testsupport::writeFile(dir.file("placed.tif"), placed.build());
+  metafix::TiffBuilder exif(false);
+  exif.addIfd({metafix::pointer(34665, 1)});
+  exif.addIfd({metafix::rational(33434, 1, 250), metafix::rational(33437, 56, 10),
+               metafix::rational(37386, 50, 1), metafix::ascii(36867, "2024:05:01 10:30:00")});
+  exif.setNext(0, -1);
+  testsupport::writeFile(dir.file("shot.jpg"), metafix::jpegFile(metafix::exifApp1(exif.build()), 0xC0, 752, 500));
+  RunResult r = run({"--describe", "placed.tif", "shot.jpg"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "64\t48\t300\t150\t\t\t\t\n752\t500\t0\t0\t5.6\t1/250\t50\t2024:05:01 10:30:00\n");
+}
+
+TEST_F(BatchCli, UsageErrorsAndHelp) {
+  image("a.tif", 0);
+  struct { std::vector<std::string> args; int status; const char* text; } cases[] = {
+      {{}, 2, "no image files given"},
+      {{"--bogus", "a.tif"}, 2, "unknown option '--bogus'"},
+      {{"--settings", "missing.tft", "a.tif"}, 2, "cannot find settings file"},
+      {{"--preview", "12", "a.tif"}, 2, "--preview needs WxH"},
+      {{"-o"}, 2, "-o needs a value"},
+      {{"missing.tif"}, 2, "cannot find image file"},
+      {{"a.tif", "a.tif"}, 2, "image file given twice"},
+      {{"--help"}, 0, "Usage: orvanepro-batch"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+  }
+}
+
+}  // namespace
