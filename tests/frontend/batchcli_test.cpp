@@ -103,7 +103,8 @@ TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
   std::string expected = buildEngineCommandLine(*changed, {a, b}, false, false, dir.file("out/result.tif"),
                                                 {}, enginePath()).text;
   EXPECT_EQ(r.output, expected + "\n");
-  for (const char* piece : {" -b +1.5 -b -1", " --wExposure 0.5", " --wContrast 0.5",
+  for (const char* piece : {" --compression DEFLATE", " -a 16", " --cCo 1", " -nl 0.15 -nL 0.40",
+                            " -b +1.5 -b -1", " --wExposure 0.5", " --wContrast 0.5",
                             "-C 1.0005 1", " -o \"" })
     EXPECT_NE(r.output.find(piece), std::string::npos) << piece << "\n" << r.output;
   EXPECT_EQ(r.output.find(" -u 1"), std::string::npos);
