@@ -11,6 +11,7 @@
 #include "engine/image/jpeg_io.h"
 #include "engine/image/tiff_io.h"
 #include "tests/engine/dng_fixture.h"
+#include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -44,14 +45,6 @@ std::vector<uint8_t> gradientRgb(int width, int height) {
       p[2] = 128;
     }
   return pixels;
-}
-
-// getImageInfo for its fatal paths (the results are not looked at).
-void probeInfo(const std::string& path) {
-  Region region;
-  int layout = 0;
-  int bits = 0;
-  getImageInfo(path, region, layout, bits);
 }
 
 void readInto64Bytes(const std::string& path) {
@@ -104,7 +97,7 @@ TEST(FormatSignature, JpegStartsWithFfD8) {
 TEST(FormatInfoDeathTest, ShortFileEndsTheRunThroughTheShortRead) {
   TempDir dir;
   writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(probeInfo(dir.file("short.tif")),
+  EXPECT_EXIT_OUTPUT(imageInfo(dir.file("short.tif")),
       1, "Fatal Error: Cannot read from file");
 }
 
@@ -112,7 +105,7 @@ TEST(FormatInfoDeathTest, UnknownSignaturesAreRefused) {
   TempDir dir;
   for (const std::string& bytes : {std::string("IM\x2A\x00xxxx", 8), std::string("II\x00\x2Axxxx", 8)}) {
     writeFile(dir.file("odd.tif"), bytes);
-    EXPECT_EXIT_OUTPUT(probeInfo(dir.file("odd.tif")),
+    EXPECT_EXIT_OUTPUT(imageInfo(dir.file("odd.tif")),
         1, "Fatal Error: Unknown image file format");
     EXPECT_EXIT_OUTPUT(readInto64Bytes(dir.file("odd.tif")),
         1, "Fatal Error: Unknown image file format");
@@ -123,15 +116,7 @@ TEST(FormatInfo, TiffNamedJpgIsReadAsTiffWithItsPlacement) {
   TempDir dir;
   const std::string path = dir.file("really_a_tiff.jpg");
   writeTestTiff(path, 20, 10, Region{300, 75, 20, 10});
-  Region region;
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
-  EXPECT_EQ(region.x, 300);
-  EXPECT_EQ(region.y, 75);
-  EXPECT_EQ(region.width, 20);
-  EXPECT_EQ(region.height, 10);
-  EXPECT_EQ(layout, 3);
-  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(describeInfo(imageInfo(path)), "300,75 20x10 layout 3 bits 8");
   std::vector<uint8_t> pixels(20 * 10 * 3);
   readImage(path, pixels.data());
   EXPECT_EQ(pixels, gradientRgb(20, 10));
@@ -142,15 +127,7 @@ TEST(FormatInfo, JpegDataNamedJpegTifIsReadAsJpeg) {
   const std::string path = dir.file("photo.jpeg.tif");
   std::vector<uint8_t> rgb = gradientRgb(17, 9);
   ASSERT_EQ(writeJpeg(path, rgb.data(), 17, 9, 95, 0), 0);
-  Region region{5, 5, 0, 0};
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
-  EXPECT_EQ(region.x, 0);
-  EXPECT_EQ(region.y, 0);
-  EXPECT_EQ(region.width, 17);
-  EXPECT_EQ(region.height, 9);
-  EXPECT_EQ(layout, 3);
-  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(describeInfo(imageInfo(path)), "0,0 17x9 layout 3 bits 8");
   std::vector<uint8_t> pixels(17 * 9 * 3, 0);
   readImage(path, pixels.data());
   EXPECT_NEAR(pixels[(8 * 17 + 16) * 3 + 0], 255, 12);  // bottom right: red full
@@ -165,15 +142,8 @@ TEST(FormatInfo, MixedCaseTifGoesToTheRawConverter) {
   const std::string path = dir.file("camera.Tif");
   ASSERT_TRUE(dngfixture::writeTestDng(path, {.width = 40, .height = 30}));
   gParams.dcrawPath = "dcraw";
-  Region region{7, 7, 0, 0};
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
-  EXPECT_EQ(region.x, 0);
-  EXPECT_EQ(region.y, 0);
-  EXPECT_EQ(region.width, 40);
-  EXPECT_EQ(region.height, 30);
-  EXPECT_EQ(layout, 3);  // the converter is asked for 8-bit RGB
-  EXPECT_EQ(bits, 8);
+  // The converter is asked for 8-bit RGB.
+  EXPECT_EQ(describeInfo(imageInfo(path)), "0,0 40x30 layout 3 bits 8");
 }
 
 TEST(FormatInfoDeathTest, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
@@ -182,14 +152,14 @@ TEST(FormatInfoDeathTest, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
   const std::string path = dir.file("plain.Tif");
   writeTestTiff(path, 4, 4, Region{0, 0, 4, 4});
   gParams.dcrawPath = dir.file("no-such-converter");
-  EXPECT_EXIT_OUTPUT(probeInfo(path),
+  EXPECT_EXIT_OUTPUT(imageInfo(path),
       1, "Fatal Error: Cannot determine RAW file dimensions");
 }
 
 TEST(FormatInfoDeathTest, MissingInputIsReportedByName) {
   TempDir dir;
   const std::string path = dir.file("gone.jpg");
-  EXPECT_EXIT_OUTPUT(probeInfo(path),
+  EXPECT_EXIT_OUTPUT(imageInfo(path),
       1, "Cannot open file: .*gone\\.jpg.*Fatal Error: Cannot open file");
 }
 

@@ -15,6 +15,7 @@
 #include "engine/image/image_format.h"
 #include "engine/image/jpeg_io.h"
 #include "engine/image/tiff_io.h"
+#include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/engine/jpeg_fixture.h"
 #include "tests/support/test_support.h"
@@ -67,12 +68,6 @@ bool hasFrameMarker(const std::string& bytes, unsigned char kind) {
         static_cast<unsigned char>(bytes[i + 1]) == kind)
       return true;
   return false;
-}
-
-void probeInfo(const std::string& path) {
-  Region region;
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
 }
 
 void readWhole(const std::string& path, int width, int height) {
@@ -160,13 +155,7 @@ TEST(JpegGrey, ReportedWithLayoutOneAndRefusedWhenRead) {
   TempDir dir;
   const std::string path = dir.file("grey.jpg");
   ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
-  Region region;
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
-  EXPECT_EQ(region.width, 30);
-  EXPECT_EQ(region.height, 20);
-  EXPECT_EQ(layout, 1);
-  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(describeInfo(imageInfo(path)), "0,0 30x20 layout 1 bits 8");
   std::vector<uint8_t> pixels(30 * 20 * 3);
   std::string out = capturedStdout([&] { EXPECT_EQ(readJpeg(path, pixels.data()), -1); });
   EXPECT_EQ(out, "JPEG Image must have 3 channels\n");
@@ -186,7 +175,7 @@ TEST(JpegDamageDeathTest, TruncatedDataEndsTheRunWithLibjpegsMessage) {
   const std::string path = writeSampleJpeg(dir, "cut.jpg");
   std::string bytes = readFile(path);
   writeFile(path, bytes.substr(0, bytes.size() / 2));
-  probeInfo(path);  // the header is still whole
+  imageInfo(path);  // the header is still whole
   EXPECT_EXIT_OUTPUT(readWhole(path, 96, 64), 1,
                      "Fatal Error: Premature end of JPEG file \\(.*cut\\.jpg\\)");
 }
@@ -195,14 +184,14 @@ TEST(JpegDamageDeathTest, TruncatedHeaderEndsTheRunAtTheProbe) {
   TempDir dir;
   const std::string path = writeSampleJpeg(dir, "head.jpg");
   writeFile(path, readFile(path).substr(0, 40));
-  EXPECT_EXIT_OUTPUT(probeInfo(path), 1, "Fatal Error: .*head\\.jpg");
+  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: .*head\\.jpg");
 }
 
 TEST(JpegDamageDeathTest, GarbageAfterTheSignatureEndsTheRun) {
   TempDir dir;
   const std::string path = dir.file("junk.jpg");
   writeFile(path, std::string("\xFF\xD8", 2) + std::string(500, 'x'));
-  EXPECT_EXIT_OUTPUT(probeInfo(path), 1, "Fatal Error: ");
+  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: ");
 }
 
 TEST(JpegDamageDeathTest, CorruptScanDataEndsTheRun) {
@@ -345,12 +334,7 @@ TEST(JpegSampleData, HouseBracketFrameReadsWhole) {
   for (const std::string& name : names)
     if (hasJpegExtension(name) && (first.empty() || name < first)) first = name;
   ASSERT_FALSE(first.empty());
-  Region region;
-  int layout = 0, bits = 0;
-  getImageInfo(dir + "/" + first, region, layout, bits);
-  EXPECT_EQ(region.width, 752);
-  EXPECT_EQ(region.height, 500);
-  EXPECT_EQ(layout, 3);
+  EXPECT_EQ(describeInfo(imageInfo(dir + "/" + first)), "0,0 752x500 layout 3 bits 8");
   std::vector<uint8_t> pixels(752 * 500 * 3, 0);
   readImage(dir + "/" + first, pixels.data());
   long sum = 0;

@@ -15,6 +15,7 @@
 #include "engine/image/raw_input.h"
 #include "engine/image/tiff_io.h"
 #include "tests/engine/dng_fixture.h"
+#include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -59,12 +60,6 @@ std::string writeRecordingConverter(const TempDir& dir) {
   return script;
 }
 
-void probeInfo(const std::string& path) {
-  Region region;
-  int layout = 0, bits = 0;
-  getImageInfo(path, region, layout, bits);
-}
-
 // Runs the body with the working folder set to dir.
 class InFolder {
  public:
@@ -103,15 +98,7 @@ TEST_F(RawDcraw, ProbeReadsTheOutputSize) {
   EXPECT_EQ(probeRawSize(raw, region), 0);
   EXPECT_EQ(region.width, 64);
   EXPECT_EQ(region.height, 48);
-  Region info;
-  int layout = 0, bits = 0;
-  getImageInfo(raw, info, layout, bits);
-  EXPECT_EQ(info.x, 0);
-  EXPECT_EQ(info.y, 0);
-  EXPECT_EQ(info.width, 64);
-  EXPECT_EQ(info.height, 48);
-  EXPECT_EQ(layout, 3);
-  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(describeInfo(imageInfo(raw)), "0,0 64x48 layout 3 bits 8");
 }
 
 TEST_F(RawDcraw, ProbeIgnoresTheRawOptions) {
@@ -132,7 +119,7 @@ TEST_F(RawDcraw, ProbeFailsForMissingConverterMissingFileAndNonRawData) {
 
 TEST_F(RawDcrawDeathTest, MissingConverterEndsTheRunAtTheSizeProbe) {
   gParams.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_EXIT_OUTPUT(probeInfo(raw), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
+  EXPECT_EXIT_OUTPUT(imageInfo(raw), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
 }
 
 TEST_F(RawDcraw, ConvertsAtExposureZeroAndMinusOne) {

@@ -1,0 +1,26 @@
+// Image information of an input as one value and as one line of text, so
+// a test states what it expects in one comparison.
+#pragma once
+
+#include <string>
+
+#include "engine/image/image_format.h"
+
+struct ImageInfo {
+  Region region;
+  int layout = 0;
+  int bits = 0;
+};
+
+inline ImageInfo imageInfo(const std::string& path) {
+  ImageInfo info;
+  getImageInfo(path, info.region, info.layout, info.bits);
+  return info;
+}
+
+// "x,y WxH layout L bits B"
+inline std::string describeInfo(const ImageInfo& info) {
+  return std::to_string(info.region.x) + "," + std::to_string(info.region.y) + " " +
+         std::to_string(info.region.width) + "x" + std::to_string(info.region.height) +
+         " layout " + std::to_string(info.layout) + " bits " + std::to_string(info.bits);
+}
