@@ -93,6 +93,15 @@ class EngineRun : public ::testing::Test {
   testsupport::TempDir tmp_;
 };
 
+// The result is an 8-bit RGBA TIFF of the given size.
+void expectRgba8(const fixtures::TiffImage& image, int width, int height) {
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.width, width);
+  EXPECT_EQ(image.height, height);
+  EXPECT_EQ(image.samples, 4);
+  EXPECT_EQ(image.bits, 8);
+}
+
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -107,11 +116,8 @@ TEST_F(EngineRun, ExposureBracketGivesAnRgbaTiffAtCanvasSizeAndCleansUp) {
   EXPECT_TRUE(contains(r.output, "Iteration 2: 3 images remain to be fused\n")) << r.output;
   EXPECT_TRUE(contains(r.output, "Writing out.tif\n"));
   auto image = fixtures::readTiff(file("out.tif"));
+  expectRgba8(image, 96, 64);
   ASSERT_TRUE(image.ok);
-  EXPECT_EQ(image.width, 96);
-  EXPECT_EQ(image.height, 64);
-  EXPECT_EQ(image.samples, 4);
-  EXPECT_EQ(image.bits, 8);
   EXPECT_EQ(image.at(10, 10, 3), 255);
   EXPECT_EQ(tempLeft(), std::vector<std::string>{});
 }
@@ -400,11 +406,8 @@ TEST_F(EngineRun, HouseBracketWithDefaults) {
   auto r = run(concat({"-o", "house.tif"}, inputs));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto image = fixtures::readTiff(file("house.tif"));
-  ASSERT_TRUE(image.ok);
-  EXPECT_EQ(image.width, 752);
-  EXPECT_EQ(image.height, 500);
-  EXPECT_EQ(image.samples, 4);
-  EXPECT_EQ(image.bits, 8);
+  expectRgba8(image, 752, 500);
+  ASSERT_TRUE(image.ok && image.width == 752 && image.height == 500);
   std::vector<uint8_t> fused(image.data.begin(), image.data.end());
   const size_t count = static_cast<size_t>(image.width) * image.height;
   const size_t fusedGood = wellExposedPixels(fused.data(), count, 4);

@@ -4,7 +4,6 @@
 
 #include <tiffio.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -94,27 +93,6 @@ inline TiffImage readTiff(const std::string& path) {
   TIFFClose(tif);
   image.ok = true;
   return image;
-}
-
-// Luma (0..1) of pixel (x, y) of an RGB(A) image.
-inline double luma(const TiffImage& image, int x, int y) {
-  const double full = image.bits == 16 ? 65535.0 : 255.0;
-  return (0.299 * image.at(x, y, 0) + 0.587 * image.at(x, y, 1) + 0.114 * image.at(x, y, 2)) /
-         full;
-}
-
-// Sum of squared horizontal and vertical luma differences over the
-// pixels of the rectangle (a simple sharpness measure).
-inline double gradientEnergy(const TiffImage& image) {
-  double sum = 0;
-  for (int y = 0; y + 1 < image.height; ++y)
-    for (int x = 0; x + 1 < image.width; ++x) {
-      const double l = luma(image, x, y);
-      const double dx = luma(image, x + 1, y) - l;
-      const double dy = luma(image, x, y + 1) - l;
-      sum += dx * dx + dy * dy;
-    }
-  return sum;
 }
 
 }  // namespace fixtures
