@@ -12,18 +12,31 @@ namespace reference {
 
 constexpr int32_t K1[5] = {1, 5, 8, 5, 1};
 
-inline WorkPixel filtered(int32_t w, int32_t r, int32_t g, int32_t b) {
-  if (w == 0) return {0, 0, 0, 0};
-  return {static_cast<int16_t>(r / w), static_cast<int16_t>(g / w),
-          static_cast<int16_t>(b / w), ALPHA_OPAQUE};
-}
+// Weight and component sums of one window.
+struct Window {
+  int32_t w = 0, r = 0, g = 0, b = 0;
+
+  // A pixel with table entry k: counts only when covered.
+  void add(const WorkPixel& p, int32_t k) {
+    if (p.a == 0) return;
+    w += k;
+    r += k * p.r;
+    g += k * p.g;
+    b += k * p.b;
+  }
+  WorkPixel filtered() const {
+    if (w == 0) return {0, 0, 0, 0};
+    return {static_cast<int16_t>(r / w), static_cast<int16_t>(g / w),
+            static_cast<int16_t>(b / w), ALPHA_OPAQUE};
+  }
+};
 
 inline void reduceLevel(const WorkPixel* src, int w, int h, WorkPixel* dst, bool wrap) {
   const int dw = (w + 1) / 2;
   const int dh = (h + 1) / 2;
   for (int y = 0; y < dh; ++y) {
     for (int x = 0; x < dw; ++x) {
-      int32_t sw = 0, sr = 0, sg = 0, sb = 0;
+      Window window;
       for (int i = -2; i <= 2; ++i) {
         const int row = 2 * y + i;
         if (row < 0 || row >= h) continue;
@@ -33,16 +46,10 @@ inline void reduceLevel(const WorkPixel* src, int w, int h, WorkPixel* dst, bool
             if (!wrap) continue;
             col = ((col % w) + w) % w;  // joined edges (also for a 1-pixel level)
           }
-          const WorkPixel& p = src[static_cast<size_t>(row) * w + col];
-          if (p.a == 0) continue;
-          const int32_t k = K1[i + 2] * K1[j + 2];
-          sw += k;
-          sr += k * p.r;
-          sg += k * p.g;
-          sb += k * p.b;
+          window.add(src[static_cast<size_t>(row) * w + col], K1[i + 2] * K1[j + 2]);
         }
       }
-      dst[static_cast<size_t>(y) * dw + x] = filtered(sw, sr, sg, sb);
+      dst[static_cast<size_t>(y) * dw + x] = window.filtered();
     }
   }
 }
@@ -60,7 +67,7 @@ inline void expandLevel(const WorkPixel* coarse, int W, int H, WorkPixel* fine, 
   std::vector<WorkPixel> row(static_cast<size_t>(W));
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
-      int32_t sw = 0, sr = 0, sg = 0, sb = 0;
+      Window window;
       for (int i = -2; i <= 2; ++i) {
         const int r = y + i;
         if (r % 2 != 0 || r < 0 || r >= H) continue;
@@ -72,16 +79,10 @@ inline void expandLevel(const WorkPixel* coarse, int W, int H, WorkPixel* fine, 
             if (!wrap) continue;
             cc = c < 0 ? cc + cw : cc - cw;
           }
-          const WorkPixel& p = coarse[static_cast<size_t>(r / 2) * cw + cc];
-          if (p.a == 0) continue;
-          const int32_t k = K1[i + 2] * K1[j + 2];
-          sw += k;
-          sr += k * p.r;
-          sg += k * p.g;
-          sb += k * p.b;
+          window.add(coarse[static_cast<size_t>(r / 2) * cw + cc], K1[i + 2] * K1[j + 2]);
         }
       }
-      row[x] = filtered(sw, sr, sg, sb);
+      row[x] = window.filtered();
     }
     WorkPixel* f = fine + static_cast<size_t>(y) * W;
     for (int x = 0; x < W; ++x) {
