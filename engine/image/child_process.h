@@ -10,7 +10,7 @@
 constexpr int CHILD_NOT_STARTED = 127;
 
 struct ChildResult {
-  bool started = false;  // false: the program could not be run at all
+  bool started = false;                // false: the program could not be run at all
   int exitStatus = CHILD_NOT_STARTED;  // exit code, or 128 + signal number
 };
 

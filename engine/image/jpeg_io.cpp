@@ -14,8 +14,10 @@
 
 // jpeglib.h needs FILE and size_t declared first; jerror.h needs the
 // configuration that jpeglib.h brings in.
+// clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
+// clang-format on
 
 #include "engine/cli/params.h"
 #include "engine/image/image_format.h"
@@ -137,8 +139,8 @@ int readJpeg(const std::string& path, void* buffer) {
   std::vector<JSAMPROW> rows(static_cast<size_t>(std::max(cinfo.rec_outbuf_height, 1)));
   while (cinfo.output_scanline < cinfo.output_height) {
     JDIMENSION first = cinfo.output_scanline;
-    JDIMENSION batch = std::min<JDIMENSION>(static_cast<JDIMENSION>(rows.size()),
-                                            cinfo.output_height - first);
+    JDIMENSION batch =
+        std::min<JDIMENSION>(static_cast<JDIMENSION>(rows.size()), cinfo.output_height - first);
     for (JDIMENSION r = 0; r < batch; ++r) rows[r] = pixels + (first + r) * stride;
     jpeg_read_scanlines(&cinfo, rows.data(), batch);
   }
@@ -146,8 +148,8 @@ int readJpeg(const std::string& path, void* buffer) {
   return 0;
 }
 
-int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height,
-              int quality, int progressive) {
+int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height, int quality,
+              int progressive) {
   jpeg_compress_struct cinfo;
   JpegErrorManager errors;
   cinfo.err = installErrorManager(errors, path);

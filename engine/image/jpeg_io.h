@@ -21,8 +21,8 @@ int readJpeg(const std::string& path, void* buffer);
 // Writes 8-bit RGB pixels as a baseline JPEG file (progressive coding
 // only when progressive is not 0). Returns 0, or -1 when the file cannot
 // be created.
-int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height,
-              int quality, int progressive);
+int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height, int quality,
+              int progressive);
 
 // Replaces a finished TIFF by a JPEG file of quality gParams.jpegQuality.
 // tiffPath and jpegPath may be the same name. 16-bit samples are scaled to

@@ -4,12 +4,12 @@
 // the input is created or replaced and read-only folders work.
 #include "engine/image/raw_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "engine/cli/params.h"
 #include "engine/image/child_process.h"
@@ -86,8 +86,7 @@ std::vector<std::string> rawConversionCommand(const std::string& converter,
   return argv;
 }
 
-std::vector<std::string> rawIdentifyCommand(const std::string& converter,
-                                            const std::string& path) {
+std::vector<std::string> rawIdentifyCommand(const std::string& converter, const std::string& path) {
   return {converter, "-i", "-v", fileArgument(path)};
 }
 

@@ -43,8 +43,7 @@ std::vector<std::string> rawConversionCommand(const std::string& converter,
                                               const std::string& sourcePath);
 
 // The identification argument vector: converter, -i, -v, file name.
-std::vector<std::string> rawIdentifyCommand(const std::string& converter,
-                                            const std::string& path);
+std::vector<std::string> rawIdentifyCommand(const std::string& converter, const std::string& path);
 
 // Reads "W x H" after the last ':' of a line containing "Output size: ".
 // Returns true (and the size) only for a matching line with positive sizes.

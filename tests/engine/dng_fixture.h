@@ -18,7 +18,7 @@ struct DngOptions {
   std::string model = "Test Camera";
   float exposureTime = 1.0f / 200.0f;  // seconds
   float fNumber = 8.0f;
-  float focalLength = 50.0f;           // mm
+  float focalLength = 50.0f;  // mm
   uint16_t iso = 100;
   std::string dateTime = "2024:05:01 10:30:00";
 };

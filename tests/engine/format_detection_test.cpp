@@ -27,12 +27,12 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {"a.jpg", true, false},       {"a.jpeg", true, false},      {"a.JPG", true, false},
-    {"a.JPEG", true, false},      {"a.tif", false, true},       {"a.tiff", false, true},
-    {"a.TIF", false, true},       {"a.TIFF", false, true},      {"a.Jpg", false, false},
-    {"a.Tif", false, false},      {"a.cr2", false, false},      {"a", false, false},
-    {"x.jpg.cr2", true, false},   {"a.jpeg.tif", true, true},   {"/d.tif/a.nef", false, true},
-    {"a.jpgx", true, false},      {"a.Tiff", false, false},     {"A.JpEg", false, false},
+    {"a.jpg", true, false},     {"a.jpeg", true, false},    {"a.JPG", true, false},
+    {"a.JPEG", true, false},    {"a.tif", false, true},     {"a.tiff", false, true},
+    {"a.TIF", false, true},     {"a.TIFF", false, true},    {"a.Jpg", false, false},
+    {"a.Tif", false, false},    {"a.cr2", false, false},    {"a", false, false},
+    {"x.jpg.cr2", true, false}, {"a.jpeg.tif", true, true}, {"/d.tif/a.nef", false, true},
+    {"a.jpgx", true, false},    {"a.Tiff", false, false},   {"A.JpEg", false, false},
 };
 
 std::vector<uint8_t> gradientRgb(int width, int height) {
@@ -97,18 +97,17 @@ TEST(FormatSignature, JpegStartsWithFfD8) {
 TEST(FormatInfoDeathTest, ShortFileEndsTheRunThroughTheShortRead) {
   TempDir dir;
   writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(imageInfo(dir.file("short.tif")),
-      1, "Fatal Error: Cannot read from file");
+  EXPECT_EXIT_OUTPUT(imageInfo(dir.file("short.tif")), 1, "Fatal Error: Cannot read from file");
 }
 
 TEST(FormatInfoDeathTest, UnknownSignaturesAreRefused) {
   TempDir dir;
-  for (const std::string& bytes : {std::string("IM\x2A\x00xxxx", 8), std::string("II\x00\x2Axxxx", 8)}) {
+  for (const std::string& bytes :
+       {std::string("IM\x2A\x00xxxx", 8), std::string("II\x00\x2Axxxx", 8)}) {
     writeFile(dir.file("odd.tif"), bytes);
-    EXPECT_EXIT_OUTPUT(imageInfo(dir.file("odd.tif")),
-        1, "Fatal Error: Unknown image file format");
-    EXPECT_EXIT_OUTPUT(readInto64Bytes(dir.file("odd.tif")),
-        1, "Fatal Error: Unknown image file format");
+    EXPECT_EXIT_OUTPUT(imageInfo(dir.file("odd.tif")), 1, "Fatal Error: Unknown image file format");
+    EXPECT_EXIT_OUTPUT(readInto64Bytes(dir.file("odd.tif")), 1,
+                       "Fatal Error: Unknown image file format");
   }
 }
 
@@ -152,15 +151,14 @@ TEST(FormatInfoDeathTest, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
   const std::string path = dir.file("plain.Tif");
   writeTestTiff(path, 4, 4, Region{0, 0, 4, 4});
   gParams.dcrawPath = dir.file("no-such-converter");
-  EXPECT_EXIT_OUTPUT(imageInfo(path),
-      1, "Fatal Error: Cannot determine RAW file dimensions");
+  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: Cannot determine RAW file dimensions");
 }
 
 TEST(FormatInfoDeathTest, MissingInputIsReportedByName) {
   TempDir dir;
   const std::string path = dir.file("gone.jpg");
-  EXPECT_EXIT_OUTPUT(imageInfo(path),
-      1, "Cannot open file: .*gone\\.jpg.*Fatal Error: Cannot open file");
+  EXPECT_EXIT_OUTPUT(imageInfo(path), 1,
+                     "Cannot open file: .*gone\\.jpg.*Fatal Error: Cannot open file");
 }
 
 TEST(FormatReport, ReportErrorIsOneOutputLine) {

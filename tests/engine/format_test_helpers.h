@@ -21,6 +21,6 @@ inline ImageInfo imageInfo(const std::string& path) {
 // "x,y WxH layout L bits B"
 inline std::string describeInfo(const ImageInfo& info) {
   return std::to_string(info.region.x) + "," + std::to_string(info.region.y) + " " +
-         std::to_string(info.region.width) + "x" + std::to_string(info.region.height) +
-         " layout " + std::to_string(info.layout) + " bits " + std::to_string(info.bits);
+         std::to_string(info.region.width) + "x" + std::to_string(info.region.height) + " layout " +
+         std::to_string(info.layout) + " bits " + std::to_string(info.bits);
 }

@@ -34,7 +34,8 @@ class JpegEngine : public ::testing::Test {
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 64; ++x)
         for (int c = 0; c < 3; ++c)
-          rgb[(y * 64 + x) * 3 + c] = static_cast<uint8_t>(std::min(255, brightness + x + y + 20 * c));
+          rgb[(y * 64 + x) * 3 + c] =
+              static_cast<uint8_t>(std::min(255, brightness + x + y + 20 * c));
     ASSERT_EQ(writeJpeg(work.file(name), rgb.data(), 64, 48, 95, 0), 0);
   }
 

@@ -1,11 +1,11 @@
 // JPEG files the engine itself never writes, for tests: greyscale.
 #pragma once
 
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace jpegfixture {
 

@@ -1,5 +1,7 @@
 // JPEG reading and writing, the TIFF-to-JPEG conversion of a result, and
 // the fatal paths of damaged or unreadable JPEG files.
+#include "engine/image/jpeg_io.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -13,7 +15,6 @@
 
 #include "engine/cli/params.h"
 #include "engine/image/image_format.h"
-#include "engine/image/jpeg_io.h"
 #include "engine/image/tiff_io.h"
 #include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
@@ -253,7 +254,8 @@ TEST_F(ConvertToJpeg, RgbaResultBecomesAJpegOfTheSameName) {
   const int width = 48, height = 32;
   std::vector<uint8_t> rgb = gradientRgb(width, height);
   std::vector<uint8_t> rgba;
-  for (size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
   gParams.jpegQuality = 100;
   EXPECT_LE(maxDifference(convertInPlace(rgba.data(), 4, width, height), rgb), 10);
 }

@@ -34,7 +34,8 @@ TEST(RawCommand, RawOptionsReplaceTheDefaultsAsAWhole) {
   EXPECT_EQ(rawConversionOptions("-q 3 -w"), (Words{"-T", "-q", "3", "-w"}));
   EXPECT_EQ(rawConversionOptions(""), (Words{"-T", "-H", "2", "-w"}));
   // The front end sends its text with a leading blank.
-  EXPECT_EQ(rawConversionOptions(" -H 2 -q 3 -w -h"), (Words{"-T", "-H", "2", "-q", "3", "-w", "-h"}));
+  EXPECT_EQ(rawConversionOptions(" -H 2 -q 3 -w -h"),
+            (Words{"-T", "-H", "2", "-q", "3", "-w", "-h"}));
   EXPECT_EQ(rawConversionOptions("   "), (Words{"-T", "-H", "2", "-w"}));
 }
 

@@ -55,7 +55,8 @@ Converted readConverted(const std::string& tiffPath) {
 // writes a few bytes as its "image".
 std::string writeRecordingConverter(const TempDir& dir) {
   const std::string script = dir.file("fake-dcraw");
-  writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nprintf 'II*'\n");
+  writeFile(script,
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nprintf 'II*'\n");
   chmod(script.c_str(), 0755);
   return script;
 }
@@ -189,8 +190,7 @@ TEST_F(RawDcraw, ConverterReceivesEachArgumentWhole) {
   const std::string name = input.file("a\"; rm -rf ~; \".cr2");
   writeFile(name, "not looked at");
   convertRaw(name, temp.file("out.tif"), -1.0f);
-  EXPECT_EQ(readFile(temp.file("args.txt")),
-            "-c\n-T\n-q\n3\n-w\n-b\n0.50\n" + name + "\n");
+  EXPECT_EQ(readFile(temp.file("args.txt")), "-c\n-T\n-q\n3\n-w\n-b\n0.50\n" + name + "\n");
   EXPECT_EQ(readFile(temp.file("out.tif")), "II*");
 }
 
