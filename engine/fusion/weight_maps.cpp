@@ -66,8 +66,12 @@ void saturationMap(const WorkPixel* g, int width, int height, uint16_t* map) {
 }
 
 // The weight in whole hundredths, as the combination uses it; a weight
-// of 0 or less leaves its map out.
-int hundredths(float weight) { return weight > 0.0f ? static_cast<int>(100.0f * weight) : 0; }
+// of 0 or less (or not a number) leaves its map out. Absurdly large
+// weights are capped so that the conversion stays defined.
+int64_t hundredths(float weight) {
+  if (!(weight > 0.0f)) return 0;
+  return static_cast<int64_t>(std::min(100.0f * weight, 1e9f));
+}
 
 }  // namespace
 
@@ -116,14 +120,14 @@ void writeWeightMap(const std::string& path, const uint16_t* map, int width, int
 void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
                     float exposureWeight, const uint16_t* saturation, float saturationWeight,
                     int count, uint16_t* dst) {
-  const int wc = hundredths(contrastWeight);
-  const int we = hundredths(exposureWeight);
-  const int ws = hundredths(saturationWeight);
+  const int64_t wc = hundredths(contrastWeight);
+  const int64_t we = hundredths(exposureWeight);
+  const int64_t ws = hundredths(saturationWeight);
   for (int i = 0; i < count; ++i) {
-    int32_t sum = 0;
+    int64_t sum = 0;
     if (wc != 0) sum += wc * contrast[i];
     if (we != 0) sum += we * exposure[i];
     if (ws != 0) sum += ws * saturation[i];
-    dst[i] = static_cast<uint16_t>(std::min(sum / 100, 65535));
+    dst[i] = static_cast<uint16_t>(std::min<int64_t>(sum / 100, 65535));
   }
 }

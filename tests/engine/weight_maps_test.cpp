@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ TEST(CombineWeights, WeightsCountInWholeHundredths) {
       {0.29f, 0.71f, 0, 100, 100, 0, 100},               // 29 + 71
       {0.005f, 0, 0, 60000, 0, 0, 0},                    // less than a hundredth
       {-0.5f, 1.5f, 0, 60000, 40000, 0, 60000},          // a negative weight counts 0; limited
+      {1e9f, -1e9f, 1, 1, 2, 3, 65535},                  // runaway weights stay defined
+      {std::numeric_limits<float>::quiet_NaN(), 1, 0, 9, 500, 0, 500},
   };
   for (const Case& c : cases) {
     uint16_t out = 1;
