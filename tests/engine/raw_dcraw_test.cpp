@@ -166,9 +166,11 @@ TEST_F(RawDcraw, NothingBesideTheInputIsWrittenOrReplaced) {
   EXPECT_TRUE(isTiffFile(temp.file("converted.tif")));
 }
 
-TEST_F(RawDcraw, QuotesSemicolonsAndLeadingDashesInNamesAreConvertedSafely) {
+// Quotes, semicolons, command substitutions, a leading dash, blanks and a
+// name without any '.' all reach the converter as the file name.
+TEST_F(RawDcraw, UnusualNamesAreConvertedSafely) {
   const std::string names[] = {"a\"; touch pwned; \".dng", "b`touch pwned`$(touch pwned).nef",
-                               "-h.dng", "with space 'q'.cr2"};
+                               "-h.dng", "with space 'q'.cr2", "NO_DOT_NAME"};
   InFolder here(input.path());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
