@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <thread>
 
 #include "engine/image/image_utils.h"
@@ -34,16 +33,17 @@ TEST(TrackedAlloc, TracesAllocationsAndReleasesWhenAsked) {
     trackedFree(first);
     trackedFree(second);
   });
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      out, m,
-      std::regex("Mem\\|(\\d+)\\|alloc\\|(\\S+)\\|100\nMem\\|(\\d+)\\|alloc\\|(\\S+)\\|24\n"
-                 "Mem\\|(\\d+)\\|free\\|(\\S+)\nMem\\|(\\d+)\\|free\\|(\\S+)\n")))
-      << out;
-  EXPECT_EQ(std::stoi(m[3]), std::stoi(m[1]) + 1);  // counters advance by one
-  EXPECT_EQ(std::stoi(m[7]), std::stoi(m[5]) + 1);
-  EXPECT_EQ(m[2], m[6]);  // the address freed is the one allocated
-  EXPECT_EQ(m[4], m[8]);
+  using Fields = std::vector<std::string>;
+  const std::vector<std::string> lines = linesOf(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  const Fields a1 = traceFields(lines[0]), a2 = traceFields(lines[1]);
+  const Fields f1 = traceFields(lines[2]), f2 = traceFields(lines[3]);
+  EXPECT_EQ(a1, (Fields{"Mem", a1[1], "alloc", a1[3], "100"}));
+  EXPECT_EQ(a2, (Fields{"Mem", a2[1], "alloc", a2[3], "24"}));
+  EXPECT_EQ(f1, (Fields{"Mem", f1[1], "free", a1[3]}));  // the address allocated is freed
+  EXPECT_EQ(f2, (Fields{"Mem", f2[1], "free", a2[3]}));
+  EXPECT_EQ(std::stoi(a2[1]), std::stoi(a1[1]) + 1);  // counters advance by one
+  EXPECT_EQ(std::stoi(f2[1]), std::stoi(f1[1]) + 1);
 }
 
 TEST(TrackedAlloc, SilentWithoutTraceAndCallocZeroes) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
-#include <sstream>
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "engine/image/image_utils.h"
@@ -17,11 +17,14 @@ namespace {
 using testsupport::pathExists;
 using testsupport::TempDir;
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+// "-- hh:mm:ss.mmm --> " in front of every line.
+bool hasTimeStamp(const std::string& line) {
+  const std::string shape = "-- 99:99:99.999 --> ";
+  if (line.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == '9' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
+      return false;
+  return true;
 }
 
 TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
@@ -60,11 +63,9 @@ TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
                                              "Setting dimensions: 3x2", "Opening (r): " + image,
                                              "Opening (r): " + missing, "after 42"};
   ASSERT_EQ(lines.size(), messages.size()) << testsupport::readFile(log);
-  const std::regex stamp("-- [0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{3} --> (.*)");
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
-    EXPECT_EQ(m[1], messages[i]);
+    EXPECT_TRUE(hasTimeStamp(lines[i])) << lines[i];
+    EXPECT_EQ(lines[i].substr(std::min<size_t>(lines[i].size(), 20)), messages[i]);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <vector>
 
 #include "engine/image/image_utils.h"
@@ -210,11 +209,18 @@ TEST(WriteTiffImage, TracesHandlesAndRowBufferWithDm) {
   const std::vector<uint8_t> pixels = patternImage(3, 2, 1);
   const std::string path = dir.file("traced.tif");
   std::string out = capturedStdout([&] { writeRawImage(path, pixels.data(), 3, 2, 1); });
-  EXPECT_TRUE(std::regex_match(out, std::regex("Mem\\|[0-9]+\\|alloc\\|.*\\|3\n"
-                                                "File\\|" + path + "\\|open\\(w\\)\\|0x[0-9a-f]+\n"
-                                                "File\\|[0-9]+\\|close\\|0x[0-9a-f]+\n"
-                                                "Mem\\|[0-9]+\\|free\\|.*\n")))
-      << out;
+  using Fields = std::vector<std::string>;
+  const std::vector<std::string> lines = linesOf(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  const Fields alloc = traceFields(lines[0]), open = traceFields(lines[1]);
+  const Fields close = traceFields(lines[2]), release = traceFields(lines[3]);
+  EXPECT_EQ(alloc, (Fields{"Mem", alloc[1], "alloc", alloc[3], "3"}));  // one row of 3 bytes
+  ASSERT_EQ(open.size(), 4u);
+  EXPECT_EQ(open[0], "File");
+  EXPECT_EQ(open[1], path);
+  EXPECT_EQ(open[2], "open(w)");
+  EXPECT_EQ(close, (Fields{"File", close[1], "close", open[3]}));
+  EXPECT_EQ(release, (Fields{"Mem", release[1], "free", alloc[3]}));
 }
 
 // A file from another program: the position is in inches at its own
