@@ -1,11 +1,15 @@
 #include "engine/cli/prepare_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <limits>
 
 #include "engine/cli/params.h"
@@ -91,6 +95,9 @@ void requireRegularFile(const std::string& input) {
   struct stat info {};
   if (stat(input.c_str(), &info) != 0) fatalError("Cannot open input file " + input);
   if (!S_ISREG(info.st_mode)) fatalError("Input " + input + " is not a file");
+  const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fatalError("Cannot read input file " + input + ": " + std::strerror(errno));
+  close(fd);
 }
 
 void fixLevelCount() {

@@ -318,6 +318,28 @@ TEST_F(EngineRun, BadInputEndsTheRunCleanly) {
   EXPECT_EQ(testsupport::readFile(file(good[0])), goodBytes);
 }
 
+TEST_F(EngineRun, UnreadableInputIsFatal) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  auto inputs = bracket("u", {-1, 1});
+  chmod(file(inputs[1]).c_str(), 0);
+  auto r = run(concat({"-o", "never.tif"}, inputs));
+  chmod(file(inputs[1]).c_str(), 0644);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, "Fatal Error: Cannot read input file u1.tif")) << r.output;
+  EXPECT_EQ(countOf(r.output, "Fatal Error: "), 1) << r.output;
+}
+
+TEST_F(EngineRun, UnwritableResultLeavesNoTemporaryFiles) {
+  auto inputs = bracket("w", {0, 0.1});  // one group: the result is moved into place
+  auto r = run(concat({"-o", "no/such/folder/out.tif"}, inputs));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_EQ(countOf(r.output, "Fatal Error: "), 1) << r.output;
+  EXPECT_EQ(tempLeft(), std::vector<std::string>{});
+  auto r2 = run(concat({"-o", "no/such/folder/out.tif"}, bracket("v", {-2, 2})));
+  EXPECT_EQ(r2.exitCode, 1) << r2.output;
+  EXPECT_EQ(tempLeft(), std::vector<std::string>{});
+}
+
 TEST_F(EngineRun, FatalErrorAfterBracketingLeavesNoCopies) {
   auto good = bracket("c", {0}, ".tif");
   const std::string bytes = testsupport::readFile(file(good[0]));
