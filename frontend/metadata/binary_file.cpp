@@ -1,5 +1,6 @@
 #include "frontend/metadata/binary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "frontend/util/app_error.h"
@@ -24,17 +25,34 @@ void cBinaryFile::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   size_ = 0;
+  block_.clear();
+  blockStart_ = 0;
 }
 
 std::string cBinaryFile::readAt(int64_t position, int64_t count) {
   if (file_ == nullptr) throw makeAppError(ERR_PATH_FILE_ACCESS);
   if (position < 1 || count < 0 || count > size_ || position - 1 > size_ - count)
     throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
-  std::string bytes(static_cast<size_t>(count), '\0');
-  if (count > 0 &&
-      (std::fseek(file_, static_cast<long>(position - 1), SEEK_SET) != 0 ||
-       std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size()))
-    throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+  const int64_t offset = position - 1;
+  std::string bytes;
+  if (offset >= blockStart_ && offset + count <= blockStart_ + static_cast<int64_t>(block_.size())) {
+    bytes = block_.substr(static_cast<size_t>(offset - blockStart_), static_cast<size_t>(count));
+  } else if (count <= BLOCK) {
+    int64_t start = offset - offset % BLOCK;
+    if (offset + count > start + BLOCK) start = offset;
+    std::string block(static_cast<size_t>(std::min(BLOCK, size_ - start)), '\0');
+    if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0 ||
+        std::fread(block.data(), 1, block.size(), file_) != block.size())
+      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+    block_.swap(block);
+    blockStart_ = start;
+    bytes = block_.substr(static_cast<size_t>(offset - blockStart_), static_cast<size_t>(count));
+  } else {
+    bytes.assign(static_cast<size_t>(count), '\0');
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+  }
   position_ = position + count;
   return bytes;
 }

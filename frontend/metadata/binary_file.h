@@ -31,6 +31,12 @@ class cBinaryFile {
   void seek(int64_t position) { position_ = position; }
 
  private:
+  // The last block read: directories lie close together, so most reads
+  // are served from it without a system call.
+  static constexpr int64_t BLOCK = 64 * 1024;
+  std::string block_;
+  int64_t blockStart_ = 0;  // 0-based file offset of block_
+
   std::FILE* file_ = nullptr;
   int64_t size_ = 0;
   int64_t position_ = 1;

@@ -64,8 +64,8 @@ class cExifRead {
 
   // Limits that cut a hostile file's walk short (with a log line).
   static constexpr int MAX_IFDS = 256;        // IFDs per parse, sub-IFDs included
-  static constexpr int MAX_ENTRIES = 65536;   // entries per parse
-  static constexpr int64_t MAX_VALUE_BYTES = int64_t(64) << 20;  // out-of-line bytes per parse
+  static constexpr int MAX_ENTRIES = 16384;   // entries per parse
+  static constexpr int64_t MAX_VALUE_BYTES = int64_t(16) << 20;  // out-of-line bytes per parse
 
  private:
   int getFileType();  // 2 TIFF, 1 JPEG, 0 other
