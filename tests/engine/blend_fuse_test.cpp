@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -122,9 +121,18 @@ bool sameLevel(const std::vector<WorkPixel>& a, const std::vector<WorkPixel>& b)
 }
 
 // The collapse sequence with every "Constrain" block folded to "C".
-std::string foldConstrainLines(const std::string& out) {
-  std::string s = std::regex_replace(out, std::regex("Channel [0-9][^\n]*\n"), "");
-  return std::regex_replace(s, std::regex("Constrain: [^\n]*\n"), "C");
+std::string foldConstrainLines(std::string s) {
+  struct Fold {
+    const char* start;
+    const char* replacement;
+  };
+  for (const Fold& f : {Fold{"Channel ", ""}, Fold{"Constrain: ", "C"}}) {
+    for (size_t at = s.find(f.start); at != std::string::npos; at = s.find(f.start, at)) {
+      const size_t end = s.find('\n', at);
+      s.replace(at, end == std::string::npos ? std::string::npos : end + 1 - at, f.replacement);
+    }
+  }
+  return s;
 }
 
 TEST_F(FuseImages, ConsoleShapeForThreeImagesAndFourLevels) {
