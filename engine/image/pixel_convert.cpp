@@ -2,6 +2,7 @@
 // per-pixel fix-ups applied before writing. The layout pair is decided
 // once per call; each case is one tight loop over all pixels.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,30 +11,62 @@
 
 namespace {
 
-// Samples are read and written through memcpy: the buffers are plain
-// bytes, may be the same array, and 16-bit samples need not be aligned
-// relative to the pixel start (layout 6).
-inline uint16_t load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+// Pixels are converted in blocks: a block of source pixels is copied into
+// a local array, converted into a second local array and copied to its
+// place. The source and destination may be the same buffer, so blocks of
+// widening conversions go from the last to the first and the narrowing
+// one from the first to the last: a block is only ever written over
+// source bytes that have already been read. The local arrays do not
+// alias, which lets the compiler vectorise the per-pixel loops.
+constexpr size_t kBlockPixels = 1024;
+
+template <typename InSample, int InSamples, typename OutSample, int OutSamples, typename Kernel>
+void convertInBlocks(const uint8_t* src, uint8_t* dst, size_t count, Kernel kernel) {
+  constexpr size_t inBytes = sizeof(InSample) * InSamples;
+  constexpr size_t outBytes = sizeof(OutSample) * OutSamples;
+  alignas(64) InSample in[kBlockPixels * InSamples];
+  alignas(64) OutSample out[kBlockPixels * OutSamples];
+  const size_t blocks = (count + kBlockPixels - 1) / kBlockPixels;
+  auto convertBlock = [&](size_t block) {
+    const size_t first = block * kBlockPixels;
+    const size_t n = std::min(kBlockPixels, count - first);
+    std::memcpy(in, src + first * inBytes, n * inBytes);
+    // A constant count for whole blocks lets the loops be vectorised
+    // without a remainder loop.
+    if (n == kBlockPixels) kernel(in, out, kBlockPixels);
+    else kernel(in, out, n);
+    std::memcpy(dst + first * outBytes, out, n * outBytes);
+  };
+  if constexpr (outBytes > inBytes) {
+    for (size_t block = blocks; block-- > 0;) convertBlock(block);
+  } else {
+    for (size_t block = 0; block < blocks; ++block) convertBlock(block);
+  }
 }
 
-inline void storeWork(uint8_t* p, int r, int g, int b, int a) {
-  // Conversion to int16 wraps around modulo 2^16.
-  const int16_t v[4] = {static_cast<int16_t>(r), static_cast<int16_t>(g),
-                        static_cast<int16_t>(b), static_cast<int16_t>(a)};
-  std::memcpy(p, v, sizeof v);
+// Division by the factor: a shift for the usual powers of two, otherwise
+// a true division. nonNegative(v) is v / f for v >= 0 and some value <= 0
+// for v < 0, for results that are clamped at 0 afterwards anyway.
+struct ShiftDivider {
+  int shift;
+  int operator()(int v) const { return v >> shift; }
+  int nonNegative(int v) const { return std::max(v, 0) >> shift; }
+};
+struct PlainDivider {
+  int factor;
+  int operator()(int v) const { return v / factor; }
+  int nonNegative(int v) const { return v / factor; }
+};
+
+template <typename Body>
+void withDivider(int factor, Body body) {
+  if (factor > 0 && (factor & (factor - 1)) == 0) body(ShiftDivider{std::countr_zero(
+                                                        static_cast<unsigned>(factor))});
+  else body(PlainDivider{factor});
 }
 
-inline void loadWork(const uint8_t* p, int16_t v[4]) { std::memcpy(v, p, 4 * sizeof(int16_t)); }
-
-// Widening conversions run from the last pixel to the first so that an
-// in-place conversion never overwrites a source pixel not yet read.
-template <int InBytes, typename Fn>
-void widenToWork(const uint8_t* src, uint8_t* dst, size_t count, Fn convert) {
-  for (size_t i = count; i-- > 0;) convert(src + i * InBytes, dst + i * 8);
-}
+// Multiplication wraps around in 16 bits (conversion to int16 is modular).
+inline int16_t wrap16(int v) { return static_cast<int16_t>(v); }
 
 bool isSupported(int inBytes, int outBytes, int mode) {
   if (outBytes == 8) {
@@ -67,64 +100,104 @@ void convertPixels(const void* srcPixels, int inBytes, int width, int height, vo
   if (f == 0 && (mode == 2 || outBytes == 4)) fatalError("Pixel conversion with a factor of 0");
   const auto* src = static_cast<const uint8_t*>(srcPixels);
   auto* dst = static_cast<uint8_t*>(dstPixels);
-  const size_t count = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+  const size_t count =
+      static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+  constexpr int16_t opaque = ALPHA_OPAQUE;
 
   switch (inBytes * 16 + outBytes) {
     case 3 * 16 + 8:
-      widenToWork<3>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-        storeWork(d, s[0] * f, s[1] * f, s[2] * f, ALPHA_OPAQUE);
+      convertInBlocks<uint8_t, 3, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+          out[4 * i] = wrap16(in[3 * i] * f);
+          out[4 * i + 1] = wrap16(in[3 * i + 1] * f);
+          out[4 * i + 2] = wrap16(in[3 * i + 2] * f);
+          out[4 * i + 3] = opaque;
+        }
       });
       break;
     case 1 * 16 + 8:
-      widenToWork<1>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-        int v = s[0] * f;
-        storeWork(d, v, v, v, ALPHA_OPAQUE);
+      convertInBlocks<uint8_t, 1, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+          const int16_t v = wrap16(in[i] * f);
+          out[4 * i] = v;
+          out[4 * i + 1] = v;
+          out[4 * i + 2] = v;
+          out[4 * i + 3] = opaque;
+        }
       });
       break;
     case 4 * 16 + 8:
-      widenToWork<4>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-        storeWork(d, s[0] * f, s[1] * f, s[2] * f, s[3] != 0 ? ALPHA_OPAQUE : 0);
+      convertInBlocks<uint8_t, 4, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
+        for (size_t i = 0; i < 4 * n; i += 4) {
+          out[i] = wrap16(in[i] * f);
+          out[i + 1] = wrap16(in[i + 1] * f);
+          out[i + 2] = wrap16(in[i + 2] * f);
+          out[i + 3] = in[i + 3] != 0 ? opaque : int16_t{0};
+        }
       });
       break;
     case 6 * 16 + 8:
-      widenToWork<6>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-        storeWork(d, load16(s) / f, load16(s + 2) / f, load16(s + 4) / f, ALPHA_OPAQUE);
+      withDivider(f, [&](auto divide) {
+        convertInBlocks<uint16_t, 3, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
+          for (size_t i = 0; i < n; ++i) {
+            out[4 * i] = wrap16(divide(in[3 * i]));
+            out[4 * i + 1] = wrap16(divide(in[3 * i + 1]));
+            out[4 * i + 2] = wrap16(divide(in[3 * i + 2]));
+            out[4 * i + 3] = opaque;
+          }
+        });
       });
       break;
     case 2 * 16 + 8:
-      widenToWork<2>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-        int v = load16(s) / f;
-        storeWork(d, v, v, v, ALPHA_OPAQUE);
+      withDivider(f, [&](auto divide) {
+        convertInBlocks<uint16_t, 1, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
+          for (size_t i = 0; i < n; ++i) {
+            const int16_t v = wrap16(divide(in[i]));
+            out[4 * i] = v;
+            out[4 * i + 1] = v;
+            out[4 * i + 2] = v;
+            out[4 * i + 3] = opaque;
+          }
+        });
       });
       break;
     case 8 * 16 + 8:
-      if (mode == 2) {
-        widenToWork<8>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-          storeWork(d, load16(s) / f, load16(s + 2) / f, load16(s + 4) / f, load16(s + 6));
+      if (mode == 2) {  // 16-bit RGBA input: samples read unsigned
+        withDivider(f, [&](auto divide) {
+          convertInBlocks<uint16_t, 4, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
+            for (size_t i = 0; i < 4 * n; i += 4) {
+              out[i] = wrap16(divide(in[i]));
+              out[i + 1] = wrap16(divide(in[i + 1]));
+              out[i + 2] = wrap16(divide(in[i + 2]));
+              out[i + 3] = static_cast<int16_t>(in[i + 3]);
+            }
+          });
         });
-      } else {
-        widenToWork<8>(src, dst, count, [f](const uint8_t* s, uint8_t* d) {
-          int16_t v[4];
-          loadWork(s, v);
-          storeWork(d, v[0] * f, v[1] * f, v[2] * f, v[3]);
+      } else {  // working pixels: values read signed
+        convertInBlocks<int16_t, 4, int16_t, 4>(src, dst, count, [f](const int16_t* in, int16_t* out, size_t n) {
+          for (size_t i = 0; i < 4 * n; i += 4) {
+            out[i] = wrap16(in[i] * f);
+            out[i + 1] = wrap16(in[i + 1] * f);
+            out[i + 2] = wrap16(in[i + 2] * f);
+            out[i + 3] = in[i + 3];
+          }
         });
       }
       break;
-    case 8 * 16 + 4: {
-      // Narrowing runs first to last: pixel i is written over bytes of
-      // pixels up to i, which have all been read.
-      auto to8 = [f](int v) { return static_cast<uint8_t>(std::clamp(v / f, 0, 255)); };
-      for (size_t i = 0; i < count; ++i) {
-        int16_t v[4];
-        loadWork(src + i * 8, v);
-        uint8_t* d = dst + i * 4;
-        d[0] = to8(v[0]);
-        d[1] = to8(v[1]);
-        d[2] = to8(v[2]);
-        d[3] = v[3] != 0 ? 255 : 0;
-      }
+    case 8 * 16 + 4:
+      // Signed values divided with truncation toward zero, then clamped.
+      withDivider(f, [&](auto divide) {
+        convertInBlocks<int16_t, 4, uint8_t, 4>(src, dst, count, [divide](const int16_t* in, uint8_t* out, size_t n) {
+          auto to8 = [divide](int v) { return static_cast<uint8_t>(std::clamp(divide.nonNegative(v), 0, 255)); };
+          for (size_t i = 0; i < 4 * n; i += 4) {
+            out[i] = to8(in[i]);
+            out[i + 1] = to8(in[i + 1]);
+            out[i + 2] = to8(in[i + 2]);
+            out[i + 3] = in[i + 3] != 0 ? 255 : 0;
+          }
+        });
+      });
       break;
-    }
   }
   printElapsed("change bit depth", start, clockTicks());
 }
