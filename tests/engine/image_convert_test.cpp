@@ -99,19 +99,49 @@ TEST(ConvertPixels, WorkingRangeEdgeValues) {
   EXPECT_EQ(work.r, 16383);
 }
 
-TEST(ConvertPixels, LargeInPlaceWideningKeepsEveryPixel) {
-  const int width = 257, height = 3;
+// Whole images are converted in blocks; in place, every pixel must come
+// out as if it had been converted on its own. 4500 pixels span several
+// blocks and a partial last one.
+TEST(ConvertPixels, InPlaceImagesMatchPixelByPixelConversion) {
+  struct Request {
+    int inBytes, outBytes, factor, mode;
+  };
+  const Request requests[] = {{3, 8, 64, 1}, {1, 8, 64, 1}, {4, 8, 64, 1}, {6, 8, 4, 2},
+                              {2, 8, 4, 2},  {8, 8, 4, 1},  {8, 8, 4, 2},  {8, 4, 64, 2},
+                              {8, 4, 3, 2},  {6, 8, 3, 2},  {3, 8, 1, 0}};
+  const int width = 1500, height = 3;
   const size_t count = static_cast<size_t>(width) * height;
-  std::vector<WorkPixel> buffer(count);
-  auto* bytes = reinterpret_cast<uint8_t*>(buffer.data());
-  for (size_t i = 0; i < count * 3; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  convertPixels(bytes, 3, width, height, bytes, 8, 64, 1);
-  for (size_t i = 0; i < count; ++i) {
-    ASSERT_EQ(buffer[i].r, static_cast<uint8_t>(3 * i * 7) * 64) << i;
-    ASSERT_EQ(buffer[i].g, static_cast<uint8_t>((3 * i + 1) * 7) * 64) << i;
-    ASSERT_EQ(buffer[i].b, static_cast<uint8_t>((3 * i + 2) * 7) * 64) << i;
-    ASSERT_EQ(buffer[i].a, ALPHA_OPAQUE);
+  for (const Request& r : requests) {
+    std::vector<uint8_t> image(count * 8);
+    uint32_t state = 99;
+    for (size_t i = 0; i < count * r.inBytes; ++i) {
+      state = state * 1664525u + 1013904223u;
+      image[i] = static_cast<uint8_t>(state >> 24);
+    }
+    std::vector<uint8_t> expected(count * r.outBytes);
+    for (size_t i = 0; i < count; ++i)
+      convertPixels(image.data() + i * r.inBytes, r.inBytes, 1, 1,
+                    expected.data() + i * r.outBytes, r.outBytes, r.factor, r.mode);
+    convertPixels(image.data(), r.inBytes, width, height, image.data(), r.outBytes, r.factor,
+                  r.mode);
+    image.resize(expected.size());
+    EXPECT_EQ(image, expected) << r.inBytes << " -> " << r.outBytes << " factor " << r.factor;
   }
+}
+
+TEST(ConvertPixels, DivisionByOtherFactorsTruncates) {
+  WorkPixel work[2] = {{300, -300, 767, 1}, {-1, 1, 0, 0}};
+  uint8_t out[8];
+  convertPixels(work, 8, 2, 1, out, 4, 3, 2);
+  EXPECT_EQ(out[0], 100);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], 255);
+  EXPECT_EQ(out[4], 0);
+  EXPECT_EQ(out[5], 0);  // 1 / 3 truncates to 0
+  uint16_t grey[1] = {65535};
+  WorkPixel w{};
+  convertPixels(grey, 2, 1, 1, &w, 8, 5, 2);
+  EXPECT_EQ(w.r, 13107);
 }
 
 struct Unsupported {
