@@ -131,6 +131,7 @@ void prepareRun() {
   const std::vector<std::string>& inputs = gParams.inputNames;
   if (inputs.empty()) fatalError("Not enough images specified for fusion");
   normalizeWeights();
+  lockTempFolder();
 
   std::vector<Region> regions;
   int largestBits = 0;

@@ -15,3 +15,9 @@ void releaseTempFile(const std::string& path);
 void deleteTempFile(const std::string& path);
 // Deletes every registered file now; used by the exit handler.
 void deleteRegisteredTempFiles();
+
+// Temporary and level file names depend only on the input names, so two
+// runs of one user at the same time would overwrite each other's files.
+// Waits (with a line saying so) until no other run holds the temporary
+// folder, then holds it until this process ends.
+void lockTempFolder();
