@@ -10,20 +10,29 @@
 
 #include "engine/image/image_utils.h"
 
+// Opened without blocking, so that a named pipe in place of an image ends
+// the run with a read error instead of waiting for a writer forever.
 void readWholeFile(const std::string& path, void* buffer, size_t length) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     std::printf("Error: Cannot open file: %s\n", path.c_str());
     fatalError("Cannot open file");
   }
-  size_t got = std::fread(buffer, 1, length, file);
-  std::fclose(file);
+  auto* bytes = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = read(fd, bytes + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
   if (got != length) fatalError("Cannot read from file");
 }
 
 // A folder can be opened for reading on Linux; it is not a file here.
 bool fileExists(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
   bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);

@@ -136,6 +136,16 @@ TEST(ReadWholeFile, MissingOrShortFileIsFatal) {
                      "Fatal Error: Cannot read from file\n");
 }
 
+TEST(ReadWholeFile, NamedPipeOrFolderEndsTheRunInsteadOfWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+  char buffer[4];
+  EXPECT_EXIT_OUTPUT(readWholeFile(dir.file("pipe.jpg"), buffer, 4), 1,
+                     "Fatal Error: Cannot read from file\n");
+  EXPECT_EXIT_OUTPUT(readWholeFile(dir.path(), buffer, 4), 1, "Fatal Error: Cannot read from file\n");
+  EXPECT_TRUE(fileExists(dir.file("pipe.jpg")));  // returns at once
+}
+
 TEST(FileExists, OnlyReadableFilesCount) {
   TempDir dir;
   writeFile(dir.file("a.jpg"), "x");
