@@ -42,9 +42,15 @@ class CombineLevel : public testing::Test {
 
   // Combines level 0 with contrast weight 1 (other weights 0).
   std::vector<WorkPixel> combine(const ImageList& list, int mode, int width, int height) {
+    return combineWeighted(list, 1.0f, 0.0f, 0.0f, mode, width, height);
+  }
+  // Combines level 0 with the given contrast, exposure and saturation
+  // weights; the console output goes to output_.
+  std::vector<WorkPixel> combineWeighted(const ImageList& list, float c, float e, float s,
+                                         int mode, int width, int height) {
     std::vector<WorkPixel> dest(static_cast<size_t>(width) * height, WorkPixel{1, 1, 1, 1});
     testing::internal::CaptureStdout();
-    combineLevel(list, 0, 1.0f, 0.0f, 0.0f, mode, dest.data());
+    combineLevel(list, 0, c, e, s, mode, dest.data());
     output_ = testing::internal::GetCapturedStdout();
     return dest;
   }
@@ -131,11 +137,8 @@ TEST_F(CombineLevel, OnlyMapsOfPositiveWeightsAreRead) {
   writeLevel(list[1].name, 0, constantImage(1, 1, 400, 400, 400), 1, 1);
   writeMap(list[0].name, WEIGHT_CONTRAST, 0, {1}, 1, 1);
   writeMap(list[1].name, WEIGHT_CONTRAST, 0, {3}, 1, 1);
-  std::vector<WorkPixel> out(1);
-  testing::internal::CaptureStdout();
-  combineLevel(list, 0, 1.0f, 0.0f, -0.5f, COMBINE_AVERAGE, out.data());
-  testing::internal::GetCapturedStdout();
-  expectPixel(out[0], 300, 300, 300, ALPHA_OPAQUE);
+  expectPixel(combineWeighted(list, 1.0f, 0.0f, -0.5f, COMBINE_AVERAGE, 1, 1)[0], 300, 300, 300,
+              ALPHA_OPAQUE);
 }
 
 TEST_F(CombineLevel, MixesThreeMapsWithIterationWeights) {
@@ -150,11 +153,7 @@ TEST_F(CombineLevel, MixesThreeMapsWithIterationWeights) {
   writeMap(list[1].name, WEIGHT_CONTRAST, 0, {0}, 1, 1);
   writeMap(list[1].name, WEIGHT_EXPOSURE, 0, {400}, 1, 1);
   writeMap(list[1].name, WEIGHT_SATURATION, 0, {400}, 1, 1);
-  std::vector<WorkPixel> out(1);
-  testing::internal::CaptureStdout();
-  combineLevel(list, 0, 0.5f, 0.25f, 0.25f, COMBINE_AVERAGE, out.data());
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out[0].g, 800);
+  EXPECT_EQ(combineWeighted(list, 0.5f, 0.25f, 0.25f, COMBINE_AVERAGE, 1, 1)[0].g, 800);
 }
 
 TEST_F(CombineLevel, BandsCoverEveryRowOfTallLevels) {

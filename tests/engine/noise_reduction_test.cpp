@@ -61,15 +61,21 @@ std::vector<WorkPixel> noisyPicture(int width, int height, int amplitude, unsign
   return px;
 }
 
+// The picture after RGB -> YCC -> RGB alone: what reduceNoise gives when
+// it smooths nothing.
+std::vector<WorkPixel> colourRoundTrip(std::vector<WorkPixel> px, int width, int height) {
+  testing::internal::CaptureStdout();
+  rgbToYcc(px.data(), width, height);
+  yccToRgb(px.data(), width, height);
+  testing::internal::GetCapturedStdout();
+  return px;
+}
+
 TEST_F(NoiseReduction, ZeroThresholdsChangeOnlyByColourConversionRounding) {
   const int w = 37, h = 29;
   std::vector<WorkPixel> px = noisyPicture(w, h, 300, 1);
-  std::vector<WorkPixel> expected = px;
-  captured([&] {
-    rgbToYcc(expected.data(), w, h);
-    yccToRgb(expected.data(), w, h);
-    reduceNoise(px.data(), w, h, 0.0f, 0.0f);
-  });
+  const std::vector<WorkPixel> expected = colourRoundTrip(px, w, h);
+  captured([&] { reduceNoise(px.data(), w, h, 0.0f, 0.0f); });
   for (size_t i = 0; i < px.size(); ++i) {
     ASSERT_EQ(px[i].r, expected[i].r) << "pixel " << i;
     ASSERT_EQ(px[i].g, expected[i].g) << "pixel " << i;
@@ -143,12 +149,8 @@ TEST_F(NoiseReduction, LevelCountsOfZeroOnlyConvertColours) {
   gParams.colorLevels = 0;
   const int w = 9, h = 7;
   std::vector<WorkPixel> px = noisyPicture(w, h, 200, 4);
-  std::vector<WorkPixel> expected = px;
-  captured([&] {
-    rgbToYcc(expected.data(), w, h);
-    yccToRgb(expected.data(), w, h);
-    reduceNoise(px.data(), w, h, 5.0f, 5.0f);
-  });
+  const std::vector<WorkPixel> expected = colourRoundTrip(px, w, h);
+  captured([&] { reduceNoise(px.data(), w, h, 5.0f, 5.0f); });
   for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i].g, expected[i].g);
 }
 
