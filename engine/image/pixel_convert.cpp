@@ -68,6 +68,29 @@ void withDivider(int factor, Body body) {
 // Multiplication wraps around in 16 bits (conversion to int16 is modular).
 inline int16_t wrap16(int v) { return static_cast<int16_t>(v); }
 
+// Grey (1 sample), RGB (3) or RGBA (4) samples to working pixels: the
+// colour through value(sample), alpha through alpha(sample) for RGBA and
+// opaque otherwise.
+template <typename In, int Samples, typename Value, typename Alpha>
+void toWork(const uint8_t* src, uint8_t* dst, size_t count, Value value, Alpha alpha) {
+  convertInBlocks<In, Samples, int16_t, 4>(src, dst, count, [=](const In* in, int16_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const In* s = in + Samples * i;
+      int16_t* d = out + 4 * i;
+      if constexpr (Samples == 1) {
+        d[0] = d[1] = d[2] = wrap16(value(s[0]));
+        d[3] = ALPHA_OPAQUE;
+      } else {
+        d[0] = wrap16(value(s[0]));
+        d[1] = wrap16(value(s[1]));
+        d[2] = wrap16(value(s[2]));
+        if constexpr (Samples == 4) d[3] = alpha(s[3]);
+        else d[3] = ALPHA_OPAQUE;
+      }
+    }
+  });
+}
+
 bool isSupported(int inBytes, int outBytes, int mode) {
   if (outBytes == 8) {
     switch (inBytes) {
@@ -102,87 +125,32 @@ void convertPixels(const void* srcPixels, int inBytes, int width, int height, vo
   auto* dst = static_cast<uint8_t*>(dstPixels);
   const size_t count =
       static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
-  constexpr int16_t opaque = ALPHA_OPAQUE;
+  auto multiply = [f](int v) { return v * f; };
+  auto opaque = [](int) { return int16_t{ALPHA_OPAQUE}; };
+  auto covered = [](int a) { return a != 0 ? int16_t{ALPHA_OPAQUE} : int16_t{0}; };
+  auto copied = [](int a) { return static_cast<int16_t>(a); };
 
   switch (inBytes * 16 + outBytes) {
     case 3 * 16 + 8:
-      convertInBlocks<uint8_t, 3, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-          out[4 * i] = wrap16(in[3 * i] * f);
-          out[4 * i + 1] = wrap16(in[3 * i + 1] * f);
-          out[4 * i + 2] = wrap16(in[3 * i + 2] * f);
-          out[4 * i + 3] = opaque;
-        }
-      });
+      toWork<uint8_t, 3>(src, dst, count, multiply, opaque);
       break;
     case 1 * 16 + 8:
-      convertInBlocks<uint8_t, 1, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-          const int16_t v = wrap16(in[i] * f);
-          out[4 * i] = v;
-          out[4 * i + 1] = v;
-          out[4 * i + 2] = v;
-          out[4 * i + 3] = opaque;
-        }
-      });
+      toWork<uint8_t, 1>(src, dst, count, multiply, opaque);
       break;
     case 4 * 16 + 8:
-      convertInBlocks<uint8_t, 4, int16_t, 4>(src, dst, count, [f](const uint8_t* in, int16_t* out, size_t n) {
-        for (size_t i = 0; i < 4 * n; i += 4) {
-          out[i] = wrap16(in[i] * f);
-          out[i + 1] = wrap16(in[i + 1] * f);
-          out[i + 2] = wrap16(in[i + 2] * f);
-          out[i + 3] = in[i + 3] != 0 ? opaque : int16_t{0};
-        }
-      });
+      toWork<uint8_t, 4>(src, dst, count, multiply, covered);
       break;
     case 6 * 16 + 8:
-      withDivider(f, [&](auto divide) {
-        convertInBlocks<uint16_t, 3, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
-          for (size_t i = 0; i < n; ++i) {
-            out[4 * i] = wrap16(divide(in[3 * i]));
-            out[4 * i + 1] = wrap16(divide(in[3 * i + 1]));
-            out[4 * i + 2] = wrap16(divide(in[3 * i + 2]));
-            out[4 * i + 3] = opaque;
-          }
-        });
-      });
+      withDivider(f, [&](auto divide) { toWork<uint16_t, 3>(src, dst, count, divide, opaque); });
       break;
     case 2 * 16 + 8:
-      withDivider(f, [&](auto divide) {
-        convertInBlocks<uint16_t, 1, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
-          for (size_t i = 0; i < n; ++i) {
-            const int16_t v = wrap16(divide(in[i]));
-            out[4 * i] = v;
-            out[4 * i + 1] = v;
-            out[4 * i + 2] = v;
-            out[4 * i + 3] = opaque;
-          }
-        });
-      });
+      withDivider(f, [&](auto divide) { toWork<uint16_t, 1>(src, dst, count, divide, opaque); });
       break;
     case 8 * 16 + 8:
-      if (mode == 2) {  // 16-bit RGBA input: samples read unsigned
-        withDivider(f, [&](auto divide) {
-          convertInBlocks<uint16_t, 4, int16_t, 4>(src, dst, count, [divide](const uint16_t* in, int16_t* out, size_t n) {
-            for (size_t i = 0; i < 4 * n; i += 4) {
-              out[i] = wrap16(divide(in[i]));
-              out[i + 1] = wrap16(divide(in[i + 1]));
-              out[i + 2] = wrap16(divide(in[i + 2]));
-              out[i + 3] = static_cast<int16_t>(in[i + 3]);
-            }
-          });
-        });
-      } else {  // working pixels: values read signed
-        convertInBlocks<int16_t, 4, int16_t, 4>(src, dst, count, [f](const int16_t* in, int16_t* out, size_t n) {
-          for (size_t i = 0; i < 4 * n; i += 4) {
-            out[i] = wrap16(in[i] * f);
-            out[i + 1] = wrap16(in[i + 1] * f);
-            out[i + 2] = wrap16(in[i + 2] * f);
-            out[i + 3] = in[i + 3];
-          }
-        });
-      }
+      if (mode == 2)  // 16-bit RGBA input: samples read unsigned
+        withDivider(f, [&](auto divide) { toWork<uint16_t, 4>(src, dst, count, divide, copied); });
+      else  // working pixels: values read signed
+        toWork<int16_t, 4>(src, dst, count, multiply, copied);
       break;
     case 8 * 16 + 4:
       // Signed values divided with truncation toward zero, then clamped.
