@@ -1,4 +1,4 @@
-// Speed and memory of fuseImages. For each image count the level files of
+// Speed and memory of fuseImages, and the speed of noise reduction. For each image count the level files of
 // that many synthetic pictures are written once (as the analysis pass
 // writes them); the benchmark then times the fusion and, in a child
 // process, measures how far the fusion raises the peak resident memory.
@@ -27,6 +27,7 @@
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/noise_reduction.h"
 #include "tests/engine/blend_fixture.h"
 
 namespace {
@@ -194,6 +195,25 @@ void runFusion(benchmark::State& state, int mode) {
 
 void BM_FuseAverage(benchmark::State& state) { runFusion(state, COMBINE_AVERAGE); }
 void BM_FuseMaximum(benchmark::State& state) { runFusion(state, COMBINE_MAXIMUM); }
+
+// Noise reduction of the finished canvas (three levels, radius 2).
+void BM_ReduceNoise(benchmark::State& state) {
+  gParams.verbosity = 0;
+  gParams.lumaLevels = 2;
+  gParams.colorLevels = 3;
+  gParams.noiseRadius = 2;
+  const std::vector<WorkPixel> source = picture(0);
+  std::vector<WorkPixel> image;
+  for (auto _ : state) {
+    state.PauseTiming();
+    image = source;
+    state.ResumeTiming();
+    quietly([&] { reduceNoise(image.data(), kWidth, kHeight, 0.3f, 0.3f); });
+  }
+  state.counters["Mpixel_per_s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ReduceNoise)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK(BM_FuseAverage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)
     ->Iterations(2);

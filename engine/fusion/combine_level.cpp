@@ -72,8 +72,8 @@ struct NoiseStep {
 
 NoiseStep noiseStepFor(int level, int mode) {
   NoiseStep step;
-  step.lumaLimit = static_cast<int>(gParams.lumaThreshold * NOISE_THRESHOLD_UNIT);
-  step.colorLimit = static_cast<int>(gParams.colorThreshold * NOISE_THRESHOLD_UNIT);
+  step.lumaLimit = noiseLimit(gParams.lumaThreshold);
+  step.colorLimit = noiseLimit(gParams.colorThreshold);
   step.active = gParams.noiseDuringFusion && mode == COMBINE_MAXIMUM && gParams.colorspace == 1 &&
                 (step.lumaLimit > 0 || step.colorLimit > 0);
   step.luma = level < gParams.lumaLevels;

@@ -1,10 +1,12 @@
 #include "engine/image/noise_reduction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
@@ -20,52 +22,103 @@ size_t pixelCount(const LevelDims& d) {
 }
 
 // factor x own + (1 - factor) x mean, truncated toward zero.
-inline int16_t pulledToward(int own, long mean, float factor) {
+inline int16_t pulledToward(int own, int64_t mean, float factor) {
   const double v = static_cast<double>(factor) * own + (1.0 - factor) * static_cast<double>(mean);
   return static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0));
 }
 
 }  // namespace
 
+int noiseLimit(float threshold) {
+  const double limit = static_cast<double>(threshold) * NOISE_THRESHOLD_UNIT;
+  return static_cast<int>(std::clamp(limit, -2147483647.0, 2147483647.0));
+}
+
+namespace {
+
+// Totals over covered pixels: a column of the window, or the whole window.
+struct WindowStats {
+  int64_t g = 0, r = 0, b = 0;
+  int32_t count = 0;
+  int32_t lumaOver = 0;    // pixels with |g| above the luma limit
+  int32_t chromaOver = 0;  // pixels with max(|r|, |b|) above the chroma limit
+
+  void add(const WindowStats& o, int sign) {
+    g += sign * o.g;
+    r += sign * o.r;
+    b += sign * o.b;
+    count += sign * o.count;
+    lumaOver += sign * o.lumaOver;
+    chromaOver += sign * o.chromaOver;
+  }
+};
+
+class PixelClassifier {
+ public:
+  PixelClassifier(int lumaLimit, int chromaLimit) : luma_(lumaLimit), chroma_(chromaLimit) {}
+  WindowStats of(const WorkPixel& p) const {
+    WindowStats s;
+    if (p.a == 0) return s;
+    s.g = p.g;
+    s.r = p.r;
+    s.b = p.b;
+    s.count = 1;
+    s.lumaOver = std::abs(static_cast<int>(p.g)) > luma_;
+    s.chromaOver = std::max(std::abs(static_cast<int>(p.r)), std::abs(static_cast<int>(p.b))) > chroma_;
+    return s;
+  }
+
+ private:
+  int luma_, chroma_;
+};
+
+}  // namespace
+
 void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimitIn,
                        float colorLimitIn) {
-  const int lumaLimit = static_cast<int>(lumaLimitIn * NOISE_THRESHOLD_UNIT);
-  const int chromaLimit = static_cast<int>(colorLimitIn * NOISE_THRESHOLD_UNIT);
+  const PixelClassifier classify(noiseLimit(lumaLimitIn), noiseLimit(colorLimitIn));
   const int radius = std::max(gParams.noiseRadius, 0);
-  long lumaSmoothed = 0;
-  long chromaSmoothed = 0;
+  int64_t lumaSmoothed = 0;
+  int64_t chromaSmoothed = 0;
+  auto at = [&](int x, int y) -> WorkPixel& { return pixels[static_cast<size_t>(y) * width + x]; };
 
-  // The image changes during the visit, so every window sees the values
-  // already smoothed above and to the left of its centre.
+  // The window totals are kept up to date as pixels change, so every
+  // window sees the values already smoothed above and to the left of its
+  // centre, exactly as if it were summed afresh. columns[x] holds rows
+  // y - radius .. y + radius of column x.
+  std::vector<WindowStats> columns(static_cast<size_t>(std::max(width, 0)));
   for (int y = radius; y < height - radius; ++y) {
-    for (int x = radius; x < width - radius; ++x) {
-      WorkPixel& centre = pixels[static_cast<size_t>(y) * width + x];
-      if (centre.a == 0) continue;
-      long k = 0, sumG = 0, sumR = 0, sumB = 0;
-      int lumaOver = 0, chromaOver = 0;
-      for (int wy = y - radius; wy <= y + radius; ++wy) {
-        const WorkPixel* row = pixels + static_cast<size_t>(wy) * width;
-        for (int wx = x - radius; wx <= x + radius; ++wx) {
-          const WorkPixel& p = row[wx];
-          if (p.a == 0) continue;
-          ++k;
-          sumG += p.g;
-          sumR += p.r;
-          sumB += p.b;
-          if (std::abs(p.g) > lumaLimit) ++lumaOver;
-          if (std::max(std::abs(p.r), std::abs(p.b)) > chromaLimit) ++chromaOver;
-        }
+    for (int x = 0; x < width; ++x) {
+      if (y == radius) {
+        for (int wy = 0; wy <= 2 * radius; ++wy) columns[x].add(classify.of(at(x, wy)), 1);
+      } else {
+        columns[x].add(classify.of(at(x, y - radius - 1)), -1);
+        columns[x].add(classify.of(at(x, y + radius)), 1);
       }
-      if (k == 0) continue;
-      if (chromaOver == 0) {
-        centre.r = pulledToward(centre.r, sumR / k, gParams.colorFactor);
-        centre.b = pulledToward(centre.b, sumB / k, gParams.colorFactor);
+    }
+    if (width - radius <= radius) continue;
+    WindowStats window;
+    for (int x = 0; x < 2 * radius; ++x) window.add(columns[x], 1);
+    for (int x = radius; x < width - radius; ++x) {
+      window.add(columns[x + radius], 1);
+      if (x > radius) window.add(columns[x - radius - 1], -1);
+      WorkPixel& centre = at(x, y);
+      if (centre.a == 0 || window.count == 0) continue;
+      const WindowStats before = classify.of(centre);
+      if (window.chromaOver == 0) {
+        centre.r = pulledToward(centre.r, window.r / window.count, gParams.colorFactor);
+        centre.b = pulledToward(centre.b, window.b / window.count, gParams.colorFactor);
         ++chromaSmoothed;
       }
-      if (lumaOver == 0) {
-        centre.g = pulledToward(centre.g, sumG / k, gParams.lumaFactor);
+      if (window.lumaOver == 0) {
+        centre.g = pulledToward(centre.g, window.g / window.count, gParams.lumaFactor);
         ++lumaSmoothed;
       }
+      // Carry the change into the totals that contain this pixel.
+      WindowStats change = classify.of(centre);
+      change.add(before, -1);
+      columns[x].add(change, 1);
+      window.add(change, 1);
     }
   }
 

@@ -9,6 +9,10 @@
 // Noise thresholds are given in units of this many working levels.
 constexpr double NOISE_THRESHOLD_UNIT = 1920.0;
 
+// A threshold in working levels: trunc(threshold x 1920), limited to the
+// int range.
+int noiseLimit(float threshold);
+
 // Denoises a WorkPixel image in place, in the colour space of the run
 // (gParams.colorspace). Uses gParams.lumaLevels, colorLevels, lumaFactor,
 // colorFactor and noiseRadius. The thresholds are in units of 1920

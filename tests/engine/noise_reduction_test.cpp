@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -214,6 +215,79 @@ TEST_F(NoiseReduction, VisitIsInPlaceInRasterOrder) {
   EXPECT_EQ(px[1 * w + 1].g, 10);
   // (2,1) window holds the smoothed 10: mean 10 / 9 = 1.
   EXPECT_EQ(px[1 * w + 2].g, 1);
+}
+
+// Straightforward form of the smoothing: every window summed afresh, in
+// raster order, in place.
+void smoothByFullWindows(std::vector<WorkPixel>& px, int width, int height, int lumaLimit,
+                         int chromaLimit, int radius, float lumaFactor, float colorFactor) {
+  auto pull = [](int own, long long mean, float factor) {
+    return static_cast<int16_t>(static_cast<double>(factor) * own + (1.0 - factor) * mean);
+  };
+  for (int y = radius; y < height - radius; ++y)
+    for (int x = radius; x < width - radius; ++x) {
+      WorkPixel& c = px[static_cast<size_t>(y) * width + x];
+      if (c.a == 0) continue;
+      long long k = 0, g = 0, r = 0, b = 0, lumaOver = 0, chromaOver = 0;
+      for (int wy = y - radius; wy <= y + radius; ++wy)
+        for (int wx = x - radius; wx <= x + radius; ++wx) {
+          const WorkPixel& p = px[static_cast<size_t>(wy) * width + wx];
+          if (p.a == 0) continue;
+          ++k;
+          g += p.g;
+          r += p.r;
+          b += p.b;
+          lumaOver += std::abs(p.g) > lumaLimit;
+          chromaOver += std::max(std::abs(p.r), std::abs(p.b)) > chromaLimit;
+        }
+      if (chromaOver == 0) {
+        c.r = pull(c.r, r / k, colorFactor);
+        c.b = pull(c.b, b / k, colorFactor);
+      }
+      if (lumaOver == 0) c.g = pull(c.g, g / k, lumaFactor);
+    }
+}
+
+TEST_F(NoiseReduction, SmoothingMatchesFullWindowSums) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> detail(-150, 150);
+  struct Case {
+    int width, height, radius;
+    float luma, color, lumaFactor, colorFactor;
+  };
+  for (const Case& c : {Case{23, 17, 2, 0.2f, 0.3f, 0.0f, 0.0f},
+                        Case{31, 12, 1, 0.3f, 0.1f, 0.5f, 0.25f},
+                        Case{19, 19, 3, 0.35f, 0.35f, 0.1f, 0.9f},
+                        Case{9, 30, 0, 0.1f, -1.0f, 0.3f, 0.3f},
+                        Case{40, 8, 2, -1.0f, 0.25f, 0.0f, 0.6f}}) {
+    std::vector<WorkPixel> px(static_cast<size_t>(c.width) * c.height);
+    for (WorkPixel& p : px) {
+      // Mostly small details with some large ones and some holes.
+      const int scale = rng() % 60 == 0 ? 15 : 1;
+      p = WorkPixel{static_cast<int16_t>(detail(rng) * scale), static_cast<int16_t>(detail(rng) * scale),
+                    static_cast<int16_t>(detail(rng) * scale),
+                    static_cast<int16_t>(rng() % 9 == 0 ? 0 : ALPHA_OPAQUE)};
+    }
+    const std::vector<WorkPixel> original = px;
+    std::vector<WorkPixel> expected = px;
+    smoothByFullWindows(expected, c.width, c.height, static_cast<int>(c.luma * 1920),
+                        static_cast<int>(c.color * 1920), c.radius, c.lumaFactor, c.colorFactor);
+    gParams.noiseRadius = c.radius;
+    gParams.lumaFactor = c.lumaFactor;
+    gParams.colorFactor = c.colorFactor;
+    smoothDetailLevel(px.data(), c.width, c.height, c.luma, c.color);
+    int changed = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+      ASSERT_EQ(px[i].g, expected[i].g) << c.width << "x" << c.height << " pixel " << i;
+      ASSERT_EQ(px[i].r, expected[i].r) << c.width << "x" << c.height << " pixel " << i;
+      ASSERT_EQ(px[i].b, expected[i].b) << c.width << "x" << c.height << " pixel " << i;
+      changed += px[i].g != original[i].g || px[i].r != original[i].r;
+    }
+    // With radius 0 the window mean is the pixel itself.
+    if (c.radius > 0) {
+      EXPECT_GT(changed, 0) << "the case smooths nothing";
+    }
+  }
 }
 
 TEST_F(NoiseReduction, UncoveredPixelsNeitherVisitedNorCounted) {
