@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
   parseCommandLine(argc, argv);
   prepareRun();
   validateParameters();
-  buildExposureTables();
-  if (gParams.printCurve) printWeightCurve();
+  buildExposureTables();  // also prints the curve when -C asks for it
   printParameters(gImageList.count());
   analyzeImages();
   runIterations();

@@ -157,4 +157,18 @@ TEST(Program, TimingLineNamesTheProgram) {
   EXPECT_TRUE(contains(r.output, std::string(ORVANE_BIN) + ":  Elapsed time=")) << r.output;
 }
 
+// -C prints the weight curve once, before the parameter echo.
+TEST(Program, CurveIsPrintedOnce) {
+  testsupport::TempDir dir;
+  writeBracket(dir);
+  auto r = runProgram({ORVANE_BIN, "-C", "-o", dir.file("fused.tif"), dir.file("dark.tif"), dir.file("bright.tif")},
+                      dir.path(), {"TMPDIR=" + dir.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  int curveLines = 0;
+  for (const std::string& line : lines(r.output))
+    if (line.rfind("exposure:", 0) == 0) ++curveLines;
+  EXPECT_EQ(curveLines, 256);
+  EXPECT_LT(r.output.find("exposure:"), r.output.find("Output: "));
+}
+
 }  // namespace
