@@ -1,53 +1,49 @@
 #include "frontend/model/settings_commands.h"
 
+#include <functional>
+
 #include "frontend/model/orvane_settings.h"
 #include "frontend/util/app_error.h"
 #include "frontend/util/gui_services.h"
 
 namespace {
 
-const char* const SETTINGS_FILTER = "Settings File (*.tft)|*.tft";
+using ShowDialog = std::optional<std::string> (iFileDialogs::*)(const FileDialogRequest&);
 
-void reportCancel() { debugLog(errorDescription(ERR_CANCEL)); }
-
-}  // namespace
-
-bool saveSettings(cOrvaneSettings& settings, iFileDialogs& dialogs) {
+// Shows a settings-file dialog opening in the data folder and hands the
+// chosen name to act. A cancel is only logged; other errors show a message
+// box titled after the command.
+bool runSettingsCommand(const char* command, iFileDialogs& dialogs, ShowDialog show, FileDialogRequest request,
+                        const std::function<bool(const std::string&)>& act) {
   try {
-    FileDialogRequest request;
-    request.title = "Save Settings File";
     request.initialFolder = cOrvaneSettings::getAppDataSubFolder(true);
-    request.filter = SETTINGS_FILTER;
-    std::optional<std::string> name = dialogs.showSave(request);
+    request.filter = "Settings File (*.tft)|*.tft";
+    std::optional<std::string> name = (dialogs.*show)(request);
     if (!name) {
-      reportCancel();
+      debugLog(errorDescription(ERR_CANCEL));
       return false;
     }
-    if (name->empty()) return false;
-    return settings.saveToDisk(*name);
+    return !name->empty() && act(*name);
   } catch (const cAppError& e) {
-    showMessageBox(e.description(), "saveSettings Error: " + std::to_string(e.number()), MsgBoxIcon::None);
+    showMessageBox(e.description(), std::string(command) + " Error: " + std::to_string(e.number()));
   }
   return false;
 }
 
+}  // namespace
+
+bool saveSettings(cOrvaneSettings& settings, iFileDialogs& dialogs) {
+  FileDialogRequest request;
+  request.title = "Save Settings File";
+  return runSettingsCommand("saveSettings", dialogs, &iFileDialogs::showSave, request,
+                            [&](const std::string& name) { return settings.saveToDisk(name); });
+}
+
 bool loadSettings(cOrvaneSettings& settings, iFileDialogs& dialogs) {
-  try {
-    FileDialogRequest request;
-    request.title = "Open Settings File";
-    request.initialFolder = cOrvaneSettings::getAppDataSubFolder(true);
-    request.filter = SETTINGS_FILTER;
-    request.fileMustExist = true;
-    request.maxFileNameLength = 8192;
-    std::optional<std::string> name = dialogs.showOpen(request);
-    if (!name) {
-      reportCancel();
-      return false;
-    }
-    if (name->empty()) return false;
-    return settings.readFromDisk(*name);
-  } catch (const cAppError& e) {
-    showMessageBox(e.description(), "loadSettings Error: " + std::to_string(e.number()), MsgBoxIcon::None);
-  }
-  return false;
+  FileDialogRequest request;
+  request.title = "Open Settings File";
+  request.fileMustExist = true;
+  request.maxFileNameLength = 8192;
+  return runSettingsCommand("loadSettings", dialogs, &iFileDialogs::showOpen, request,
+                            [&](const std::string& name) { return settings.readFromDisk(name); });
 }
