@@ -213,9 +213,9 @@ void BM_ReduceNoise(benchmark::State& state) {
   state.counters["Mpixel_per_s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ReduceNoise)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReduceNoise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK(BM_FuseAverage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FuseAverage)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_FuseMaximum)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
