@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+
 #include "engine/cli/params.h"
 #include "engine/image/exposure_adjust.h"
 #include "engine/image/image_utils.h"
