@@ -133,32 +133,21 @@ struct WeightCase {
 
 class SetWeightParams : public ::testing::TestWithParam<WeightCase> {};
 
+struct Weights {
+  float e, c, s;
+  int32_t m;
+  bool operator==(const Weights&) const = default;
+};
+
 TEST_P(SetWeightParams, ChangesTheNamedIterations) {
   const WeightCase wc = GetParam();
   cOrvaneConfig c;
   c.setWeightParams(wc.iteration, 0.2f, 0.5f, 0.3f, 0);
-  if (wc.changesFirst) {
-    EXPECT_EQ(c.weightExposure1, 0.2f);
-    EXPECT_EQ(c.weightContrast1, 0.5f);
-    EXPECT_EQ(c.weightSaturation1, 0.3f);
-    EXPECT_EQ(c.weightCombineMode1, 0);
-  } else {
-    EXPECT_EQ(c.weightExposure1, 0.0f);
-    EXPECT_EQ(c.weightContrast1, 1.0f);
-    EXPECT_EQ(c.weightSaturation1, 0.0f);
-    EXPECT_EQ(c.weightCombineMode1, 1);
-  }
-  if (wc.changesSecond) {
-    EXPECT_EQ(c.weightExposure2, 0.2f);
-    EXPECT_EQ(c.weightContrast2, 0.5f);
-    EXPECT_EQ(c.weightSaturation2, 0.3f);
-    EXPECT_EQ(c.weightCombineMode2, 0);
-  } else {
-    EXPECT_EQ(c.weightExposure2, 1.0f);
-    EXPECT_EQ(c.weightContrast2, 0.0f);
-    EXPECT_EQ(c.weightSaturation2, 0.0f);
-    EXPECT_EQ(c.weightCombineMode2, 0);
-  }
+  const Weights given{0.2f, 0.5f, 0.3f, 0};
+  const Weights first{c.weightExposure1, c.weightContrast1, c.weightSaturation1, c.weightCombineMode1};
+  const Weights second{c.weightExposure2, c.weightContrast2, c.weightSaturation2, c.weightCombineMode2};
+  EXPECT_TRUE(first == (wc.changesFirst ? given : Weights{0, 1, 0, 1}));
+  EXPECT_TRUE(second == (wc.changesSecond ? given : Weights{1, 0, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Iterations, SetWeightParams,
