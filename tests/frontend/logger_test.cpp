@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,20 +23,29 @@ struct BoxCapture {
   ~BoxCapture() { setMessageBoxHandler(previous); }
 };
 
+// Splits "YYYY-MM-DD HH:MM:SS (ms): message"; false when the line has another form.
+bool splitLine(const std::string& line, long long& ms, std::string& message) {
+  int y, mo, d, h, mi, s, used = 0;
+  if (std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d (%lld): %n", &y, &mo, &d, &h, &mi, &s, &ms,
+                  &used) != 7 || used == 0 || line.size() < 20 || line[19] != ' ')
+    return false;
+  message = line.substr(static_cast<size_t>(used));
+  return true;
+}
+
 TEST(DebugLogger, LineHasDateTimeAndMillisecondsSincePreviousLine) {
   cDebugLogger logger;
   logger.output("first");
-  const std::regex format(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \((\d+)\): (.*))");
-  std::smatch m;
-  std::string first = logger.lastLine();
-  ASSERT_TRUE(std::regex_match(first, m, format)) << first;
-  EXPECT_EQ(m[2], "first");
+  long long ms = -1;
+  std::string message;
+  ASSERT_TRUE(splitLine(logger.lastLine(), ms, message)) << logger.lastLine();
+  EXPECT_EQ(message, "first");
   usleep(120 * 1000);
   logger.output("second");
-  std::string second = logger.lastLine();
-  ASSERT_TRUE(std::regex_match(second, m, format)) << second;
-  EXPECT_GE(std::stoll(m[1]), 100);
-  EXPECT_LT(std::stoll(m[1]), 5000);
+  ASSERT_TRUE(splitLine(logger.lastLine(), ms, message)) << logger.lastLine();
+  EXPECT_EQ(message, "second");
+  EXPECT_GE(ms, 100);
+  EXPECT_LT(ms, 5000);
 }
 
 TEST(DebugLogger, TargetOneWritesNoFile) {
@@ -62,8 +71,17 @@ TEST(DebugLogger, TargetTwoWritesCrLfLinesToANewFile) {
   }
   std::string text = testsupport::readFile(dir.file("qro_log.txt"));
   EXPECT_EQ(text.find("old contents"), std::string::npos);
-  std::regex lines(R"([^\r\n]+ \(\d+\): one\r\n[^\r\n]+ \(\d+\): two\r\n)");
-  EXPECT_TRUE(std::regex_match(text, lines)) << text;
+  size_t firstEnd = text.find("\r\n");
+  ASSERT_NE(firstEnd, std::string::npos);
+  long long ms;
+  std::string message;
+  ASSERT_TRUE(splitLine(text.substr(0, firstEnd), ms, message)) << text;
+  EXPECT_EQ(message, "one");
+  std::string rest = text.substr(firstEnd + 2);
+  ASSERT_GE(rest.size(), 2u);
+  EXPECT_EQ(rest.substr(rest.size() - 2), "\r\n");
+  ASSERT_TRUE(splitLine(rest.substr(0, rest.size() - 2), ms, message)) << text;
+  EXPECT_EQ(message, "two");
 }
 
 TEST(DebugLogger, UnopenableFileShowsAMessageAndIsTriedAgain) {
