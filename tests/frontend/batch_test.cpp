@@ -16,6 +16,7 @@
 #include "frontend/process/batch_controller.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/list_row_model.h"
+#include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -38,16 +39,6 @@ struct ProgressRecorder : iProgressBar {
     ++hides;
     visible = false;
   }
-};
-
-struct BoxRecorder {
-  std::vector<std::string> texts;
-  MessageBoxHandler previous;
-  BoxRecorder() {
-    previous = setMessageBoxHandler(
-        [this](const std::string& t, const std::string&, MsgBoxIcon) { texts.push_back(t); });
-  }
-  ~BoxRecorder() { setMessageBoxHandler(previous); }
 };
 
 bool endsWith(const std::string& s, const std::string& end) {
@@ -284,7 +275,7 @@ TEST_F(Batches, BatchesRunInTextOrderWithAutomaticNames) {
   addRow(image("c2.tif", 2), 2);
   addRow(image("b1.tif", 1), 10);
   addRow(image("b2.tif", 2), 10);
-  BoxRecorder boxes;
+  MessageBoxCapture boxes;
   ctl.processButtonClick();
   ASSERT_TRUE(boxes.texts.empty()) << boxes.texts[0] << ctl.stdoutLog;
   ASSERT_EQ(ctl.commandsRun.size(), 3u);
@@ -355,8 +346,7 @@ TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndStillCompletes) {
   addRow(image("b2.tif", 1), 2);
   addRow(image("c1.tif", 0), 3);
   addRow(image("c2.tif", 2), 3);
-  BoxRecorder boxes;
-  std::vector<std::string> panel2;
+  MessageBoxCapture boxes;
   ctl.processButtonClick();
   ASSERT_EQ(ctl.commandsRun.size(), 2u);
   EXPECT_FALSE(testsupport::pathExists(dir.file("c1_c2.tif")));
@@ -418,7 +408,7 @@ TEST_F(Batches, RealEngineMovesTheBarThroughTheAnalysisAndCollapsing) {
 TEST_F(Batches, MissingEngineIsReportedAsABatchError) {
   addRow(image("a1.tif", 0), 1);
   ctl.enginePath = dir.file("no-engine");
-  BoxRecorder boxes;
+  MessageBoxCapture boxes;
   ctl.processButtonClick();
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[0], "CreateProcess failed. Error: 2");

@@ -6,6 +6,7 @@
 
 #include "frontend/metadata/exif_read.h"
 #include "frontend/util/gui_services.h"
+#include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -117,17 +118,15 @@ TEST(ExifReader, StrayByteBetweenSegmentsFailsAtItsPosition) {
   b.addIfd({ascii(271, "Maker")});
   std::string app0 = segment(0xE0, std::string("JFIF\0\1\1", 7));
   std::string jpeg = jpegFile(app0 + "\x42" + exifApp1(b.build()));
-  std::vector<std::string> log;
-  auto previous = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
+  DebugLogCapture log;
   Parsed p = parseBytes(jpeg);
-  setDebugLogHandler(previous);
   EXPECT_FALSE(p.ok);
   EXPECT_TRUE(p.entries.empty());
   // The stray byte is at 1-based position 3 + 11 = 14.
   EXPECT_EQ(p.lastError, "Could not parse Exif Data: Found Invalid JPEG Marker at byte 14");
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[0], "3: FF E0 00 09 ");
-  EXPECT_EQ(log[1].rfind("14: 42 FF E1 ", 0), 0u);
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], "3: FF E0 00 09 ");
+  EXPECT_EQ(log.lines[1].rfind("14: 42 FF E1 ", 0), 0u);
 }
 
 TEST(ExifReader, DuplicateTagsAreKeptUnderNumberedKeys) {
@@ -178,15 +177,11 @@ TEST(ExifReader, LoopingIfdChainEndsCleanly) {
   b.addIfd({shorts(33434, {1}), pointer(34665, 2)});  // an Exif IFD pointing at itself
   b.setNext(1, 0);                                     // IFD1 leads back to IFD0
   b.setNext(2, -1);
-  std::vector<std::string> log;
-  auto previous = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
+  DebugLogCapture log;
   Parsed p = parseBytes(b.build());
-  setDebugLogHandler(previous);
   ASSERT_TRUE(p.ok) << p.lastError;
   EXPECT_EQ(tags(p), (std::vector<int32_t>{254, 34665, 33434, 34665, 254}));
-  int reasons = 0;
-  for (const auto& line : log) reasons += line.find("was read before") != std::string::npos;
-  EXPECT_EQ(reasons, 2);
+  EXPECT_EQ(log.countContaining("was read before"), 2);
 }
 
 TEST(ExifReader, OverlongIfdChainIsCutOff) {

@@ -165,19 +165,15 @@ TEST(ExifFormatter, RawProxyFillsMissingExifWhenEnabled) {
 }
 
 TEST(ExifFormatter, UsefulTagRanges) {
-  for (int32_t tag : {36864, 36868, 37377, 37386, 41486, 41488}) {
-    cIFDEntryCollection c;
+  struct { int32_t tag; bool useful; } cases[] = {
+      {36864, true}, {36868, true}, {37377, true}, {37386, true}, {41486, true}, {41488, true},
+      {271, false}, {36869, false}, {37376, false}, {37387, false}, {41485, false}, {41489, false}};
+  for (const auto& c : cases) {
+    cIFDEntryCollection entries;
     cIFDEntry e;
-    e.TagNumber = tag;
-    c.add("x", e);
-    EXPECT_TRUE(cExifFormatter::containsUsefulEXIFTags(c)) << tag;
-  }
-  for (int32_t tag : {271, 36869, 37376, 37387, 41485, 41489}) {
-    cIFDEntryCollection c;
-    cIFDEntry e;
-    e.TagNumber = tag;
-    c.add("x", e);
-    EXPECT_FALSE(cExifFormatter::containsUsefulEXIFTags(c)) << tag;
+    e.TagNumber = c.tag;
+    entries.add("x", e);
+    EXPECT_EQ(cExifFormatter::containsUsefulEXIFTags(entries), c.useful) << c.tag;
   }
 }
 

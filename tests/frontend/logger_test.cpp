@@ -9,19 +9,11 @@
 
 #include "frontend/process/debug_logger.h"
 #include "frontend/util/gui_services.h"
+#include "tests/frontend/hook_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct BoxCapture {
-  std::vector<std::string> texts;
-  MessageBoxHandler previous;
-  BoxCapture() {
-    previous = setMessageBoxHandler(
-        [this](const std::string& t, const std::string&, MsgBoxIcon) { texts.push_back(t); });
-  }
-  ~BoxCapture() { setMessageBoxHandler(previous); }
-};
 
 // Splits "YYYY-MM-DD HH:MM:SS (ms): message"; false when the line has another form.
 bool splitLine(const std::string& line, long long& ms, std::string& message) {
@@ -86,7 +78,7 @@ TEST(DebugLogger, TargetTwoWritesCrLfLinesToANewFile) {
 
 TEST(DebugLogger, UnopenableFileShowsAMessageAndIsTriedAgain) {
   testsupport::TempDir dir;
-  BoxCapture boxes;
+  MessageBoxCapture boxes;
   cDebugLogger logger;
   logger.logFolder = dir.file("not-yet");
   logger.outputTarget = LOG_TARGET_FILE;

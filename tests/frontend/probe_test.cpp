@@ -6,26 +6,13 @@
 
 #include "frontend/metadata/image_probes.h"
 #include "frontend/util/gui_services.h"
+#include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 
 using namespace metafix;
 
 namespace {
-
-struct LogCapture {
-  std::vector<std::string> lines;
-  DebugLogHandler previous;
-  LogCapture() {
-    previous = setDebugLogHandler([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { setDebugLogHandler(previous); }
-  bool has(const std::string& text) const {
-    for (const auto& l : lines)
-      if (l == text) return true;
-    return false;
-  }
-};
 
 std::string bmp(int32_t width, int32_t height) {
   auto le32 = [](uint32_t v) {
@@ -42,7 +29,7 @@ TEST(JpegProbe, JumpsOverA20000ByteApp1) {
   testsupport::TempDir dir;
   std::string big = exifApp1(std::string(20000 - 6, 'e'));
   testsupport::writeFile(dir.file("a.jpg"), jpegFile(big, 0xC0, 752, 500));
-  LogCapture log;
+  DebugLogCapture log;
   int32_t w = 0, h = 0;
   EXPECT_TRUE(JPEGUtils::isJPEG(dir.file("a.jpg")));
   EXPECT_TRUE(JPEGUtils::getJPEGDimensions(dir.file("a.jpg"), w, h));
@@ -57,7 +44,7 @@ TEST(JpegProbe, ProgressiveJpegGivesFalse) {
   testsupport::writeFile(dir.file("p.jpg"), std::string("\xFF\xD8", 2) + segment(0xE0, "JFIF") +
                                                 frameHeader(0xC2, 640, 480) + std::string("\xFF\xD9", 2));
   testsupport::writeFile(dir.file("x.jpg"), jpegFile(segment(0xE0, "JFIF"), 0xC1));
-  LogCapture log;
+  DebugLogCapture log;
   int32_t w = -1, h = -1;
   EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("p.jpg"), w, h));
   EXPECT_TRUE(log.has("JPEG: Unexpected end of file"));
@@ -67,7 +54,7 @@ TEST(JpegProbe, ProgressiveJpegGivesFalse) {
 TEST(JpegProbe, GarbageWhereASegmentShouldBeGivesFalse) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("g.jpg"), std::string("\xFF\xD8\x00\x10garbage-garbage-garbage", 25));
-  LogCapture log;
+  DebugLogCapture log;
   int32_t w = 0, h = 0;
   EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("g.jpg"), w, h));
   EXPECT_TRUE(log.has("JPEG: Error parsing file"));
@@ -129,7 +116,7 @@ TEST(ImageDimensions, EachFormatAndItsOffsets) {
       {"missing", false, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    LogCapture log;
+    DebugLogCapture log;
     int32_t w = -1, h = -1, x = -1, y = -1;
     EXPECT_EQ(getImageDimensionsEx(dir.file(c.name), w, h, x, y), c.ok) << c.name;
     EXPECT_EQ(w, c.w) << c.name;

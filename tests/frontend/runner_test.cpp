@@ -10,7 +10,7 @@
 
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
-#include "frontend/util/gui_services.h"
+#include "tests/frontend/hook_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -29,21 +29,11 @@ struct ChildMode {
   }
 } childMode;
 
-// Records the message boxes shown while it lives.
-struct RecordingBox {
-  std::vector<std::string> texts;
-  MessageBoxHandler previous;
-  RecordingBox() {
-    previous = setMessageBoxHandler(
-        [this](const std::string& text, const std::string&, MsgBoxIcon) { texts.push_back(text); });
-  }
-  ~RecordingBox() { setMessageBoxHandler(previous); }
-};
 
 struct ChildRun {
   int rc = -1;
   std::vector<std::string> pieces;
-  RecordingBox box;
+  MessageBoxCapture box;
   int pumps = 0;
   long long maxPumpGapMs = 0;
 };
