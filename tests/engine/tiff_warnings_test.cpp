@@ -1,0 +1,36 @@
+// libtiff's warnings are silenced for the whole run; its errors are not.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/image/tiff_io.h"
+#include "tests/engine/image_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(SilenceTiffWarnings, WarningsGoErrorsStay) {
+  ParamsGuard guard;
+  testsupport::TempDir dir;
+  std::vector<uint8_t> pixels(4 * 4 * 3, 1);
+  gParams.compression = TIFF_COMPRESSION_DEFLATE_OLD;  // libtiff warns about the old code
+
+  ::testing::internal::CaptureStderr();
+  writeRawImage(dir.file("loud.tif"), pixels.data(), 4, 4, 3);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Deflate"), std::string::npos);
+
+  silenceTiffWarnings();
+  ::testing::internal::CaptureStderr();
+  writeRawImage(dir.file("quiet.tif"), pixels.data(), 4, 4, 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // An error still reaches standard error before the run ends.
+  EXPECT_EXIT(
+      {
+        silenceTiffWarnings();
+        openTrackedTiff(dir.file("missing.tif"), "r");
+      },
+      ::testing::ExitedWithCode(1), "missing.tif: No such file");
+}
+
+}  // namespace
