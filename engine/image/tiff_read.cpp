@@ -32,7 +32,14 @@ int checkTiffLayout(TIFF* handle, const std::string& path) {
   if (samples > 1 && planar != PLANARCONFIG_CONTIG)
     reject(handle, path, "separate colour planes are not supported");
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK;
-  const bool colour = photometric == PHOTOMETRIC_RGB;
+  bool colour = photometric == PHOTOMETRIC_RGB;
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compression);
+  if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && samples == 3) {
+    // JPEG-compressed YCbCr: let libtiff's JPEG codec deliver RGB rows.
+    TIFFSetField(handle, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    colour = true;
+  }
   if (samples == 1 ? !grey : !colour)
     reject(handle, path, "photometric interpretation " + std::to_string(photometric) +
                              " with " + std::to_string(samples) + " samples is not supported");

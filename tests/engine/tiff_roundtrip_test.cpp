@@ -276,6 +276,33 @@ TEST(ReadRegion, PositionRoundsWithFortyNineHundredths) {
   }
 }
 
+// JPEG-compressed YCbCr files are delivered as RGB rows by libtiff.
+TEST(ReadTiffImage, JpegCompressedYcbcrComesBackAsRgb) {
+  TempDir dir;
+  const std::string path = dir.file("jpeg.tif");
+  const int width = 32, height = 32;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = 200;
+    rgb[i + 1] = 120;
+    rgb[i + 2] = 40;
+  }
+  tifftest::writeForeignTiff(path, "w", width, height, 8, 3, rgb, [](TIFF* tif) {
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  });
+  const auto tags = readFirstDirectory(path);
+  ASSERT_EQ(tags.at(TIFFTAG_PHOTOMETRIC).value, PHOTOMETRIC_YCBCR);
+  ASSERT_EQ(tags.at(TIFFTAG_COMPRESSION).value, COMPRESSION_JPEG);
+  std::vector<uint8_t> back(rgb.size());
+  int layout = 0;
+  readTiffImage(path, back.data(), nullptr, &layout);
+  EXPECT_EQ(layout, 3);
+  for (size_t i = 0; i < back.size(); ++i) ASSERT_NEAR(back[i], rgb[i], 4) << i;
+}
+
 TEST(ReadTiffImage, WithoutPositionTagsTheImageIsAtTheOrigin) {
   TempDir dir;
   const std::string path = dir.file("plain.tif");
