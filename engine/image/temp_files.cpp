@@ -12,7 +12,7 @@
 
 namespace {
 
-// printf's "%.2d" (at least two digits, so -5 gives "-05") and "%d".
+// printf's "%.2d": at least two digits, so 3 gives "03" and -5 gives "-05".
 std::string twoDigits(int number) {
   char text[16];
   std::snprintf(text, sizeof text, "%.2d", number);
