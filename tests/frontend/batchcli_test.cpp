@@ -1,6 +1,14 @@
 // orvanepro-batch, run as a program.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <array>
 #include <memory>
@@ -150,6 +158,40 @@ TEST_F(BatchCli, StandInEngineStatusAndMissingEngine) {
   RunResult missing = run({"a.tif"}, program);
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.output.find("CreateProcess failed. Error: 2"), std::string::npos) << missing.output;
+}
+
+TEST_F(BatchCli, InterruptEndsTheEngineToo) {
+  // The engine runs in its own process group, so a terminal's Ctrl+C does
+  // not reach it: the batch program must end it itself.
+  image("a.tif", 0);
+  std::string pidFile = dir.file("engine.pid");
+  std::string program = isolatedProgram("#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 30\n");
+  std::string image = dir.file("a.tif");
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image.c_str()), nullptr};
+  std::string xdg = "XDG_CONFIG_HOME=" + config.path();
+  char* envp[] = {const_cast<char*>(xdg.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t batch = 0;
+  ASSERT_EQ(posix_spawn(&batch, program.c_str(), &actions, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  pid_t engine = 0;
+  for (int i = 0; i < 200 && engine == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string text = testsupport::pathExists(pidFile) ? testsupport::readFile(pidFile) : "";
+    if (!text.empty() && text.back() == '\n') engine = std::stoi(text);
+  }
+  ASSERT_GT(engine, 0);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(batch, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(batch, &status, 0), batch);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(kill(engine, 0), 0);  // gone
 }
 
 TEST_F(BatchCli, DescribePrintsTheListColumns) {
