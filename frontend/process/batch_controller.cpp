@@ -129,6 +129,7 @@ void cBatchController::processBatches() {
   runner_ = std::make_unique<cProcessRunner>();
   runner_->priority = PRIORITY_IDLE;
   runner_->eventPump = eventPump;
+  runner_->launchDirectory = launchDirectory;
   if (console != nullptr)
     runner_->addListener([this](const std::string& m) { console->procListener_stdOutArrived(m); });
   runner_->addListener([this](const std::string& m) { procListener_stdOutArrived(m); });

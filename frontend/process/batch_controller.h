@@ -61,6 +61,7 @@ class cBatchController {
   EventPump eventPump;
   std::function<long long()> clock = tickCountMs;
   std::string enginePath;        // empty: the engine beside the program
+  std::string launchDirectory;   // where the engine runs; empty: the current folder
 
   // State of a run.
   std::string processButtonCaption = CAPTION_IDLE;

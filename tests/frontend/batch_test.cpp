@@ -331,6 +331,20 @@ TEST_F(Batches, ManualNamesAreNumberedPerBatch) {
   EXPECT_EQ(status.panels[1], "Last created: " + dir.file("res_0003.tif"));
 }
 
+TEST_F(Batches, EmptyManualNameLetsTheEngineNameTheResult) {
+  addRow(image("a1.tif", 0), 3);
+  addRow(image("a2.tif", 1), 3);
+  ctl.outputManual = true;
+  ctl.outputName = "";
+  ctl.launchDirectory = dir.path();
+  ctl.processButtonClick();
+  ASSERT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.commandsRun[0].find(" -o "), std::string::npos) << ctl.commandsRun[0];
+  EXPECT_EQ(ctl.lastErrorCode, 0) << ctl.stdoutLog;
+  EXPECT_EQ(status.panels[1], "Last created: ");
+  EXPECT_EQ(testsupport::listDir(dir.path()).size(), 3u);  // the inputs and the engine's result
+}
+
 TEST_F(Batches, FiveImagesGetTheAutomaticName) {
   for (int i = 1; i <= 5; ++i) addRow(image("IMG_" + std::to_string(i) + ".tif", i % 3), 1);
   ctl.processButtonClick();
