@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
+#include "engine/fusion/blend.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ void validateParameters() {
     std::printf("Invalid iteration count...resetting to 2\n");
     p.iterations = 2;
   }
+  // A negative weight counts as 0 everywhere; say so before normalising.
+  clampNegativeWeights(p);
   if (normalizeWeights() > 0 || gWeightsReset)
     std::printf("Invalid weights (must sum to 1 for each iteration)...resetting\n");
   gWeightsReset = false;

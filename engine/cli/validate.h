@@ -8,5 +8,6 @@
 int normalizeWeights();
 
 // Checks gParams in a fixed order, printing one line for each repaired
-// value.
+// value. Negative weights are set to 0 (with their own line) before the
+// weights are normalised.
 void validateParameters();

@@ -72,6 +72,21 @@ const ValidateCase kValidateCases[] = {
        EXPECT_FLOAT_EQ(p.iteration[0].contrastWeight, 1.0f);
        EXPECT_FLOAT_EQ(p.iteration[0].saturationWeight, 0.0f);
      }},
+    {"negative weights are cleared before normalising",
+     {"--wExposure2", "-1", "--wContrast2", "1", "--wSaturation2", "1"},
+     std::string("Invalid negative weight in iteration 2...resetting to 0\n") + kWeightsLine,
+     [](const FusionParams& p) {
+       EXPECT_FLOAT_EQ(p.iteration[1].exposureWeight, 0.0f);
+       EXPECT_FLOAT_EQ(p.iteration[1].contrastWeight, 0.5f);
+       EXPECT_FLOAT_EQ(p.iteration[1].saturationWeight, 0.5f);
+     }},
+    {"a weight made negative by normalising counts as 0", {"--wExposure1", "-0.5", "--wContrast1", "1"},
+     std::string("Invalid negative weight in iteration 1...resetting to 0\n") + kWeightsLine,
+     [](const FusionParams& p) {
+       EXPECT_FLOAT_EQ(p.iteration[0].exposureWeight, 0.0f);
+       EXPECT_FLOAT_EQ(p.iteration[0].contrastWeight, 1.0f);
+       EXPECT_FLOAT_EQ(p.iteration[0].saturationWeight, 0.0f);
+     }},
     {"a weight that is not a number falls back", {"--wSaturation", "nan"}, kWeightsLine,
      [](const FusionParams& p) {
        EXPECT_FLOAT_EQ(p.iteration[0].contrastWeight, 1.0f);
