@@ -210,6 +210,22 @@ TEST_F(BatchCli, DescribePrintsTheListColumns) {
   EXPECT_EQ(r.output, "64\t48\t300\t150\t\t\t\t\n752\t500\t0\t0\t5.6\t1/250\t50\t2024:05:01 10:30:00\n");
 }
 
+TEST_F(BatchCli, SamplePhotographsAreDescribedAndFused) {
+  REQUIRE_SHARED_DATA();
+  const std::string data = testsupport::sharedDataDir();
+  RunResult d = run({"--describe", data + "/pcb/pcb_001.jpg", data + "/house/A.jpg"});
+  ASSERT_EQ(d.exitCode, 0) << d.output;
+  EXPECT_EQ(d.output, "2048\t1536\t0\t0\t1.8\t1/126\t2.5\t2015:06:30 05:35:02\n752\t500\t0\t0\t\t\t\t\n");
+  // The typical batch: the bracket of four JPEG files, result into the test folder.
+  RunResult r = run({"-o", "house.tif", data + "/house/D.jpg", data + "/house/A.jpg", data + "/house/C.jpg",
+                     data + "/house/B.jpg"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("  [1/4] " + data + "/house/A.jpg\n  [2/4] " + data + "/house/B.jpg"),
+            std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Writing " + dir.file("house.tif")), std::string::npos);
+  EXPECT_TRUE(testsupport::pathExists(dir.file("house.tif")));
+}
+
 TEST_F(BatchCli, UsageErrorsAndHelp) {
   image("a.tif", 0);
   struct { std::vector<std::string> args; int status; const char* text; } cases[] = {
