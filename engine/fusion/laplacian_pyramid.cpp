@@ -53,7 +53,7 @@ std::string laplacianLevelName(const std::string& imageName, int level) {
 
 void writeLaplacianLevel(const std::string& path, const WorkPixel* pixels, int width,
                          int height) {
-  writeTiffImage(path, pixels, width, height, LAYOUT_WORK, LAYOUT_WORK, 1, 0, 0, nullptr);
+  writeTemporaryTiffImage(path, pixels, width, height, LAYOUT_WORK, LAYOUT_WORK, 1, 0, 0);
 }
 
 void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, int height) {

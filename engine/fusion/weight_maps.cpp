@@ -114,7 +114,7 @@ std::string weightMapName(const std::string& imageName, int kind, int level) {
 }
 
 void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height) {
-  writeRawImage(path, map, width, height, LAYOUT_GREY16);
+  writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
 }
 
 void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,

@@ -21,7 +21,9 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
   const bool writing = mode != nullptr && mode[0] == 'w';
   const char* modeText = mode != nullptr ? mode : "r";
   tiffDebugLog(writing ? "Opening (w): %s" : "Opening (r): %s", path.c_str());
-  TIFF* handle = TIFFOpen(path.c_str(), writing ? "w" : "r");
+  // Reads go through read() into the engine's own buffers: a memory-mapped
+  // level file would count whole toward the resident size of the run.
+  TIFF* handle = TIFFOpen(path.c_str(), writing ? "w" : "rm");
   if (handle == nullptr) std::printf("Couldn't open TIFF file: %s", path.c_str());
   if (gParams.traceMemory)
     std::printf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));

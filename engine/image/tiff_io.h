@@ -24,6 +24,13 @@ int tiffBitsPerSample(TIFF* handle);
 void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
                     int inBytes, int outBytes, int offsetMode, int factor, int convMode,
                     const Region* region);
+// writeTiffImage for a file of the run that is deleted at its end (pyramid
+// levels, weight maps): stored uncompressed, except with -d (debugFiles),
+// which keeps such files and then uses the compression option. The canvas
+// region of the run is stored.
+void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
+                             int inBytes, int outBytes, int offsetMode, int factor,
+                             int convMode);
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
                    int pixelBytes);
 void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height);

@@ -52,11 +52,9 @@ void setTiffSamplesPerPixel(TIFF* handle, uint16_t samples) {
   fatalError("Cannot write TIFF file " + path);
 }
 
-}  // namespace
-
-void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
-                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                    const Region* region) {
+void writeTiffFile(const std::string& path, const void* pixels, int width, int height,
+                   int inBytes, int outBytes, int offsetMode, int factor, int convMode,
+                   const Region* region, int compression) {
   const FileLayout layout = fileLayoutOf(outBytes);
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
   void* row = trackedAlloc(static_cast<size_t>(width) *
@@ -80,11 +78,11 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
   TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
   TIFFSetField(handle, TIFFTAG_YRESOLUTION, 150.0f);
 
-  if (gParams.compression != TIFF_COMPRESSION_NONE) {
-    if (TIFFSetField(handle, TIFFTAG_COMPRESSION, gParams.compression) != 1) {
+  if (compression != TIFF_COMPRESSION_NONE) {
+    if (TIFFSetField(handle, TIFFTAG_COMPRESSION, compression) != 1) {
       closeTrackedTiff(handle);
       std::remove(path.c_str());
-      fatalError("Unsupported TIFF compression " + std::to_string(gParams.compression));
+      fatalError("Unsupported TIFF compression " + std::to_string(compression));
     }
     TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   } else {
@@ -113,6 +111,24 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
   }
   closeTrackedTiff(handle);
   trackedFree(row);
+}
+
+}  // namespace
+
+void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
+                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
+                    const Region* region) {
+  writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
+                region, gParams.compression);
+}
+
+void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
+                             int inBytes, int outBytes, int offsetMode, int factor,
+                             int convMode) {
+  // Compressing a file that is read once and deleted costs more time than
+  // the disk traffic it saves; files kept with -d follow --compression.
+  writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
+                nullptr, gParams.debugFiles ? gParams.compression : TIFF_COMPRESSION_NONE);
 }
 
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
