@@ -1,5 +1,6 @@
 // Writing whole images as TIFF files, one row at a time through a single
 // row buffer with per-row layout conversion.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,7 +55,7 @@ void setTiffSamplesPerPixel(TIFF* handle, uint16_t samples) {
 
 void writeTiffFile(const std::string& path, const void* pixels, int width, int height,
                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                   const Region* region, int compression) {
+                   const Region* region, int compression, uint32_t rowsPerStrip) {
   const FileLayout layout = fileLayoutOf(outBytes);
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
   void* row = trackedAlloc(static_cast<size_t>(width) *
@@ -62,7 +63,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   TIFF* handle = openTrackedTiff(path, "w");
 
   TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, 1);
+  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   TIFFSetField(handle, TIFFTAG_PHOTOMETRIC,
                outBytes <= 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(handle, TIFFTAG_BITSPERSAMPLE, layout.bits);
@@ -119,7 +120,7 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
                     int inBytes, int outBytes, int offsetMode, int factor, int convMode,
                     const Region* region) {
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
-                region, gParams.compression);
+                region, gParams.compression, 1);
 }
 
 void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
@@ -127,8 +128,12 @@ void writeTemporaryTiffImage(const std::string& path, const void* pixels, int wi
                              int convMode) {
   // Compressing a file that is read once and deleted costs more time than
   // the disk traffic it saves; files kept with -d follow --compression.
+  // Strips of about 256 KB: one system call moves many rows.
+  const size_t rowBytes = static_cast<size_t>(width > 0 ? width : 1) * static_cast<size_t>(outBytes);
+  const auto rowsPerStrip = static_cast<uint32_t>(std::max<size_t>(1, (size_t{256} << 10) / rowBytes));
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
-                nullptr, gParams.debugFiles ? gParams.compression : TIFF_COMPRESSION_NONE);
+                nullptr, gParams.debugFiles ? gParams.compression : TIFF_COMPRESSION_NONE,
+                rowsPerStrip);
 }
 
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
