@@ -18,6 +18,7 @@
 #include "engine/cli/params.h"
 #include "engine/fusion/filter_lanes.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/parallel_rows.h"
 
 namespace {
 
@@ -99,8 +100,11 @@ void combinePixels(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int c
     addOrSubtract<false>(a, b, dst, count);
 }
 
-void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360) {
-  if (width <= 0 || height <= 0) return;
+namespace {
+
+// Output rows yBegin..yEnd-1 of reduceLevelWrap.
+void reduceRows(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360,
+                int yBegin, int yEnd) {
   const LevelDims out = levelSize(width, height, 1);
   const size_t ow = static_cast<size_t>(out.width);
   std::vector<FilterSums> ext(static_cast<size_t>(width) + 4);
@@ -108,8 +112,8 @@ void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst
   // slot r % 5; rows outside the image read an all-zero row.
   std::vector<FilterSums> ring(5 * ow);
   const std::vector<FilterSums> zeroRow(ow, noSums());
-  int nextRow = 0;
-  for (int y = 0; y < out.height; ++y) {
+  int nextRow = std::max(0, 2 * yBegin - 2);
+  for (int y = yBegin; y < yEnd; ++y) {
     for (; nextRow <= std::min(2 * y + 2, height - 1); ++nextRow)
       reduceRow(src + static_cast<size_t>(nextRow) * width, width, wrap360, ext.data(),
                 &ring[(nextRow % 5) * ow]);
@@ -125,10 +129,22 @@ void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst
   }
 }
 
-void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
-                     int operation, bool wrap360) {
-  checkOperation(operation);
-  if (fineWidth <= 0 || fineHeight <= 0) return;
+}  // namespace
+
+void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360) {
+  if (width <= 0 || height <= 0) return;
+  const LevelDims out = levelSize(width, height, 1);
+  // Every output row depends on the source only: rows split over cores.
+  forRowRanges(out.height, static_cast<size_t>(width) * 2, [&](int begin, int end) {
+    reduceRows(src, width, height, dst, wrap360, begin, end);
+  });
+}
+
+namespace {
+
+// Fine rows yBegin..yEnd-1 of expandLevelWrap.
+void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+                int operation, bool wrap360, int yBegin, int yEnd) {
   const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
   const size_t cw = static_cast<size_t>(cd.width);
   // Only even fine positions map onto coarse samples: fine row y reads
@@ -142,8 +158,8 @@ void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, Wor
   const std::vector<FilterSums> zeroRow(cw, noSums());
   std::vector<FilterSums> vertical(cw + 2);  // column sums with one column of padding
   std::vector<WorkPixel> expanded(static_cast<size_t>(fineWidth));
-  int nextCoarse = 0;
-  for (int y = 0; y < fineHeight; ++y) {
+  int nextCoarse = std::max(0, yBegin / 2 - 1);
+  for (int y = yBegin; y < yEnd; ++y) {
     for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse) {
       const WorkPixel* row = coarse + static_cast<size_t>(nextCoarse) * cw;
       FilterSums* slot = &ring[(nextCoarse % 3) * cw];
@@ -179,6 +195,18 @@ void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, Wor
     WorkPixel* fineRow = fine + static_cast<size_t>(y) * fineWidth;
     combinePixels(fineRow, expanded.data(), fineRow, fineWidth, operation);
   }
+}
+
+}  // namespace
+
+void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+                     int operation, bool wrap360) {
+  checkOperation(operation);
+  if (fineWidth <= 0 || fineHeight <= 0) return;
+  // Each fine row reads coarse rows and writes only itself.
+  forRowRanges(fineHeight, static_cast<size_t>(fineWidth), [&](int begin, int end) {
+    expandRows(coarse, fineWidth, fineHeight, fine, operation, wrap360, begin, end);
+  });
 }
 
 void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst) {

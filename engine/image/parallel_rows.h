@@ -1,0 +1,16 @@
+// Splitting row-independent image work over the processor's cores. Each
+// part covers whole rows and writes only its own output rows, so the
+// result is the same as one pass over all rows, in any order of the parts.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Calls work(begin, end) for consecutive row ranges that cover 0..rows-1,
+// on up to as many threads as the machine has cores (at most 4). Small
+// jobs (fewer than about 64 K units of work in all, rowUnits per row) run
+// in the calling thread as one range. Returns when every part is done.
+void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin, int end)>& work);
+
+// Number of parts forRowRanges uses for large jobs.
+int rowRangeThreads();

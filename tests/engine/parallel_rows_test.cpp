@@ -1,0 +1,86 @@
+// Work split over cores: the row ranges cover every row once, and the
+// pyramid filters give the same pixels as the direct form on images large
+// enough to be split.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "engine/fusion/pyramid.h"
+#include "engine/image/parallel_rows.h"
+#include "tests/engine/pyramid_reference.h"
+
+namespace {
+
+using Image = std::vector<WorkPixel>;
+
+TEST(ForRowRanges, CoversEveryRowOnceInConsecutiveRanges) {
+  for (int rows : {0, 1, 2, 3, 7, 1000, 4001}) {
+    for (size_t units : {size_t{1}, size_t{100000}}) {
+      std::vector<int> seen(static_cast<size_t>(rows), 0);
+      std::mutex lock;
+      std::vector<std::pair<int, int>> ranges;
+      forRowRanges(rows, units, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) ++seen[static_cast<size_t>(y)];
+        std::lock_guard<std::mutex> guard(lock);
+        ranges.emplace_back(begin, end);
+      });
+      for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[static_cast<size_t>(y)], 1) << rows << " " << y;
+      for (const auto& [begin, end] : ranges) EXPECT_LT(begin, end);
+      if (units == 1 && rows > 0) {
+        EXPECT_EQ(ranges.size(), 1u) << "a small job stays in one range";
+      }
+    }
+  }
+}
+
+Image randomImage(int w, int h, double holes, std::mt19937& rng) {
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  std::bernoulli_distribution hole(holes);
+  Image img(static_cast<size_t>(w) * h);
+  for (WorkPixel& p : img) {
+    p.r = static_cast<int16_t>(value(rng));
+    p.g = static_cast<int16_t>(value(rng));
+    p.b = static_cast<int16_t>(value(rng));
+    p.a = hole(rng) ? 0 : ALPHA_OPAQUE;
+  }
+  return img;
+}
+
+bool same(const Image& a, const Image& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a) return false;
+  return true;
+}
+
+struct Size {
+  int w, h;
+};
+// Large enough to be split; odd and even sizes.
+const Size kLarge[] = {{613, 421}, {400, 330}, {1024, 65}};
+
+TEST(SplitFilters, ReduceAndExpandMatchTheDirectFormOnLargeImages) {
+  std::mt19937 rng(5);
+  for (const Size s : kLarge)
+    for (bool wrap : {false, true})
+      for (double holes : {0.0, 0.4}) {
+        const Image src = randomImage(s.w, s.h, holes, rng);
+        const LevelDims d = levelSize(s.w, s.h, 1);
+        Image fast(static_cast<size_t>(d.width) * d.height), direct(fast.size());
+        reduceLevelWrap(src.data(), s.w, s.h, fast.data(), wrap);
+        reference::reduceLevel(src.data(), s.w, s.h, direct.data(), wrap);
+        ASSERT_TRUE(same(fast, direct)) << s.w << "x" << s.h << " reduce wrap " << wrap;
+        for (int op : {PIXELS_ADD, PIXELS_SUBTRACT}) {
+          Image fine = randomImage(s.w, s.h, holes / 2, rng), reference = fine;
+          expandLevelWrap(fast.data(), s.w, s.h, fine.data(), op, wrap);
+          reference::expandLevel(fast.data(), s.w, s.h, reference.data(), op, wrap);
+          ASSERT_TRUE(same(fine, reference)) << s.w << "x" << s.h << " expand op " << op;
+        }
+      }
+}
+
+}  // namespace
