@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/fusion/weight_maps.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/noise_reduction.h"
+#include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -136,27 +138,31 @@ void accumulateRow(const WorkPixel* lap, const uint16_t* weights, int image, int
 }
 
 // Band buffers of one level: n x rows x width Laplacian pixels and
-// combined weights, and one row per weight map kind.
+// combined weights, and per image one row per weight map kind (images
+// are read in parallel).
 class LevelBands {
  public:
   LevelBands(int images, int width, int rows)
       : images_(images), width_(width), rows_(rows),
         lap_(static_cast<WorkPixel*>(trackedAlloc(bandPixels() * sizeof(WorkPixel)))),
-        weights_(static_cast<uint16_t*>(trackedAlloc(bandPixels() * sizeof(uint16_t)))) {
-    for (uint16_t*& row : mapRows_)
-      row = static_cast<uint16_t*>(trackedAlloc(static_cast<size_t>(width) * sizeof(uint16_t)));
-  }
+        weights_(static_cast<uint16_t*>(trackedAlloc(bandPixels() * sizeof(uint16_t)))),
+        mapRows_(static_cast<uint16_t*>(trackedAlloc(static_cast<size_t>(images) * MAP_KINDS *
+                                                     static_cast<size_t>(width) *
+                                                     sizeof(uint16_t)))) {}
   ~LevelBands() {
     trackedFree(lap_);
     trackedFree(weights_);
-    for (uint16_t* row : mapRows_) trackedFree(row);
+    trackedFree(mapRows_);
   }
   LevelBands(const LevelBands&) = delete;
   LevelBands& operator=(const LevelBands&) = delete;
 
   WorkPixel* lap(int image, int row) { return lap_ + offset(image, row); }
   uint16_t* weights(int image, int row) { return weights_ + offset(image, row); }
-  uint16_t* mapRow(int kind) { return mapRows_[kind]; }
+  uint16_t* mapRow(int image, int kind) {
+    return mapRows_ + (static_cast<size_t>(image) * MAP_KINDS + static_cast<size_t>(kind)) *
+                          static_cast<size_t>(width_);
+  }
 
  private:
   size_t bandPixels() const {
@@ -170,8 +176,40 @@ class LevelBands {
   int images_, width_, rows_;
   WorkPixel* lap_;
   uint16_t* weights_;
-  uint16_t* mapRows_[MAP_KINDS] = {nullptr, nullptr, nullptr};
+  uint16_t* mapRows_;
 };
+
+
+// Combines row r of the band into out.
+void combineRow(LevelBands& band, int r, int images, int width, bool maximum, NoiseStep& noise,
+                PixelTotals* totals, WorkPixel* out) {
+  std::fill(totals, totals + width, PixelTotals{0, {0, 0, 0}, {0, 0, 0}, 0, -1, -1, 0});
+  for (int i = 0; i < images; ++i) {
+    if (!maximum)
+      accumulateRow<true, true>(band.lap(i, r), band.weights(i, r), i, width, totals);
+    else if (noise.active)
+      accumulateRow<false, true>(band.lap(i, r), band.weights(i, r), i, width, totals);
+    else
+      accumulateRow<false, false>(band.lap(i, r), band.weights(i, r), i, width, totals);
+  }
+  for (int x = 0; x < width; ++x) {
+    const PixelTotals& t = totals[x];
+    if (t.count == 0) continue;  // no image covers it: stays 0, alpha 0
+    if (maximum) {
+      // With all weights 0 the first covering image is the "largest".
+      out[x] = band.lap(t.best, r)[x];
+      if (noise.active) applyNoiseStep(out[x], t, noise);
+      continue;
+    }
+    // All weights 0: every covering image counts once.
+    const int64_t divisor = t.weight > 0 ? t.weight : t.count;
+    const int64_t* sums = t.weight > 0 ? t.weighted : t.plain;
+    out[x].r = static_cast<int16_t>(sums[0] / divisor);
+    out[x].g = static_cast<int16_t>(sums[1] / divisor);
+    out[x].b = static_cast<int16_t>(sums[2] / divisor);
+    out[x].a = ALPHA_OPAQUE;
+  }
+}
 
 }  // namespace
 
@@ -210,60 +248,53 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
   NoiseStep noise = noiseStepFor(level, mode);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
   LevelBands band(images, width, bandRows);
-  std::vector<PixelTotals> totals(static_cast<size_t>(width));
 
+  std::vector<NoiseStep> partNoise;
+  std::mutex partLock;
   for (int top = 0; top < height; top += bandRows) {
     const int rows = std::min(bandRows, height - top);
 
-    // Read the band of every image and its combined weights.
-    for (int i = 0; i < images; ++i) {
-      for (int r = 0; r < rows; ++r)
-        readScanlineOrExit(files[i].laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
-      offsetSigned(band.lap(i, 0), width, rows, band.lap(i, 0), -1);
-      for (int r = 0; r < rows; ++r) {
-        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
-        for (int kind = 0; kind < MAP_KINDS; ++kind) {
-          if (files[i].maps[kind] == nullptr) continue;
-          readScanlineOrExit(files[i].maps[kind], band.mapRow(kind),
-                             static_cast<uint32_t>(top + r));
-          map[kind] = band.mapRow(kind);
+    // Read the band of every image and its combined weights; each image
+    // has its own files and buffers, so images split over cores.
+    forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
+                 [&](int firstImage, int endImage) {
+      for (int i = firstImage; i < endImage; ++i) {
+        for (int r = 0; r < rows; ++r)
+          readScanlineOrExit(files[i].laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
+        offsetSigned(band.lap(i, 0), width, rows, band.lap(i, 0), -1);
+        for (int r = 0; r < rows; ++r) {
+          const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+          for (int kind = 0; kind < MAP_KINDS; ++kind) {
+            if (files[i].maps[kind] == nullptr) continue;
+            readScanlineOrExit(files[i].maps[kind], band.mapRow(i, kind),
+                               static_cast<uint32_t>(top + r));
+            map[kind] = band.mapRow(i, kind);
+          }
+          combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
+                         kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
+                         kindWeight[WEIGHT_SATURATION], width, band.weights(i, r));
         }
-        combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
-                       kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
-                       kindWeight[WEIGHT_SATURATION], width, band.weights(i, r));
       }
-    }
+    });
 
-    for (int r = 0; r < rows; ++r) {
-      std::fill(totals.begin(), totals.end(), PixelTotals{0, {0, 0, 0}, {0, 0, 0}, 0, -1, -1, 0});
-      for (int i = 0; i < images; ++i) {
-        if (!maximum)
-          accumulateRow<true, true>(band.lap(i, r), band.weights(i, r), i, width, totals.data());
-        else if (noise.active)
-          accumulateRow<false, true>(band.lap(i, r), band.weights(i, r), i, width, totals.data());
-        else
-          accumulateRow<false, false>(band.lap(i, r), band.weights(i, r), i, width, totals.data());
-      }
-
-      WorkPixel* out = dest + static_cast<size_t>(top + r) * static_cast<size_t>(width);
-      for (int x = 0; x < width; ++x) {
-        const PixelTotals& t = totals[static_cast<size_t>(x)];
-        if (t.count == 0) continue;  // no image covers it: stays 0, alpha 0
-        if (maximum) {
-          // With all weights 0 the first covering image is the "largest".
-          out[x] = band.lap(t.best, r)[x];
-          if (noise.active) applyNoiseStep(out[x], t, noise);
-          continue;
-        }
-        // All weights 0: every covering image counts once.
-        const int64_t divisor = t.weight > 0 ? t.weight : t.count;
-        const int64_t* sums = t.weight > 0 ? t.weighted : t.plain;
-        out[x].r = static_cast<int16_t>(sums[0] / divisor);
-        out[x].g = static_cast<int16_t>(sums[1] / divisor);
-        out[x].b = static_cast<int16_t>(sums[2] / divisor);
-        out[x].a = ALPHA_OPAQUE;
-      }
-    }
+    // Rows of the band split over cores, each part with its own totals
+    // and noise counters (added up at the end: counts do not depend on
+    // the order).
+    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
+                 [&](int firstRow, int endRow) {
+      std::vector<PixelTotals> totals(static_cast<size_t>(width));
+      NoiseStep partStep = noise;
+      for (int r = firstRow; r < endRow; ++r)
+        combineRow(band, r, images, width, maximum, partStep, totals.data(),
+                   dest + static_cast<size_t>(top + r) * static_cast<size_t>(width));
+      std::lock_guard<std::mutex> guard(partLock);
+      partNoise.push_back(partStep);
+    });
+  }
+  for (const NoiseStep& part : partNoise) {
+    noise.filled += part.filled;
+    noise.lumaReduced += part.lumaReduced;
+    noise.colorReduced += part.colorReduced;
   }
 
   for (ImageFiles& f : files) {

@@ -9,6 +9,7 @@
 #include "engine/cli/params.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -77,13 +78,20 @@ int64_t hundredths(float weight) {
 
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
                    int height, uint16_t* map) {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  switch (kind) {
-    case WEIGHT_EXPOSURE: exposureMap(gaussian, count, map); break;
-    case WEIGHT_CONTRAST: contrastMap(laplacian, count, map); break;
-    case WEIGHT_SATURATION: saturationMap(gaussian, width, height, map); break;
-    default: fatalError("unknown weight map kind");
-  }
+  if (kind != WEIGHT_EXPOSURE && kind != WEIGHT_CONTRAST && kind != WEIGHT_SATURATION)
+    fatalError("unknown weight map kind");
+  if (width <= 0 || height <= 0) return;
+  const size_t w = static_cast<size_t>(width);
+  // Every map value depends on its own pixel only: rows split over cores.
+  forRowRanges(height, w, [&](int begin, int end) {
+    const size_t first = static_cast<size_t>(begin) * w;
+    const size_t count = static_cast<size_t>(end - begin) * w;
+    switch (kind) {
+      case WEIGHT_EXPOSURE: exposureMap(gaussian + first, count, map + first); break;
+      case WEIGHT_CONTRAST: contrastMap(laplacian + first, count, map + first); break;
+      default: saturationMap(gaussian + first, width, end - begin, map + first); break;
+    }
+  });
 }
 
 bool weightMapNeeded(int kind, int level, int levels) {

@@ -93,12 +93,16 @@ int focusShot(int x, int y, int c, int index, int width) {
   return std::clamp(v + c * 10 - (y % 17), 0, 255);
 }
 
+// The small sets keep every step in one thread; the large ones are big
+// enough for the work to be split over cores.
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+constexpr int kLargeWidth = 720;
+constexpr int kLargeHeight = 480;
 
 struct GoldenCase {
   const char* name;
-  const char* set;  // "bracket", "focus", "house", "pcb"
+  const char* set;  // "bracket", "focus" (also "_large"), "house", "pcb"
   std::vector<std::string> options;
   const char* output;
   uint64_t checksum;
@@ -110,27 +114,30 @@ class GoldenResults : public ::testing::TestWithParam<GoldenCase> {
   // sample photographs.
   std::vector<std::string> inputs(const std::string& set) {
     std::vector<std::string> names;
-    if (set == "bracket") {
+    const bool large = set.size() > 6 && set.substr(set.size() - 6) == "_large";
+    const int width = large ? kLargeWidth : kWidth;
+    const int height = large ? kLargeHeight : kHeight;
+    if (set.rfind("bracket", 0) == 0) {
       const double stops[] = {-2, -0.5, 1};
       for (int i = 0; i < 3; ++i) {
         const std::string name = work_.file("b" + std::to_string(i) + ".tif");
         const double s = stops[i];
-        fixtures::writeTiff(name, Region{0, 0, kWidth, kHeight}, 3,
+        fixtures::writeTiff(name, Region{0, 0, width, height}, 3,
                             [s](int x, int y, int c) { return shot(x, y, c, s); });
         names.push_back(name);
       }
       // A frame with placement on the canvas, covering part of it.
       const std::string placed = work_.file("b3.tif");
-      const Region region{12, 10, kWidth - 30, kHeight - 24};
+      const Region region{12, 10, width - 30, height - 24};
       fixtures::writeTiff(placed, region, 4, [&](int x, int y, int c) {
         return c == 3 ? 255 : shot(x + region.x, y + region.y, c, 2.2);
       });
       names.push_back(placed);
-    } else if (set == "focus") {
+    } else if (set.rfind("focus", 0) == 0) {
       for (int i = 0; i < 3; ++i) {
         const std::string name = work_.file("f" + std::to_string(i) + ".jpg");
-        fixtures::writeJpegFile(name, kWidth, kHeight, [i](int x, int y, int c) {
-          return focusShot(x, y, c, i, kWidth);
+        fixtures::writeJpegFile(name, width, height, [i, width](int x, int y, int c) {
+          return focusShot(x, y, c, i, width);
         });
         names.push_back(name);
       }
@@ -186,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"bracket_jpeg", "bracket", {}, "r.jpg", 0x808a4f53a4874336ULL},
         GoldenCase{"focus_blend", "focus", kFocus, "r.tif", 0x86c0d6dfddf4e416ULL},
         GoldenCase{"focus_debug_files", "focus", {"-d", "-f", "--compression", "LZW"}, "r.tif", 0x86c0d6dfddf4e416ULL},
+        GoldenCase{"large_default", "bracket_large", {}, "r.tif", 0x006428694f18166eULL},
+        GoldenCase{"large_ycc_wrap", "bracket_large", {"-c", "-w"}, "r.tif", 0x7d42df3a1b84c37fULL},
+        GoldenCase{"large_maximum_noise", "bracket_large",
+                   {"-p", "1", "--wMode", "1", "-nf", "-nl", "2", "-nc", "2", "-v"}, "r.tif", 0x9ed99c7962e614d2ULL},
+        GoldenCase{"large_noise_end", "bracket_large", {"-nb", "-nl", "1", "-nc", "1"}, "r.tif", 0x3d8be6e15635cf8aULL},
+        GoldenCase{"large_focus", "focus_large", kFocus, "r.tif", 0x1ae96c29c2d4124cULL},
         GoldenCase{"house_default", "house", {}, "r.tif", 0x2079d8d0cbbad1f8ULL},
         GoldenCase{"house_focus", "house", kFocus, "r.tif", 0x5fad6a93f4982e3dULL},
         GoldenCase{"pcb_default", "pcb", {}, "r.tif", 0x55e9b5f85b6fb4e1ULL},
