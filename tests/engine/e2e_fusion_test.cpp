@@ -412,19 +412,6 @@ TEST_F(EngineRun, NoInputIsFatal) {
 
 // --- the sample photographs ---
 
-// testsupport::sharedDataDir() is compiled without SHARED_DATA_DIR in the
-// support library, so this program asks with its own definition.
-std::string sampleDir() {
-  std::string dir = testsupport::sharedDataDir();
-  if (!dir.empty()) return dir;
-  struct stat info {};
-  return stat(SHARED_DATA_DIR, &info) == 0 && S_ISDIR(info.st_mode) ? SHARED_DATA_DIR : "";
-}
-
-#define REQUIRE_SAMPLES() \
-  do {                    \
-    if (sampleDir().empty()) GTEST_SKIP() << "sample photographs (../shared/data) not available"; \
-  } while (0)
 
 std::vector<uint8_t> readRgb(const std::string& path, int& width, int& height) {
   int comps = 0, bits = 0;
@@ -446,8 +433,8 @@ size_t wellExposedPixels(const uint8_t* rgb, size_t count, int stride) {
 }
 
 TEST_F(EngineRun, HouseBracketWithDefaults) {
-  REQUIRE_SAMPLES();
-  const std::string dir = sampleDir() + "/house/";
+  REQUIRE_SHARED_DATA();
+  const std::string dir = testsupport::sharedDataDir() + "/house/";
   std::vector<std::string> inputs;
   for (const char* n : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"}) inputs.push_back(dir + n);
   auto r = run(concat({"-o", "house.tif"}, inputs));
@@ -482,10 +469,10 @@ double rgbGradientEnergy(const uint8_t* rgb, int width, int height) {
 }
 
 TEST_F(EngineRun, PcbStackFocusBlendIsSharperThanEveryFrame) {
-  REQUIRE_SAMPLES();
+  REQUIRE_SHARED_DATA();
   // The 3-megapixel frames are fused at a quarter of their size (a
   // preview), which keeps the test quick also in sanitizer builds.
-  const std::string dir = sampleDir() + "/pcb/";
+  const std::string dir = testsupport::sharedDataDir() + "/pcb/";
   std::vector<std::string> inputs;
   for (const std::string& name : testsupport::listDir(dir))
     if (name.size() > 4 && name.substr(name.size() - 4) == ".jpg") inputs.push_back(dir + name);
