@@ -1,9 +1,11 @@
 // Building one image's Laplacian pyramid level by level, the level files,
 // and collapsing a pyramid held in memory.
-#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/tiff_io.h"
@@ -13,18 +15,68 @@ void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next) 
   expandLevel(next, width, height, gaussian, PIXELS_SUBTRACT);
 }
 
+namespace {
+
+// Writes one level file at a time while the caller goes on: the next
+// level's filters and the weight maps overlap with the disk writes of a
+// large level. With
+// -dm or a TIFF debug log the writes stay in the calling thread, so every
+// traced line keeps its place.
+class LevelWriter {
+ public:
+  LevelWriter()
+      : background_(!gParams.traceMemory && std::thread::hardware_concurrency() > 1 &&
+                    (std::getenv("TIFFCUT") == nullptr || *std::getenv("TIFFCUT") == '\0')) {}
+  ~LevelWriter() { wait(); }
+  LevelWriter(const LevelWriter&) = delete;
+  LevelWriter& operator=(const LevelWriter&) = delete;
+
+  bool background() const { return background_; }
+  // The buffer being written, or null.
+  const WorkPixel* busy() const { return busy_; }
+
+  void start(const std::string& path, const WorkPixel* pixels, int width, int height) {
+    wait();
+    // A small level is written at once: a thread would cost more than it saves.
+    constexpr size_t kLargeLevel = size_t{1} << 18;
+    if (!background_ || static_cast<size_t>(width) * static_cast<size_t>(height) < kLargeLevel) {
+      writeLaplacianLevel(path, pixels, width, height);
+      return;
+    }
+    busy_ = pixels;
+    thread_ = std::thread([path, pixels, width, height] {
+      writeLaplacianLevel(path, pixels, width, height);
+    });
+  }
+
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+    busy_ = nullptr;
+  }
+
+ private:
+  bool background_;
+  std::thread thread_;
+  const WorkPixel* busy_ = nullptr;
+};
+
+}  // namespace
+
 void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int width,
                            int height, int levels, const PyramidLevelHooks& hooks) {
-  // Two buffers take turns: the level-0 buffer and one of level-1 size,
-  // which every coarser level also fits into.
+  LevelWriter writer;
+  // The level-0 buffer and spares of level-1 size, which every coarser
+  // level also fits into: two take turns as Gaussian level and successor,
+  // a third (with background writes) holds the level being written.
   const LevelDims first = levelSize(width, height, 1);
-  WorkPixel* spare = nullptr;
-  if (levels > 1)
-    spare = static_cast<WorkPixel*>(trackedAlloc(static_cast<size_t>(first.width) *
-                                                 static_cast<size_t>(first.height) *
-                                                 sizeof(WorkPixel)));
+  const size_t spareBytes =
+      static_cast<size_t>(first.width) * static_cast<size_t>(first.height) * sizeof(WorkPixel);
+  const int spares = levels > 1 ? (writer.background() && levels > 2 ? 2 : 1) : 0;
+  std::vector<WorkPixel*> buffers{level0};
+  for (int i = 0; i < spares; ++i)
+    buffers.push_back(static_cast<WorkPixel*>(trackedAlloc(spareBytes)));
   WorkPixel* gaussian = level0;
-  WorkPixel* next = spare;
+  WorkPixel* next = spares > 0 ? buffers[1] : nullptr;
   LevelDims dims{width, height};
   for (int l = 0; l < levels; ++l) {
     if (hooks.onGaussian) hooks.onGaussian(l, gaussian, dims.width, dims.height);
@@ -38,13 +90,19 @@ void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int 
       printElapsed("expand", start, clockTicks());
     }
     const long start = clockTicks();
-    writeLaplacianLevel(laplacianLevelName(imageName, l), gaussian, dims.width, dims.height);
+    writer.start(laplacianLevelName(imageName, l), gaussian, dims.width, dims.height);
     printElapsed("write laplacian", start, clockTicks());
     if (hooks.onLaplacian) hooks.onLaplacian(l, gaussian, dims.width, dims.height);
-    std::swap(gaussian, next);
+    // The successor becomes the Gaussian level; its successor goes into a
+    // buffer that is neither that level nor the one being written.
+    gaussian = next;
+    next = nullptr;
+    for (WorkPixel* buffer : buffers)
+      if (next == nullptr && buffer != gaussian && buffer != writer.busy()) next = buffer;
     dims = levelSize(dims.width, dims.height, 1);
   }
-  if (spare != nullptr) trackedFree(spare);
+  writer.wait();
+  for (size_t i = 1; i < buffers.size(); ++i) trackedFree(buffers[i]);
 }
 
 std::string laplacianLevelName(const std::string& imageName, int level) {

@@ -60,16 +60,18 @@ struct PyramidLevelHooks {
   // (progress mark, debug image, exposure estimate, exposure and
   // saturation maps).
   std::function<void(int level, const WorkPixel* gaussian, int width, int height)> onGaussian;
-  // The Laplacian level l after its file has been written (contrast map).
-  // At the top level this is the Gaussian level itself.
+  // The Laplacian level l (contrast map). Its file is written meanwhile
+  // in the background for large levels (at once for small ones); every
+  // file is complete when buildLaplacianPyramid returns. At the top level
+  // this is the Gaussian level itself.
   std::function<void(int level, const WorkPixel* laplacian, int width, int height)> onLaplacian;
 };
 
 // Builds the Laplacian pyramid of one image and writes every level l to
 // laplacianLevelName(imageName, l). level0 (width x height, the canvas)
 // holds the image on entry and is used as scratch space: on return its
-// contents are undefined. Only one Gaussian level and its successor are
-// in memory at any time. Prints the "reduce", "expand" and "write
+// contents are undefined. Only one Gaussian level, its successor and
+// the Laplacian level being written are in memory at any time. Prints the "reduce", "expand" and "write
 // laplacian" timing lines.
 void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int width,
                            int height, int levels, const PyramidLevelHooks& hooks);
