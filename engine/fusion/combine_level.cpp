@@ -194,7 +194,10 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
   }
   for (int x = 0; x < width; ++x) {
     const PixelTotals& t = totals[x];
-    if (t.count == 0) continue;  // no image covers it: stays 0, alpha 0
+    if (t.count == 0) {  // no image covers it: 0, alpha 0
+      out[x] = WorkPixel{0, 0, 0, 0};
+      continue;
+    }
     if (maximum) {
       // With all weights 0 the first covering image is the "largest".
       out[x] = band.lap(t.best, r)[x];
@@ -219,14 +222,17 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
   const LevelDims dims = levelSize(gParams.canvas.width, gParams.canvas.height, level);
   const int width = dims.width, height = dims.height;
   const int images = list.count();
-  std::memset(dest, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(WorkPixel));
 
   if (gParams.verbosity > 1)
     std::printf(
         "Combining %d images at level %d (%d x %d), C/E/S wgts=%.2f,%.2f,%.2f, lapl mode=%s\n",
         images, level, width, height, contrastWeight, exposureWeight, saturationWeight,
         combineModeName(mode));
-  if (width <= 0 || height <= 0 || images <= 0) return;
+  if (width <= 0 || height <= 0) return;
+  if (images <= 0) {
+    std::memset(dest, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(WorkPixel));
+    return;
+  }
 
   float kindWeight[MAP_KINDS];
   kindWeight[WEIGHT_EXPOSURE] = effectiveWeight(exposureWeight);

@@ -1,9 +1,13 @@
 #include "engine/image/preservation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 
 #include "engine/cli/params.h"
+#include "engine/image/parallel_rows.h"
 
 namespace {
 
@@ -22,6 +26,16 @@ inline int16_t toInt16(double v) {
   return static_cast<int16_t>(v);  // truncates toward zero
 }
 
+// Calls work(begin, end) for blocks of pixels covering 0..count-1, split
+// over the cores (a canvas has far fewer than 2^31 blocks).
+void forPixelBlocks(size_t count, const std::function<void(size_t, size_t)>& work) {
+  constexpr size_t kBlock = 4096;
+  const int blocks = static_cast<int>((count + kBlock - 1) / kBlock);
+  forRowRanges(blocks, kBlock, [&](int first, int last) {
+    work(static_cast<size_t>(first) * kBlock, std::min(count, static_cast<size_t>(last) * kBlock));
+  });
+}
+
 }  // namespace
 
 void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
@@ -29,18 +43,30 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
     std::printf("Constrain: colorspace=%d, preservationStrength=%.3f\n", gParams.colorspace,
                 strength);
 
-  // Range of every channel over the covered pixels, in one pass.
+  // Range of every channel over the covered pixels: per block of pixels
+  // on the cores, then over the blocks (min and max do not depend on the
+  // order).
   int minVal[3] = {999999, 999999, 999999};
   int maxVal[3] = {-999999, -999999, -999999};
-  for (size_t i = 0; i < count; ++i) {
-    WorkPixel& p = pixels[i];
-    if (p.a == 0) continue;
-    for (int c = 0; c < 3; ++c) {
-      const int v = channel(p, c);
-      if (v < minVal[c]) minVal[c] = v;
-      if (v > maxVal[c]) maxVal[c] = v;
+  std::mutex lock;
+  forPixelBlocks(count, [&](size_t begin, size_t end) {
+    int low[3] = {999999, 999999, 999999};
+    int high[3] = {-999999, -999999, -999999};
+    for (size_t i = begin; i < end; ++i) {
+      WorkPixel& p = pixels[i];
+      if (p.a == 0) continue;
+      for (int c = 0; c < 3; ++c) {
+        const int v = channel(p, c);
+        low[c] = std::min(low[c], v);
+        high[c] = std::max(high[c], v);
+      }
     }
-  }
+    std::lock_guard<std::mutex> guard(lock);
+    for (int c = 0; c < 3; ++c) {
+      minVal[c] = std::min(minVal[c], low[c]);
+      maxVal[c] = std::max(maxVal[c], high[c]);
+    }
+  });
 
   ChannelCorrection fix[3];
   for (int c = 0; c < 3; ++c) {
@@ -59,11 +85,13 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   // Channel 0 (green or luma) alone decides whether anything changes.
   if (fix[0].shift == 0 && fix[0].scale == 1.0f) return;
 
-  for (size_t i = 0; i < count; ++i) {
-    WorkPixel& p = pixels[i];
-    for (int c = 0; c < 3; ++c) {
-      int16_t& v = channel(p, c);
-      v = toInt16(static_cast<double>(v + fix[c].shift) * fix[c].scale);
+  forPixelBlocks(count, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      WorkPixel& p = pixels[i];
+      for (int c = 0; c < 3; ++c) {
+        int16_t& v = channel(p, c);
+        v = toInt16(static_cast<double>(v + fix[c].shift) * fix[c].scale);
+      }
     }
-  }
+  });
 }
