@@ -85,8 +85,10 @@ void BM_ExpandLevelDirect6MP(benchmark::State& state) { runExpand(state, W / 2, 
 
 }  // namespace
 
-BENCHMARK(BM_ReduceLevel24MP)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandLevel24MP)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LaplacianStep24MP)->Unit(benchmark::kMillisecond);
+// The filters split their rows over the cores: pixels per second of wall
+// time is the figure that counts.
+BENCHMARK(BM_ReduceLevel24MP)->ArgName("wrap")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandLevel24MP)->ArgName("wrap")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaplacianStep24MP)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceLevelDirect6MP)->ArgName("wrap")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandLevelDirect6MP)->ArgName("wrap")->Arg(0)->Unit(benchmark::kMillisecond);
