@@ -1,6 +1,9 @@
 // Pixel buffers come from libtiff's allocator so that they can be handed
 // to libtiff directly; -dm traces every allocation and release.
+#include <sys/mman.h>
 #include <tiffio.h>
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,17 @@
 namespace {
 int gAllocCount = 0;
 int gFreeCount = 0;
+// Large pixel buffers in 2 MB pages where the system allows it: a fresh
+// canvas then costs a few hundred page faults instead of tens of
+// thousands.
+void adviseHugePages(void* block, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size < 16 * kHuge) return;
+  const auto start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void* trackedAlloc(size_t size) {
@@ -21,6 +35,7 @@ void* trackedAlloc(size_t size) {
     fatalError("Insufficient memory available to continue");
   }
   if (gParams.traceMemory) std::printf("Mem|%d|alloc|%p|%zu\n", gAllocCount++, block, size);
+  adviseHugePages(block, size);
   return block;
 }
 
