@@ -4,7 +4,6 @@
 #include <tiffio.h>
 
 #include <cstdint>
-
 #include <cstdio>
 #include <cstring>
 
