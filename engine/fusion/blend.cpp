@@ -51,7 +51,7 @@ int clampNegativeWeights(FusionParams& params) {
 
 int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
-               bool applyLevels) {
+               bool applyLevels, bool temporaryResult) {
   const int width = gParams.canvas.width;
   const int height = gParams.canvas.height;
   const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -105,9 +105,9 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
   // A JPEG result is made from an 8-bit TIFF, also for the group images.
   if (gParams.outputBits == 16 && !hasJpegExtension(gParams.outputName)) {
     markAlphaFull(result, result, canvasPixels);
-    writeWorkImage16(outputPath, result, width, height);
+    writeWorkImage16(outputPath, result, width, height, temporaryResult);
   } else {
-    writeWorkImage8(outputPath, result, width, height);
+    writeWorkImage8(outputPath, result, width, height, temporaryResult);
   }
 
   trackedFree(result);

@@ -27,10 +27,12 @@ int clampNegativeWeights(FusionParams& params);
 // and `levels` levels) and writes the result to outputPath, 8 or 16 bits
 // per sample as gParams.outputBits and gParams.outputName ask. With
 // applyLevels the final levels adjustment (gParams.levelsSettings) is
-// made. Returns 0.
+// made. temporaryResult marks an image that is deleted before the run
+// ends (a group image nobody keeps): it is stored uncompressed, like the
+// level files. Returns 0.
 int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
-               bool applyLevels);
+               bool applyLevels, bool temporaryResult = false);
 
 // Fills dest (the size of pyramid level `level` of the canvas) with the
 // combination of the images' Laplacian levels: mode 0 weighted average,

@@ -33,8 +33,12 @@ void writeTemporaryTiffImage(const std::string& path, const void* pixels, int wi
                              int convMode);
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
                    int pixelBytes);
-void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height);
-void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height);
+// Working pixels as 8- or 16-bit RGBA; temporary: through
+// writeTemporaryTiffImage (a file the run deletes).
+void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height,
+                     bool temporary = false);
+void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height,
+                      bool temporary = false);
 
 // Reads a whole TIFF into buffer (width x height x layout bytes); the
 // region and layout are returned through the pointers when given.

@@ -141,10 +141,14 @@ void writeRawImage(const std::string& path, const void* pixels, int width, int h
   writeTiffImage(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, nullptr);
 }
 
-void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height) {
-  writeTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, nullptr);
+void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height,
+                     bool temporary) {
+  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2);
+  else writeTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, nullptr);
 }
 
-void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height) {
-  writeTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, nullptr);
+void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height,
+                      bool temporary) {
+  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1);
+  else writeTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, nullptr);
 }

@@ -60,6 +60,25 @@ TEST_F(TemporaryWrite, DebugFilesFollowTheCompressionOption) {
   }
 }
 
+TEST_F(TemporaryWrite, WorkImagesWrittenAsTemporaryAreUncompressedOthersFollowTheOption) {
+  gParams.compression = TIFF_COMPRESSION_LZW;
+  const std::vector<WorkPixel> pixels(12, WorkPixel{100, 2000, 16383, ALPHA_OPAQUE});
+  for (bool temporary : {false, true}) {
+    const std::string eight = dir_.file(std::string("w8") + (temporary ? "t" : "") + ".tif");
+    const std::string sixteen = dir_.file(std::string("w16") + (temporary ? "t" : "") + ".tif");
+    writeWorkImage8(eight, pixels.data(), 4, 3, temporary);
+    writeWorkImage16(sixteen, pixels.data(), 4, 3, temporary);
+    const uint32_t expected = temporary ? 1u : TIFF_COMPRESSION_LZW;
+    EXPECT_EQ(storedCompression(eight), expected);
+    EXPECT_EQ(storedCompression(sixteen), expected);
+    const auto image8 = fixtures::readTiff(eight);
+    const auto image16 = fixtures::readTiff(sixteen);
+    ASSERT_TRUE(image8.ok && image16.ok);
+    EXPECT_EQ(image8.at(3, 2, 2), 255);
+    EXPECT_EQ(image16.at(3, 2, 1), 2000 * 4);
+  }
+}
+
 // A whole run with -d: the level files and weight maps it keeps are
 // compressed as asked.
 TEST(KeptRunFiles, LevelFilesKeptWithDebugUseTheCompressionOption) {
