@@ -60,8 +60,9 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
   printImageList(list, 1);
   std::printf("Collapsing");
 
-  // R holds the level being built, P the collapsed next coarser level.
-  auto* result = static_cast<WorkPixel*>(trackedCalloc(canvasPixels * sizeof(WorkPixel)));
+  // R holds the level being built (combineLevel fills all of it), P the
+  // collapsed next coarser level.
+  auto* result = static_cast<WorkPixel*>(trackedAlloc(canvasPixels * sizeof(WorkPixel)));
   auto* coarser = static_cast<WorkPixel*>(
       trackedCalloc(pixelCount(levelSize(width, height, 1)) * sizeof(WorkPixel)));
 
