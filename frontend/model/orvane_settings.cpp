@@ -246,8 +246,12 @@ std::string readIniValue(const std::string& section, const std::string& key, con
   std::optional<std::string> v = ini.get(section, key);
   if (!v || v->empty()) return "";
   // The classic profile call reads into a buffer of 8192 characters.
-  std::string value = v->substr(0, 8191);
-  return trimLineEnd(trimAtNull(value));
+  std::string value = trimLineEnd(trimAtNull(v->substr(0, 8191)));
+  // Cutting can leave blanks at the end that the file itself could not
+  // hold (values are trimmed when read); drop them so a value written back
+  // reads the same.
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return value;
 }
 
 std::string readIniValue(const std::string& section, const std::string& key, const std::string& file) {

@@ -310,6 +310,9 @@ TEST_F(Settings, ValueIsCutAtNul) {
   cOrvaneSettings s;
   ASSERT_TRUE(readText(s, std::string("[GUI]\nlastUsedDirectory=/a\0/b\n", 30)));
   EXPECT_EQ(s.lastUsedDirectory, "/a");
+  // What is left before the NUL reads back the same once written.
+  ASSERT_TRUE(readText(s, std::string("[GUI]\nlastUsedDirectory=/a b\t\0/c\n", 33)));
+  EXPECT_EQ(s.lastUsedDirectory, "/a b");
 }
 
 TEST_F(Settings, MissingFileIsLoggedAndChangesNothing) {
