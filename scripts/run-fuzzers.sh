@@ -11,7 +11,7 @@ for src in fuzz/*_fuzz.cpp; do
   echo "-- $name for ${seconds}s"
   args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  "$dir/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 "${args[@]}" 2>"$corpus.log" || {
+  "$dir/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$dir/" "${args[@]}" 2>"$corpus.log" || {
     tail -n 60 "$corpus.log"; echo "fuzzer $name found a problem"; exit 1; }
   tail -n 1 "$corpus.log"
   rm -rf "$corpus" "$corpus.log"

@@ -16,7 +16,7 @@ bash scripts/build.sh build-asan -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF
 
 if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "== fuzzers =="
-  CC=clang CXX=clang++ bash scripts/build.sh build-fuzz \
+  CC=clang CXX=clang++ BUILD_TARGET=fuzzers bash scripts/build.sh build-fuzz \
     -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
   bash scripts/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}"
 fi
