@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +19,49 @@ std::set<std::string>& registeredFiles() {
   return files;
 }
 
+// Set while the set of files is being changed: a signal arriving then
+// must not walk it.
+volatile std::sig_atomic_t gChanging = 0;
+
 void deleteAtExit() { deleteRegisteredTempFiles(); }
+
+// Ctrl+C, a closed terminal or a kill from a front end ends the run; its
+// temporary files go with it. unlink is safe in a signal handler.
+void deleteOnSignal(int signal) {
+  if (!gChanging)
+    for (const std::string& path : registeredFiles()) unlink(path.c_str());
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void installHandlers() {
+  std::atexit(deleteAtExit);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = deleteOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+}
 
 }  // namespace
 
 void registerTempFile(const std::string& path) {
-  // The set is constructed before the handler is installed, so the handler
-  // runs before the set is destroyed.
+  // The set is constructed before the handlers are installed, so the exit
+  // handler runs before the set is destroyed.
   std::set<std::string>& files = registeredFiles();
-  static const bool installed = std::atexit(deleteAtExit) == 0;
+  static const bool installed = (installHandlers(), true);
   (void)installed;
+  gChanging = 1;
   files.insert(path);
+  gChanging = 0;
 }
 
-void releaseTempFile(const std::string& path) { registeredFiles().erase(path); }
+void releaseTempFile(const std::string& path) {
+  gChanging = 1;
+  registeredFiles().erase(path);
+  gChanging = 0;
+}
 
 void deleteTempFile(const std::string& path) {
   std::remove(path.c_str());
@@ -40,8 +70,10 @@ void deleteTempFile(const std::string& path) {
 
 void deleteRegisteredTempFiles() {
   std::set<std::string>& files = registeredFiles();
+  gChanging = 1;
   for (const std::string& path : files) std::remove(path.c_str());
   files.clear();
+  gChanging = 0;
 }
 
 void lockTempFolder() {

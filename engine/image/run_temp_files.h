@@ -2,7 +2,8 @@
 // file registered here and not yet released is deleted when the process
 // exits, so a run that ends through fatalError (or any other exit) leaves
 // no temporary file behind. Files kept on purpose (-d, -f, preview cache)
-// are simply never registered.
+// are simply never registered. SIGINT, SIGTERM and SIGHUP delete them too
+// before the process ends with the signal.
 #pragma once
 
 #include <string>
