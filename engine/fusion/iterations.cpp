@@ -43,10 +43,12 @@ void fuseGroups(ImageList& all, int groups, int ungrouped, ImageList& groupImage
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == g) copyImage(members, all, k);
     const std::string name = makeTempName("fcsblend", "t", g);
-    if (!p.debugFiles && !p.keepFocusBlended) registerTempFile(name);
-    const bool levelsNow = ungrouped == 0 && groups == 1 && p.levelsSettings.enabled != 0;
+    const bool kept = p.debugFiles || p.keepFocusBlended;
+    if (!kept) registerTempFile(name);
+    const bool isResult = ungrouped == 0 && groups == 1;  // renamed to the output
+    const bool levelsNow = isResult && p.levelsSettings.enabled != 0;
     fuseImages(members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, name, levelsNow);
+               it.combineMode, name, levelsNow, !kept && !isResult);
     if (!p.debugFiles) deleteLevelFiles(members, p.levels);
     freeImageList(members);
     addImage(groupImages, name, KIND_FOCUS_BLENDED, p.previewMode ? SCALE_SCALED : SCALE_FULL);
