@@ -118,7 +118,9 @@ class GoldenResults : public ::testing::TestWithParam<GoldenCase> {
     const int width = large ? kLargeWidth : kWidth;
     const int height = large ? kLargeHeight : kHeight;
     if (set.rfind("bracket", 0) == 0) {
-      const double stops[] = {-2, -0.5, 1};
+      // "bracket_pairs": two pairs of like exposures, fused as groups first.
+      const bool pairs = set == "bracket_pairs";
+      const double stops[] = {-2, pairs ? -1.95 : -0.5, pairs ? 0.98 : 1};
       for (int i = 0; i < 3; ++i) {
         const std::string name = work_.file("b" + std::to_string(i) + ".tif");
         const double s = stops[i];
@@ -128,9 +130,10 @@ class GoldenResults : public ::testing::TestWithParam<GoldenCase> {
       }
       // A frame with placement on the canvas, covering part of it.
       const std::string placed = work_.file("b3.tif");
+      const double placedStops = pairs ? 1.02 : 2.2;
       const Region region{12, 10, width - 30, height - 24};
       fixtures::writeTiff(placed, region, 4, [&](int x, int y, int c) {
-        return c == 3 ? 255 : shot(x + region.x, y + region.y, c, 2.2);
+        return c == 3 ? 255 : shot(x + region.x, y + region.y, c, placedStops);
       });
       names.push_back(placed);
     } else if (set.rfind("focus", 0) == 0) {
@@ -191,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"bracket_hybrid_u4", "bracket", {"--wMode", "2", "-u", "4"}, "r.tif", 0x8159b15e6ae8ff78ULL},
         GoldenCase{"bracket_maximum", "bracket", {"--wMode", "1", "-t", "0.5"}, "r.tif", 0x5cf54c0c15d2c449ULL},
         GoldenCase{"bracket_jpeg", "bracket", {}, "r.jpg", 0x808a4f53a4874336ULL},
+        GoldenCase{"groups", "bracket_pairs", {}, "r.tif", 0x5d9d37cdbc309c36ULL},
+        GoldenCase{"groups_kept", "bracket_pairs", {"-f"}, "r.tif", 0x5d9d37cdbc309c36ULL},
+        GoldenCase{"groups_16bit", "bracket_pairs", {"-a", "16"}, "r.tif", 0x98faf754b973b92bULL},
         GoldenCase{"focus_blend", "focus", kFocus, "r.tif", 0x86c0d6dfddf4e416ULL},
         GoldenCase{"focus_debug_files", "focus", {"-d", "-f", "--compression", "LZW"}, "r.tif", 0x86c0d6dfddf4e416ULL},
         GoldenCase{"large_default", "bracket_large", {}, "r.tif", 0x006428694f18166eULL},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +102,31 @@ TEST(KeptRunFiles, LevelFilesKeptWithDebugUseTheCompressionOption) {
     EXPECT_EQ(storedCompression(folder + "/" + name), TIFF_COMPRESSION_DEFLATE_OLD) << name;
   }
   EXPECT_GT(levelFiles, 0) << testsupport::listDir(folder).size();
+}
+
+// Group images kept with -f are compressed like results.
+TEST(KeptRunFiles, GroupImagesKeptWithFUseTheCompressionOption) {
+  TempDir work, tmp;
+  std::vector<std::string> args{ORVANE_BIN, "-f", "-o", work.file("r.tif")};
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = work.file("g" + std::to_string(i) + ".tif");
+    const int lift = i < 2 ? 0 : 120;  // two pairs of like exposures
+    fixtures::writeTiff(name, Region{0, 0, 48, 32}, 3, [lift, i](int x, int y, int c) {
+      return std::min(255, (x * 3 + y * 2 + c * 20) % 120 + lift + i % 2);
+    });
+    args.push_back(name);
+  }
+  const auto r = testsupport::runProgram(args, work.path(), {"TMPDIR=" + tmp.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_NE(r.output.find("in 2 groups"), std::string::npos) << r.output;
+  const std::string folder = tmp.path() + "/orvane-" + std::to_string(geteuid());
+  int groupImages = 0;
+  for (const std::string& name : testsupport::listDir(folder)) {
+    if (name.rfind("fcsblend", 0) != 0) continue;
+    ++groupImages;
+    EXPECT_EQ(storedCompression(folder + "/" + name), TIFF_COMPRESSION_LZW) << name;
+  }
+  EXPECT_EQ(groupImages, 2);
 }
 
 }  // namespace
