@@ -19,14 +19,10 @@
 
 namespace {
 
+// The sanitizer build skips the large sample set (GCC and Clang both
+// define this macro with -fsanitize=address).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 #else
 constexpr bool kSanitized = false;
 #endif
