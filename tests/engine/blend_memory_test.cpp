@@ -1,6 +1,7 @@
 // Memory of a fusion: besides the canvas-sized result and the level-1
 // buffer, every image adds only one band of 25 rows (Laplacian pixels and
-// combined weights), whatever the height of the canvas. Measured from the
+// combined weights) and three weight-map rows, whatever the height of the
+// canvas. Measured from the
 // tracked allocator's trace lines.
 #include <gtest/gtest.h>
 
@@ -74,10 +75,11 @@ TEST(BlendMemory, EachImageAddsOneBandNotOneLevel) {
   const int64_t canvas = int64_t{W} * H * 8;
   const LevelDims half = levelSize(W, H, 1);
   const int64_t level1 = int64_t{half.width} * half.height * 8;
-  // One band of Laplacian pixels and combined weights per image.
-  const int64_t band = int64_t{BLEND_BAND_ROWS} * W * (8 + 2);
-  // Single rows: three weight-map rows and the TIFF writer's row.
-  const int64_t rows = int64_t{W} * (3 * 2 + 8);
+  // One band of Laplacian pixels and combined weights per image, and its
+  // own three weight-map rows (images are read in parallel).
+  const int64_t band = int64_t{BLEND_BAND_ROWS} * W * (8 + 2) + int64_t{W} * 3 * 2;
+  // A single row: the TIFF writer's.
+  const int64_t rows = int64_t{W} * 8;
 
   int64_t previous = 0;
   for (int n : {1, 2, 4, 8}) {
