@@ -25,17 +25,7 @@ namespace {
 
 using testsupport::runProgram;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testsupport::kSanitizedBuild;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

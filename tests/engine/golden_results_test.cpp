@@ -19,13 +19,8 @@
 
 namespace {
 
-// The sanitizer build skips the large sample set (GCC and Clang both
-// define this macro with -fsanitize=address).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// The sanitizer build skips the large sample set.
+constexpr bool kSanitized = testsupport::kSanitizedBuild;
 
 // FNV-1a over the image's shape and its decoded samples.
 class Checksum {

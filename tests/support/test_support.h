@@ -8,6 +8,19 @@
 
 namespace testsupport {
 
+// True in the AddressSanitizer build, where heavy cases are scaled down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 struct RunResult {
   int exitCode = -1;   // exit status, or 128 + signal number
   std::string output;  // standard output and standard error, interleaved
