@@ -1,6 +1,6 @@
 // Splitting row-independent image work over the processor's cores. Each
 // part covers whole rows and writes only its own output rows, so the
-// result is the same as one pass over all rows, in any order of the parts.
+// result is the same as one pass over all rows, whatever order the ranges run in.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,7 @@ class cFileChecker {
   // Everything before the last '/' ("/a/b.tif" -> "/a", "/b.tif" -> "",
   // "b.tif" -> "").
   static std::string pathName(const std::string& LongName);
-  // The part after the last '/', or the whole text without one.
+  // Everything after the last '/', or the whole text without one.
   static std::string ShortName(const std::string& LongName);
   // Ignoring one trailing '/', the text before the last '/'; unchanged
   // when there is none ("/a/b/" -> "/a").

@@ -41,7 +41,7 @@ class BlendRun : public testing::Test {
     return testsupport::runProgram(argv, tmp_.path(), {"TMPDIR=" + tmp_.path()});
   }
 
-  // The part of the output from "Fusing" on.
+  // The output from "Fusing" on.
   static std::string fusionPart(const std::string& out) {
     const size_t at = out.find("Fusing ");
     return at == std::string::npos ? out : out.substr(at);
