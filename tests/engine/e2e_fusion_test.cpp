@@ -423,7 +423,7 @@ size_t wellExposedPixels(const uint8_t* rgb, size_t count, int stride) {
 }
 
 TEST_F(EngineRun, HouseBracketWithDefaults) {
-  REQUIRE_SHARED_DATA();
+  REQUIRE_SAMPLE_SET("house");
   const std::string dir = testsupport::sharedDataDir() + "/house/";
   std::vector<std::string> inputs;
   for (const char* n : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"}) inputs.push_back(dir + n);
@@ -459,7 +459,7 @@ double rgbGradientEnergy(const uint8_t* rgb, int width, int height) {
 }
 
 TEST_F(EngineRun, PcbStackFocusBlendIsSharperThanEveryFrame) {
-  REQUIRE_SHARED_DATA();
+  REQUIRE_SAMPLE_SET("pcb");
   // The 3-megapixel frames are fused at a quarter of their size (a
   // preview), which keeps the test quick also in sanitizer builds.
   const std::string dir = testsupport::sharedDataDir() + "/pcb/";

@@ -329,7 +329,7 @@ TEST_F(ConvertToJpegDeathTest, OutputThatCannotBeCreatedEndsTheRun) {
 }
 
 TEST(JpegSampleData, HouseBracketFrameReadsWhole) {
-  REQUIRE_SHARED_DATA();
+  REQUIRE_SAMPLE_SET("house");
   const std::string dir = testsupport::sharedDataDir() + "/house";
   std::vector<std::string> names = testsupport::listDir(dir);
   std::string first;

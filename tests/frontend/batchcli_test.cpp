@@ -211,7 +211,8 @@ TEST_F(BatchCli, DescribePrintsTheListColumns) {
 }
 
 TEST_F(BatchCli, SamplePhotographsAreDescribedAndFused) {
-  REQUIRE_SHARED_DATA();
+  REQUIRE_SAMPLE_SET("pcb");
+  REQUIRE_SAMPLE_SET("house");
   const std::string data = testsupport::sharedDataDir();
   RunResult d = run({"--describe", data + "/pcb/pcb_001.jpg", data + "/house/A.jpg"});
   ASSERT_EQ(d.exitCode, 0) << d.output;
