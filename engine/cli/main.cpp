@@ -1,5 +1,7 @@
 // The console engine: reads the command line, prepares and validates the
 // run, then analyses the images and fuses them.
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "engine/cli/command_line.h"
@@ -13,7 +15,21 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/tiff_io.h"
 
+namespace {
+
+// A run allocates and frees the same few large buffers (canvas, levels,
+// bands) over and over. Kept in the heap instead of being returned to the
+// system after each use, they are reused without a fresh page fault for
+// every page; only buffers of 32 MB and more are mapped and returned singly.
+void keepFreedBuffersForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  keepFreedBuffersForReuse();
   // A parent process must see every progress mark at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   printBanner();
