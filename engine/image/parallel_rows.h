@@ -14,3 +14,20 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
 
 // Number of parts forRowRanges uses for large jobs.
 int rowRangeThreads();
+
+// While alive, forRowRanges and the other work splitting on this thread
+// (background file writes) run everything in the calling thread: the
+// caller already keeps every core busy.
+class SingleThreadScope {
+ public:
+  SingleThreadScope();
+  ~SingleThreadScope();
+  SingleThreadScope(const SingleThreadScope&) = delete;
+  SingleThreadScope& operator=(const SingleThreadScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// False inside a SingleThreadScope.
+bool workSplittingAllowed();

@@ -3,9 +3,13 @@
 // enough to be split.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +39,51 @@ TEST(ForRowRanges, CoversEveryRowOnceInConsecutiveRanges) {
       }
     }
   }
+}
+
+// Counts how often every row of a large job is visited.
+std::vector<int> visitLargeJob(int rows) {
+  std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+  forRowRanges(rows, 100000, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) ++seen[static_cast<size_t>(y)];
+  });
+  return std::vector<int>(seen.begin(), seen.end());
+}
+
+TEST(ForRowRanges, CallsFromInsideARangeAndFromOtherThreadsAreServed) {
+  std::atomic<int> innerFailures{0};
+  forRowRanges(8, 100000, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      if (visitLargeJob(50 + y) != std::vector<int>(static_cast<size_t>(50 + y), 1)) ++innerFailures;
+  });
+  EXPECT_EQ(innerFailures.load(), 0);
+
+  std::atomic<int> failures{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 3; ++t)
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i)
+        if (visitLargeJob(10 + t + i % 7) != std::vector<int>(static_cast<size_t>(10 + t + i % 7), 1))
+          ++failures;
+    });
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A child forked after the helpers started has none of them; its jobs must
+// still finish (a hang here ends the child by the alarm).
+TEST(ForRowRanges, WorksInAForkedChild) {
+  ASSERT_EQ(visitLargeJob(100), std::vector<int>(100, 1));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    _exit(visitLargeJob(333) == std::vector<int>(333, 1) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 Image randomImage(int w, int h, double holes, std::mt19937& rng) {
