@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/tiff_io.h"
+#include "engine/image/tiff_strip_encoder.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ FileLayout fileLayoutOf(int outBytes) {
     case 6: return {3, 16};
     case 8: return {4, 16};
     default:
-      std::printf("Unsupported bit depth conversion request: in=%d, out=%d\n", outBytes, outBytes);
+      consolePrintf("Unsupported bit depth conversion request: in=%d, out=%d\n", outBytes, outBytes);
       fatalError("Unsupported image type\n");
   }
 }
@@ -57,6 +59,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
                    const Region* region, int compression, uint32_t rowsPerStrip) {
   const FileLayout layout = fileLayoutOf(outBytes);
+  if (offsetMode != 0 && outBytes != 8) fatalError("Unsupported bit shift operation\n");
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
   void* row = trackedAlloc(static_cast<size_t>(width) *
                            static_cast<size_t>(inBytes > outBytes ? inBytes : outBytes));
@@ -92,22 +95,35 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   }
 
   const auto* source = static_cast<const uint8_t*>(pixels);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(row, source + static_cast<size_t>(y) * rowBytes, rowBytes);
-    if (convMode != 0) convertPixels(row, inBytes, width, 1, row, outBytes, factor, convMode);
+  // One row in the file's layout: copied, converted, offset.
+  auto makeRow = [&](int y, void* out) {
+    std::memcpy(out, source + static_cast<size_t>(y) * rowBytes, rowBytes);
+    if (convMode != 0) convertPixels(out, inBytes, width, 1, out, outBytes, factor, convMode);
     if (offsetMode != 0) {
-      if (outBytes != 8) fatalError("Unsupported bit shift operation\n");
-      auto* work = static_cast<WorkPixel*>(row);
+      auto* work = static_cast<WorkPixel*>(out);
       offsetSigned(work, width, 1, work, offsetMode);
     }
-    if (TIFFWriteScanline(handle, row, static_cast<uint32_t>(y), 0) < 0) {
-      std::printf("Error writing scanline %d\n", y);
+  };
+  if (compression != TIFF_COMPRESSION_NONE && rowsPerStrip == 1) {
+    const size_t outRowBytes = static_cast<size_t>(width) * static_cast<size_t>(outBytes);
+    const int failedRow =
+        writeCompressedRows(handle, height, outRowBytes, std::max(rowBytes, outRowBytes), makeRow);
+    if (failedRow >= 0) {
+      consolePrintf("Error writing scanline %d\n", failedRow);
       abandonFile(handle, path, row);
+    }
+  } else {
+    for (int y = 0; y < height; ++y) {
+      makeRow(y, row);
+      if (TIFFWriteScanline(handle, row, static_cast<uint32_t>(y), 0) < 0) {
+        consolePrintf("Error writing scanline %d\n", y);
+        abandonFile(handle, path, row);
+      }
     }
   }
   // The directory is written last; a failure there also leaves no file.
   if (TIFFFlush(handle) != 1) {
-    std::printf("Error writing TIFF directory of %s\n", path.c_str());
+    consolePrintf("Error writing TIFF directory of %s\n", path.c_str());
     abandonFile(handle, path, row);
   }
   closeTrackedTiff(handle);

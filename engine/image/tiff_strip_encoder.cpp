@@ -1,0 +1,149 @@
+// Every range of rows is encoded by libtiff itself into a TIFF held in
+// memory with the same tags as the real file; the strips it produced are
+// then copied raw into the real file in row order.
+#include "engine/image/tiff_strip_encoder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/image/parallel_rows.h"
+
+namespace {
+
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  uint64_t position = 0;
+};
+
+MemoryFile& fileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+
+tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t size) {
+  MemoryFile& file = fileOf(handle);
+  if (size <= 0 || file.position >= file.bytes.size()) return 0;
+  const auto count = static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(size), file.bytes.size() - file.position));
+  std::memcpy(buffer, file.bytes.data() + file.position, count);
+  file.position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t size) {
+  MemoryFile& file = fileOf(handle);
+  if (size <= 0) return 0;
+  const uint64_t end = file.position + static_cast<uint64_t>(size);
+  if (end > file.bytes.size()) file.bytes.resize(end);
+  std::memcpy(file.bytes.data() + file.position, buffer, static_cast<size_t>(size));
+  file.position = end;
+  return size;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile& file = fileOf(handle);
+  if (whence == SEEK_CUR) offset += file.position;
+  else if (whence == SEEK_END) offset += file.bytes.size();
+  file.position = offset;
+  return offset;
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return fileOf(handle).bytes.size(); }
+int memoryMap(thandle_t, void**, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, void*, toff_t) {}
+
+template <typename T>
+void copyTag(TIFF* from, TIFF* to, ttag_t tag) {
+  T value{};
+  if (TIFFGetField(from, tag, &value) == 1) TIFFSetField(to, tag, value);
+}
+
+// A memory TIFF of `rows` rows that encodes exactly as `like` does.
+TIFF* openLike(TIFF* like, MemoryFile& file, int rows) {
+  TIFF* handle = TIFFClientOpen("strip encoder", "w", &file, memoryRead, memoryWrite, memorySeek,
+                                memoryClose, memorySize, memoryMap, memoryUnmap);
+  if (handle == nullptr) return nullptr;
+  copyTag<uint32_t>(like, handle, TIFFTAG_IMAGEWIDTH);
+  TIFFSetField(handle, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(rows));
+  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, 1u);
+  copyTag<uint16_t>(like, handle, TIFFTAG_BITSPERSAMPLE);
+  copyTag<uint16_t>(like, handle, TIFFTAG_SAMPLESPERPIXEL);
+  copyTag<uint16_t>(like, handle, TIFFTAG_PHOTOMETRIC);
+  copyTag<uint16_t>(like, handle, TIFFTAG_PLANARCONFIG);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetField(like, TIFFTAG_COMPRESSION, &compression);
+  TIFFSetField(handle, TIFFTAG_COMPRESSION, compression);
+  if (compression != COMPRESSION_NONE) copyTag<uint16_t>(like, handle, TIFFTAG_PREDICTOR);
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  if (TIFFGetField(like, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 && extraCount > 0) {
+    const std::vector<uint16_t> copy(extra, extra + extraCount);
+    TIFFSetField(handle, TIFFTAG_EXTRASAMPLES, extraCount, copy.data());
+  }
+  return handle;
+}
+
+// The strips of one range of rows, held until they are written.
+struct EncodedRange {
+  MemoryFile file;
+  std::vector<std::pair<uint64_t, uint64_t>> strips;  // offset, size per row
+  bool ok = false;
+};
+
+void encodeRange(TIFF* like, int first, int count, size_t rowBytes, size_t bufferBytes,
+                 const RowMaker& makeRow, EncodedRange& range) {
+  TIFF* handle = openLike(like, range.file, count);
+  if (handle == nullptr) return;
+  std::vector<uint8_t> row(std::max(rowBytes, bufferBytes));
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    makeRow(first + i, row.data());
+    ok = TIFFWriteEncodedStrip(handle, static_cast<uint32_t>(i), row.data(),
+                               static_cast<tmsize_t>(rowBytes)) >= 0;
+  }
+  for (int i = 0; i < count && ok; ++i) {
+    int error = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(handle, static_cast<uint32_t>(i), &error);
+    const uint64_t size = TIFFGetStrileByteCountWithErr(handle, static_cast<uint32_t>(i), &error);
+    ok = error == 0 && offset + size <= range.file.bytes.size();
+    range.strips.emplace_back(offset, size);
+  }
+  TIFFCleanup(handle);
+  range.ok = ok;
+}
+
+}  // namespace
+
+int writeCompressedRows(TIFF* handle, int height, size_t rowBytes, size_t bufferBytes,
+                        const RowMaker& makeRow) {
+  // About 1 MB of raw rows per core and block keeps the encoded copies small.
+  const int threads = rowRangeThreads();
+  const int rowsPerPart = static_cast<int>(
+      std::clamp<size_t>((size_t{1} << 20) / std::max<size_t>(rowBytes, 1), 1, 4096));
+  const int blockRows = rowsPerPart * threads;
+  for (int blockStart = 0; blockStart < height; blockStart += blockRows) {
+    const int rows = std::min(blockRows, height - blockStart);
+    // Ranges are keyed by their first row; each range fills only its own slot.
+    std::vector<std::unique_ptr<EncodedRange>> ranges(static_cast<size_t>(rows));
+    forRowRanges(rows, rowBytes * 8, [&](int begin, int end) {
+      auto range = std::make_unique<EncodedRange>();
+      encodeRange(handle, blockStart + begin, end - begin, rowBytes, bufferBytes, makeRow,
+                  *range);
+      ranges[static_cast<size_t>(begin)] = std::move(range);
+    });
+    for (int begin = 0; begin < rows;) {
+      const EncodedRange* range = ranges[static_cast<size_t>(begin)].get();
+      if (range == nullptr || !range->ok) return blockStart + begin;
+      for (const auto& [offset, size] : range->strips) {
+        void* data = const_cast<uint8_t*>(range->file.bytes.data() + offset);
+        const int y = blockStart + begin;
+        if (TIFFWriteRawStrip(handle, static_cast<uint32_t>(y), data,
+                              static_cast<tmsize_t>(size)) < 0)
+          return y;
+        ++begin;
+      }
+    }
+  }
+  return -1;
+}

@@ -1,0 +1,125 @@
+// Compressed strips encoded on several cores must give the very file that
+// row-by-row writing through libtiff gives, and a strip that cannot be
+// written must end the run without leaving a file.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/image/tiff_io.h"
+#include "engine/image/tiff_strip_encoder.h"
+#include "tests/engine/image_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+struct Case {
+  uint32_t width, height;
+  uint16_t samples, bits, compression;
+};
+
+// Tags as the engine sets them for a result file.
+void setTags(TIFF* handle, const Case& c) {
+  TIFFSetField(handle, TIFFTAG_IMAGEWIDTH, c.width);
+  TIFFSetField(handle, TIFFTAG_IMAGELENGTH, c.height);
+  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, 1u);
+  TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(handle, TIFFTAG_PHOTOMETRIC, c.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(handle, TIFFTAG_BITSPERSAMPLE, c.bits);
+  TIFFSetField(handle, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+  if (c.samples == 4) {
+    const uint16_t alpha[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(handle, TIFFTAG_EXTRASAMPLES, 1, alpha);
+  }
+  TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
+  TIFFSetField(handle, TIFFTAG_COMPRESSION, c.compression);
+  TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+}
+
+size_t rowBytes(const Case& c) { return size_t{c.width} * c.samples * (c.bits / 8); }
+
+// Smooth gradients with some noise: long and short LZW matches alike.
+void makeRow(const Case& c, int y, void* buffer) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  uint32_t state = 2654435761u * static_cast<uint32_t>(y + 1);
+  for (size_t i = 0; i < rowBytes(c); ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>((i / 7 + static_cast<size_t>(y) * 3) + ((state >> 28) & 3));
+  }
+}
+
+std::string writeByScanlines(const TempDir& dir, const Case& c) {
+  const std::string path = dir.file("scanlines.tif");
+  TIFF* handle = TIFFOpen(path.c_str(), "w");
+  setTags(handle, c);
+  std::vector<uint8_t> row(rowBytes(c));
+  for (uint32_t y = 0; y < c.height; ++y) {
+    makeRow(c, static_cast<int>(y), row.data());
+    EXPECT_GE(TIFFWriteScanline(handle, row.data(), y, 0), 0);
+  }
+  TIFFClose(handle);
+  return testsupport::readFile(path);
+}
+
+std::string writeByStrips(const TempDir& dir, const Case& c) {
+  const std::string path = dir.file("strips.tif");
+  TIFF* handle = TIFFOpen(path.c_str(), "w");
+  setTags(handle, c);
+  const int failed = writeCompressedRows(handle, static_cast<int>(c.height), rowBytes(c),
+                                         rowBytes(c) + 5,
+                                         [&](int y, void* buffer) { makeRow(c, y, buffer); });
+  EXPECT_EQ(failed, -1);
+  TIFFClose(handle);
+  return testsupport::readFile(path);
+}
+
+TEST(WriteCompressedRows, GivesTheFileThatScanlineWritingGives) {
+  const Case cases[] = {
+      {1, 1, 3, 8, COMPRESSION_LZW},          {7, 3, 4, 8, COMPRESSION_LZW},
+      {613, 37, 4, 16, COMPRESSION_LZW},      {300, 200, 1, 8, COMPRESSION_ADOBE_DEFLATE},
+      {251, 64, 3, 16, 32946},                {2, 1000, 4, 8, COMPRESSION_LZW},
+      // Rows of 280 KB: a few rows per core, so the image takes several blocks.
+      {70000, 23, 4, 8, COMPRESSION_LZW},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string expected = writeByScanlines(dir, c);
+    const std::string actual = writeByStrips(dir, c);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(actual == expected) << c.width << "x" << c.height << " samples " << c.samples
+                                    << " bits " << c.bits << " compression " << c.compression;
+  }
+}
+
+// A full disk is simulated by a file size limit.
+TEST(WriteCompressedRows, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
+  TempDir dir;
+  const std::string path = dir.file("full.tif");
+  std::vector<WorkPixel> pixels(300 * 300);
+  uint32_t state = 1;
+  for (WorkPixel& p : pixels) {
+    state = state * 1103515245u + 12345u;
+    p = WorkPixel{static_cast<int16_t>(state >> 17), static_cast<int16_t>(state >> 18),
+                  static_cast<int16_t>(state >> 19), ALPHA_OPAQUE};
+  }
+  EXPECT_EXIT_OUTPUT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 65536;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        gParams.compression = TIFF_COMPRESSION_LZW;
+        writeWorkImage16(path, pixels.data(), 300, 300);
+      },
+      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
+  EXPECT_FALSE(testsupport::pathExists(path));
+}
+
+}  // namespace
