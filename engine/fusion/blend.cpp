@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/fusion/pyramid.h"
+#include "engine/image/console.h"
 #include "engine/image/image_format.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/levels.h"
@@ -44,7 +45,7 @@ int clampNegativeWeights(FusionParams& params) {
     }
     if (!negative) continue;
     ++changed;
-    std::printf("Invalid negative weight in iteration %d...resetting to 0\n", k + 1);
+    consolePrintf("Invalid negative weight in iteration %d...resetting to 0\n", k + 1);
   }
   return changed;
 }
@@ -56,9 +57,9 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
   const int height = gParams.canvas.height;
   const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
-  std::printf("Fusing %d images:\n", list.count());
+  consolePrintf("Fusing %d images:\n", list.count());
   printImageList(list, 1);
-  std::printf("Collapsing");
+  consolePrintf("Collapsing");
 
   // R holds the level being built (combineLevel fills all of it), P the
   // collapsed next coarser level.
@@ -67,12 +68,12 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
       trackedCalloc(pixelCount(levelSize(width, height, 1)) * sizeof(WorkPixel)));
 
   for (int l = levels - 1; l >= 0; --l) {
-    std::printf(".");
+    consolePrintf(".");
     const LevelDims dims = levelSize(width, height, l);
     float wc = contrastWeight, we = exposureWeight, ws = saturationWeight;
     int mode = combineMode;
     if (combineMode != COMBINE_AVERAGE && levels - l <= gParams.exposureBlendLevels) {
-      if (gParams.verbosity > 0) std::printf("Exposure blending level: %d", l);
+      if (gParams.verbosity > 0) consolePrintf("Exposure blending level: %d", l);
       wc = 0.0f;
       we = 1.0f;
       ws = 0.0f;
@@ -88,7 +89,7 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
     if (gParams.debugFiles)
       writeWorkImage8(makeTempName("result", "t", l), result, dims.width, dims.height);
   }
-  std::printf("\nFinalizing...\n");
+  consolePrintf("\nFinalizing...\n");
 
   if (gParams.noiseAtEnd && (gParams.lumaThreshold > 0.0f || gParams.colorThreshold > 0.0f))
     reduceNoise(result, width, height, gParams.lumaThreshold, gParams.colorThreshold);
@@ -96,13 +97,13 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
     constrainChannels(result, canvasPixels, gParams.preservationStrength);
   clampWorkImage(result, canvasPixels);
   if (gParams.colorspace == 1) {
-    std::printf(".");
+    consolePrintf(".");
     yccToRgb(result, width, height);
   }
   if (applyLevels)
     levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, gParams.levelsSettings);
 
-  std::printf("Writing %s\n", outputPath.c_str());
+  consolePrintf("Writing %s\n", outputPath.c_str());
   // A JPEG result is made from an 8-bit TIFF, also for the group images.
   if (gParams.outputBits == 16 && !hasJpegExtension(gParams.outputName)) {
     markAlphaFull(result, result, canvasPixels);

@@ -13,6 +13,7 @@
 #include "engine/fusion/blend.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/fusion/weight_maps.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/noise_reduction.h"
 #include "engine/image/parallel_rows.h"
@@ -224,7 +225,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
   const int images = list.count();
 
   if (gParams.verbosity > 1)
-    std::printf(
+    consolePrintf(
         "Combining %d images at level %d (%d x %d), C/E/S wgts=%.2f,%.2f,%.2f, lapl mode=%s\n",
         images, level, width, height, contrastWeight, exposureWeight, saturationWeight,
         combineModeName(mode));
@@ -311,7 +312,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
 
   if (noise.active && gParams.verbosity > 0) {
     const double filled = static_cast<double>(noise.filled);
-    std::printf("NR (luma, color) = %.1f%%, %.1f%%\n",
+    consolePrintf("NR (luma, color) = %.1f%%, %.1f%%\n",
                 filled > 0 ? noise.lumaReduced * 100.0 / filled : 0.0,
                 filled > 0 ? noise.colorReduced * 100.0 / filled : 0.0);
   }

@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/ordered_tasks.h"
+#include "engine/image/parallel_rows.h"
 #include "engine/image/preprocess.h"
 #include "engine/image/run_temp_files.h"
 #include "engine/image/tiff_io.h"
@@ -78,7 +83,7 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
                 LAYOUT_WORK, eightBit ? 64 : 4, eightBit ? 1 : 2);
   clearOutsideRegion(canvasPixels, canvas, image.region);
   if (gParams.colorspace == 1) {
-    std::printf(".");
+    consolePrintf(".");
     rgbToYcc(canvasPixels, canvas.width, canvas.height);
   }
 
@@ -86,7 +91,7 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
   const int estimateAt = estimateLevel(canvas.width, canvas.height, levels);
   PyramidLevelHooks hooks;
   hooks.onGaussian = [&](int l, const WorkPixel* gaussian, int width, int height) {
-    std::printf(".");
+    consolePrintf(".");
     if (gParams.debugFiles) writeWorkImage8(makeTempName(entry.name, "g", l), gaussian, width, height);
     if (l == estimateAt) entry.exposure = estimateExposure(gaussian, width, height);
     for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION}) {
@@ -103,8 +108,29 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
     printElapsed("create/write weights", begin, clockTicks());
   };
   buildLaplacianPyramid(entry.name, canvasPixels, canvas.width, canvas.height, levels, hooks);
-  if (gParams.verbosity > 0) std::printf("(exposure=%.2f)", entry.exposure / 64);
-  std::printf("\n");
+  if (gParams.verbosity > 0) consolePrintf("(exposure=%.2f)", entry.exposure / 64);
+  consolePrintf("\n");
+}
+
+// Images are analysed several at a time (each on one core, with buffers
+// of its own) when that changes nothing but the speed: no -dm trace or
+// TIFF debug log, whose lines would interleave; temporary and cache files
+// of its own for every image; and a canvas small enough that the extra
+// buffers stay modest. Large images already keep every core busy.
+int analysisWorkers(const ImageList& list) {
+  constexpr size_t kMaxParallelCanvasPixels = size_t{12} << 20;
+  const int cores = rowRangeThreads();
+  const size_t pixels =
+      static_cast<size_t>(gParams.canvas.width) * static_cast<size_t>(gParams.canvas.height);
+  if (cores < 2 || list.count() < 2 || gParams.traceMemory || tiffDebugLogEnabled() ||
+      pixels > kMaxParallelCanvasPixels)
+    return 1;
+  std::set<std::string> names;
+  for (const ImageEntry& entry : list.entries) {
+    if (!names.insert(laplacianLevelName(entry.name, 0)).second) return 1;
+    if (!names.insert(makeCacheName(entry.name, gParams.previewScale, 0.0f)).second) return 1;
+  }
+  return std::min(cores, list.count());
 }
 
 }  // namespace
@@ -123,7 +149,7 @@ double estimateExposure(const WorkPixel* level, int width, int height) {
     ++covered;
   }
   if (covered == 0) {
-    std::printf("Warning: Zero exposure in image\n");
+    consolePrintf("Warning: Zero exposure in image\n");
     return 0;
   }
   return sum / static_cast<double>(covered);
@@ -135,12 +161,28 @@ void analyzeImages(ImageList& list, int levels) {
   if (list.count() == 0) return;
   const Region& canvas = gParams.canvas;
   const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
-  auto* canvasPixels = static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel)));
-  auto* map = static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t)));
-  for (int k = 0; k < list.count(); ++k) {
-    std::printf("[%d/%d] Analyzing %s", k + 1, list.count(), list[k].name.c_str());
-    analyzeEntry(list[k], levels, canvasPixels, map);
+  const int workers = analysisWorkers(list);
+  std::vector<WorkPixel*> canvasPixels;
+  std::vector<uint16_t*> maps;
+  for (int w = 0; w < workers; ++w) {
+    canvasPixels.push_back(static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel))));
+    maps.push_back(static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t))));
   }
-  trackedFree(map);
-  trackedFree(canvasPixels);
+  auto analyze = [&](int k, int worker) {
+    consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), list[k].name.c_str());
+    analyzeEntry(list[k], levels, canvasPixels[static_cast<size_t>(worker)],
+                 maps[static_cast<size_t>(worker)]);
+  };
+  if (workers == 1) {
+    for (int k = 0; k < list.count(); ++k) analyze(k, 0);
+  } else {
+    runTasksInOrder(list.count(), workers, [&](int k, int worker) {
+      const SingleThreadScope oneCoreEach;
+      analyze(k, worker);
+    });
+  }
+  for (int w = workers - 1; w >= 0; --w) {
+    trackedFree(maps[static_cast<size_t>(w)]);
+    trackedFree(canvasPixels[static_cast<size_t>(w)]);
+  }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 
 bool similarExposure(double a, double b) { return similarExposure(a, b, gParams.exposureThreshold); }
 
@@ -52,7 +53,7 @@ int assignGroups(ImageList& list, float threshold, int verbosity) {
     const int nxt = nextByExposure(list, cur, visited);
     if (nxt < 0) break;
     if (similarExposure(list[ref].exposure, list[nxt].exposure, threshold)) {
-      if (verbosity != 0) printf("  Similar...assigning group ID %d\n", id);
+      if (verbosity != 0) consolePrintf("  Similar...assigning group ID %d\n", id);
       list[cur].group = id;
       list[nxt].group = id;
       runIsGroup = true;

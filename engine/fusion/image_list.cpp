@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 ImageList gImageList;
@@ -54,11 +55,11 @@ const char* imageScaleName(int scale) {
 
 void printImageList(const ImageList& list, int detail) {
   for (const ImageEntry& entry : list.entries) {
-    printf("  %s", entry.name.c_str());
-    if (detail > 0) printf(", exposure=%.2f", entry.exposure / 64);
-    if (detail > 1 && entry.group > 0) printf(", group %d", entry.group);
+    consolePrintf("  %s", entry.name.c_str());
+    if (detail > 0) consolePrintf(", exposure=%.2f", entry.exposure / 64);
+    if (detail > 1 && entry.group > 0) consolePrintf(", group %d", entry.group);
     if (detail > 2)
-      printf(", type: %s, scale: %s", imageKindName(entry.kind), imageScaleName(entry.scale));
-    printf("\n");
+      consolePrintf(", type: %s, scale: %s", imageKindName(entry.kind), imageScaleName(entry.scale));
+    consolePrintf("\n");
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/fusion/grouping.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/fusion/weight_maps.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/jpeg_io.h"
 #include "engine/image/image_format.h"
@@ -27,7 +28,7 @@ void deleteLevelFiles(const ImageList& list, int levels) {
 void removeFilesOfKind(const ImageList& list, int kind) {
   for (const ImageEntry& entry : list.entries) {
     if (entry.kind != kind) continue;
-    if (std::remove(entry.name.c_str()) != 0) std::printf("Cannot remove %s\n", entry.name.c_str());
+    if (std::remove(entry.name.c_str()) != 0) consolePrintf("Cannot remove %s\n", entry.name.c_str());
     releaseTempFile(entry.name);
   }
 }
@@ -67,23 +68,23 @@ void runIterations() {
     groups = assignGroups(all);
     ungrouped = countGroup(all, 0);
     if (groups == 0) {
-      std::printf("Iteration 1: No similar exposures found\n");
+      consolePrintf("Iteration 1: No similar exposures found\n");
     } else {
-      std::printf("Iteration 1: %d images remain to be fused in %d groups\n", all.count(), groups);
+      consolePrintf("Iteration 1: %d images remain to be fused in %d groups\n", all.count(), groups);
       if (p.verbosity > 0) printImageList(all, p.verbosity);
       fuseGroups(all, groups, ungrouped, finalList);
     }
   }
 
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
-    std::printf("Iteration 2: No images remain to be fused\n");
+    consolePrintf("Iteration 2: No images remain to be fused\n");
     renameOver(finalList[0].name, p.outputName);
     releaseTempFile(finalList[0].name);
   } else {
     analyzeImages(finalList, p.levels);
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == 0) copyImage(finalList, all, k);
-    std::printf("Iteration 2: %d images remain to be fused\n", finalList.count());
+    consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
     const IterationSettings& it = p.iteration[1];
     fuseImages(finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, p.outputName, p.levelsSettings.enabled != 0);

@@ -1,13 +1,13 @@
 // Building one image's Laplacian pyramid level by level, the level files,
 // and collapsing a pyramid held in memory.
 #include <cstddef>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "engine/cli/params.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
 
 void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next) {
@@ -25,8 +25,8 @@ namespace {
 class LevelWriter {
  public:
   LevelWriter()
-      : background_(!gParams.traceMemory && std::thread::hardware_concurrency() > 1 &&
-                    (std::getenv("TIFFCUT") == nullptr || *std::getenv("TIFFCUT") == '\0')) {}
+      : background_(!gParams.traceMemory && !tiffDebugLogEnabled() && workSplittingAllowed() &&
+                    std::thread::hardware_concurrency() > 1) {}
   ~LevelWriter() { wait(); }
   LevelWriter(const LevelWriter&) = delete;
   LevelWriter& operator=(const LevelWriter&) = delete;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 long clockTicks() {
@@ -14,6 +15,6 @@ long clockTicks() {
 
 void printElapsed(const char* label, long startTicks, long endTicks) {
   if (!gParams.showTimes) return;
-  std::printf("%s:  Elapsed time=%.2f secs\n", label,
+  consolePrintf("%s:  Elapsed time=%.2f secs\n", label,
               static_cast<double>(endTicks - startTicks) / 1000.0);
 }

@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/exposure_adjust.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ void applyExposureTable(void* samples, size_t sampleCount, int bytesPerSample, b
 int AdjustExposure(const std::string& sourcePath, const std::string& outputPath, float stops,
                    float scale) {
   if (scale < 1.0f && fileExists(outputPath)) {
-    printf("Adjusted exposure file (%s) already exists\n", outputPath.c_str());
+    consolePrintf("Adjusted exposure file (%s) already exists\n", outputPath.c_str());
     return 0;
   }
   PreparedImage probe;
@@ -71,7 +72,7 @@ int AdjustExposure(const std::string& sourcePath, const std::string& outputPath,
     applyExposureTable(pixels, sampleCount, bytesPerSample, samplesPerPixel == 4,
                        exposureTable(maxValue, stops, gParams.gamma));
   }
-  printf("AdjustExposure: Writing file: %s\n", outputPath.c_str());
+  consolePrintf("AdjustExposure: Writing file: %s\n", outputPath.c_str());
   writeTiffImage(outputPath, pixels, image.region.width, image.region.height, image.pixelBytes,
                  image.pixelBytes, 0, 0, 0, &image.region);
   trackedFree(pixels);

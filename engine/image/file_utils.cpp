@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 // Opened without blocking, so that a named pipe in place of an image ends
@@ -15,7 +16,7 @@
 void readWholeFile(const std::string& path, void* buffer, size_t length) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    std::printf("Error: Cannot open file: %s\n", path.c_str());
+    consolePrintf("Error: Cannot open file: %s\n", path.c_str());
     fatalError("Cannot open file");
   }
   auto* bytes = static_cast<char*>(buffer);

@@ -1,6 +1,7 @@
 // What kind of file an input is, its size and layout, and reading its
 // pixels. Names decide raw versus not-raw; the content decides JPEG versus
 // TIFF, so a TIFF named ".jpg" is still read as TIFF.
+#include "engine/image/console.h"
 #include "engine/image/image_format.h"
 
 #include <cstdarg>
@@ -98,6 +99,6 @@ void reportError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  std::printf("%s\n", message);
+  consolePrintf("%s\n", message);
   std::fflush(stdout);
 }

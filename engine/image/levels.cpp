@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/levels.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ void mapSamples(void* pixels, int pixelBytes, size_t count, int samples,
 
 void levelsAdjust(void* pixels, int pixelBytes, int fullScale, int width, int height,
                   const LevelsParams& params) {
-  std::printf("\nPerforming levels adjustment: bp=%.2f wp%.2f f=%.2f w=%.2f\n",
+  consolePrintf("\nPerforming levels adjustment: bp=%.2f wp%.2f f=%.2f w=%.2f\n",
               params.blackPoint, params.whitePoint, params.factor, params.weight);
   if (fullScale < 0) fullScale = 0;
   if (fullScale > 65535) fullScale = 65535;

@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/noise_reduction.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimit
     const double total = static_cast<double>(width) * static_cast<double>(height);
     const double lumaPct = total > 0 ? lumaSmoothed * 100.0 / total : 0.0;
     const double chromaPct = total > 0 ? chromaSmoothed * 100.0 / total : 0.0;
-    std::printf("Noise reduction complete (%.2f -> %.2f%% / %.2f -> %.2f%%)...\n", lumaLimitIn,
+    consolePrintf("Noise reduction complete (%.2f -> %.2f%% / %.2f -> %.2f%%)...\n", lumaLimitIn,
                 lumaPct, colorLimitIn, chromaPct);
   }
 }
@@ -138,7 +139,7 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
   auto* work = static_cast<WorkPixel*>(trackedCalloc(pixelCount(half) * sizeof(WorkPixel)));
 
   if (gParams.verbosity != 0)
-    std::printf(
+    consolePrintf(
         "Reducing noise. L/C Thresholds=%.2f,%.2f,  L/C Factors=%.2f,%.2f,  L/C "
         "Levels=%d,%d,  Radius=%d.\n",
         lumaThreshold, colorThreshold, gParams.lumaFactor, gParams.colorFactor,
@@ -148,9 +149,9 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
 
   // Decomposition: detail level i is smoothed, then parked on disk while
   // the next Gaussian level takes its place in the image buffer.
-  std::printf("Analyzing noise");
+  consolePrintf("Analyzing noise");
   for (int i = 0; i < levels; ++i) {
-    std::printf(".");
+    consolePrintf(".");
     const LevelDims d = levelSize(width, height, i);
     reduceLevel(pixels, d.width, d.height, work);
     expandLevel(work, d.width, d.height, pixels, PIXELS_SUBTRACT);
@@ -167,9 +168,9 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
 
   // Reconstruction from the top: each parked detail level is read back
   // and its file removed at once.
-  std::printf("\nReducing noise");
+  consolePrintf("\nReducing noise");
   for (int n = levels - 1; n >= 0; --n) {
-    std::printf(".");
+    consolePrintf(".");
     const LevelDims d = levelSize(width, height, n);
     expandLevel(work, d.width, d.height, pixels, PIXELS_ADD);
     if (n == 0) break;
@@ -179,7 +180,7 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
     readLaplacianLevel(parked, pixels, finer.width, finer.height);
     deleteTempFile(parked);
   }
-  std::printf("\n");
+  consolePrintf("\n");
 
   if (rgb) yccToRgb(pixels, width, height);
   trackedFree(work);

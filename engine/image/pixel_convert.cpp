@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 namespace {
@@ -116,7 +117,7 @@ void convertPixels(const void* srcPixels, int inBytes, int width, int height, vo
                    int outBytes, int factor, int mode) {
   long start = clockTicks();
   if (!isSupported(inBytes, outBytes, mode)) {
-    std::printf("Unsupported bit depth conversion request: in=%d, out=%d\n", inBytes, outBytes);
+    consolePrintf("Unsupported bit depth conversion request: in=%d, out=%d\n", inBytes, outBytes);
     fatalError("Unsupported image type\n");
   }
   const int f = (mode == 0) ? 1 : factor;

@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/preprocess.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
 
   if (cacheHit) {
     getImageInfo(cacheName, image.region, image.pixelBytes, image.bits);
-    std::putchar('<');
+    consolePutchar('<');
     if (imageBytes(image.region, image.pixelBytes) > bufferBytes)
       fatalError("Cached image " + cacheName + " does not fit the image buffer");
     readImage(cacheName, buffer);
@@ -147,7 +148,7 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
       resizeImage(work, image.pixelBytes, image.region.width, image.region.height, scaled.width,
                   scaled.height);
       if (useCache) {
-        std::putchar('>');
+        consolePutchar('>');
         writeTiffImage(cacheName, work, scaled.width, scaled.height, image.pixelBytes,
                        image.pixelBytes, 0, 0, 0, &scaled);
       }

@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/preservation.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void forPixelBlocks(size_t count, const std::function<void(size_t, size_t)>& wor
 
 void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   if (gParams.verbosity > 0)
-    std::printf("Constrain: colorspace=%d, preservationStrength=%.3f\n", gParams.colorspace,
+    consolePrintf("Constrain: colorspace=%d, preservationStrength=%.3f\n", gParams.colorspace,
                 strength);
 
   // Range of every channel over the covered pixels: per block of pixels
@@ -77,7 +78,7 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
     fix[c].shift = -black;
     fix[c].scale = static_cast<float>(WORK_MAX) / static_cast<float>(white - black);
     if (gParams.verbosity > 0)
-      std::printf(
+      consolePrintf(
           "Channel %d, min/max Vals = %d/%d, black/white Vals = %d/%d,  shift/scale = %d/%.5f\n",
           c, minVal[c], maxVal[c], black, white, fix[c].shift, fix[c].scale);
   }

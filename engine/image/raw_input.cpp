@@ -2,6 +2,7 @@
 // The conversion writes its TIFF to the converter's standard output (-c),
 // which goes straight into the caller's temporary file, so no file beside
 // the input is created or replaced and read-only folders work.
+#include "engine/image/console.h"
 #include "engine/image/raw_input.h"
 
 #include <sys/stat.h>
@@ -138,13 +139,13 @@ int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float
                const std::string& extra) {
   std::vector<std::string> argv =
       rawConversionCommand(rawConverterPath(), gParams.rawOptions, exposure, extra, sourcePath);
-  std::printf("\nConverting RAW file...\n");
+  consolePrintf("\nConverting RAW file...\n");
   std::fflush(stdout);
   ChildResult result = runToFile(argv, tiffPath);
   // A converter that exits with 0 but writes nothing has failed as well.
   if (result.exitStatus != 0 || fileSize(tiffPath) == 0) {
     unlink(tiffPath.c_str());
-    std::printf("Return value: %d\n\n", result.exitStatus);
+    consolePrintf("Return value: %d\n\n", result.exitStatus);
     fatalError(kCouldNotConvert);
   }
   return 0;
@@ -153,7 +154,7 @@ int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float
 void printRawInfo(const std::string& path) {
   std::string output;
   if (!identify(path, output)) {
-    std::printf("Cannot start the raw converter: %s\n", rawConverterPath().c_str());
+    consolePrintf("Cannot start the raw converter: %s\n", rawConverterPath().c_str());
     return;
   }
   std::fwrite(output.data(), 1, output.size(), stdout);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 void regionCopy(Region& dst, const Region& src) { dst = src; }
@@ -27,6 +28,6 @@ int regionCompare(const Region& image, const Region& canvas) {
 }
 
 void regionPrint(const Region& region, const char* label) {
-  std::printf("%s : Region: wxh=%dx%d+%d+%d\n", label, region.width, region.height, region.x,
+  consolePrintf("%s : Region: wxh=%dx%d+%d+%d\n", label, region.width, region.height, region.x,
               region.y);
 }

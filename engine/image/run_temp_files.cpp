@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/image/run_temp_files.h"
 
 #include "engine/image/image_utils.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -17,6 +19,12 @@ namespace {
 std::set<std::string>& registeredFiles() {
   static std::set<std::string> files;
   return files;
+}
+
+// Images may be analysed on several threads at once.
+std::mutex& filesMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // Set while the set of files is being changed: a signal arriving then
@@ -47,17 +55,20 @@ void installHandlers() {
 }  // namespace
 
 void registerTempFile(const std::string& path) {
-  // The set is constructed before the handlers are installed, so the exit
-  // handler runs before the set is destroyed.
+  // The set and its mutex are constructed before the handlers are
+  // installed, so the exit handler runs before they are destroyed.
   std::set<std::string>& files = registeredFiles();
+  std::mutex& mutex = filesMutex();
   static const bool installed = (installHandlers(), true);
   (void)installed;
+  std::lock_guard<std::mutex> lock(mutex);
   gChanging = 1;
   files.insert(path);
   gChanging = 0;
 }
 
 void releaseTempFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(filesMutex());
   gChanging = 1;
   registeredFiles().erase(path);
   gChanging = 0;
@@ -70,6 +81,7 @@ void deleteTempFile(const std::string& path) {
 
 void deleteRegisteredTempFiles() {
   std::set<std::string>& files = registeredFiles();
+  std::lock_guard<std::mutex> lock(filesMutex());
   gChanging = 1;
   for (const std::string& path : files) std::remove(path.c_str());
   files.clear();
@@ -85,7 +97,7 @@ void lockTempFolder() {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) fatalError("Cannot open the temporary folder " + dir);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    std::printf("Waiting for another run of orvane to finish...\n");
+    consolePrintf("Waiting for another run of orvane to finish...\n");
     while (flock(fd, LOCK_EX) != 0)
       if (errno != EINTR) fatalError("Cannot lock the temporary folder " + dir);
   }

@@ -14,6 +14,11 @@ namespace {
 std::string gLogPath;  // empty until TIFFCUT has been found set
 }
 
+bool tiffDebugLogEnabled() {
+  const char* name = std::getenv("TIFFCUT");
+  return name != nullptr && *name != '\0';
+}
+
 void tiffDebugLog(const char* format, ...) {
   if (gLogPath.empty()) {
     const char* name = std::getenv("TIFFCUT");

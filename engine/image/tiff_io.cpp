@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/tiff_io.h"
 
@@ -24,11 +25,11 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
   // Reads go through read() into the engine's own buffers: a memory-mapped
   // level file would count whole toward the resident size of the run.
   TIFF* handle = TIFFOpen(path.c_str(), writing ? "w" : "rm");
-  if (handle == nullptr) std::printf("Couldn't open TIFF file: %s", path.c_str());
+  if (handle == nullptr) consolePrintf("Couldn't open TIFF file: %s", path.c_str());
   if (gParams.traceMemory)
-    std::printf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));
+    consolePrintf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));
   if (handle == nullptr) {
-    std::printf("Cannot open TIFF file for %s: %s", modeText, path.c_str());
+    consolePrintf("Cannot open TIFF file for %s: %s", modeText, path.c_str());
     fatalError("Fatal error");
   }
   return handle;
@@ -36,15 +37,14 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
 
 void closeTrackedTiff(TIFF* handle) {
   if (gParams.traceMemory)
-    std::printf("File|%d|close|%p\n", gCloseCount++, static_cast<void*>(handle));
+    consolePrintf("File|%d|close|%p\n", gCloseCount++, static_cast<void*>(handle));
   TIFFClose(handle);
 }
 
 void readScanlineOrExit(TIFF* handle, void* buffer, uint32_t row) {
   if (TIFFReadScanline(handle, buffer, row, 0) < 0) {
-    std::printf("Error reading scanline %u\n", row);
-    std::fflush(stdout);
-    std::exit(-1);
+    consolePrintf("Error reading scanline %u\n", row);
+    endRunWithStatus(-1);
   }
 }
 

@@ -51,3 +51,5 @@ void readTiffImage(const std::string& path, void* buffer, Region* region, int* p
 int checkTiffLayout(TIFF* handle, const std::string& path);
 
 void tiffDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True when TIFFCUT names a log file.
+bool tiffDebugLogEnabled();

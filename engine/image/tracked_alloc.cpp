@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 namespace {
@@ -30,10 +31,10 @@ void* trackedAlloc(size_t size) {
   // A zero-byte request still yields a distinct block, never "no result".
   void* block = _TIFFmalloc(static_cast<tmsize_t>(size == 0 ? 1 : size));
   if (block == nullptr) {
-    std::printf("Error allocating %zu bytes of memory\n", size);
+    consolePrintf("Error allocating %zu bytes of memory\n", size);
     fatalError("Insufficient memory available to continue");
   }
-  if (gParams.traceMemory) std::printf("Mem|%d|alloc|%p|%zu\n", gAllocCount++, block, size);
+  if (gParams.traceMemory) consolePrintf("Mem|%d|alloc|%p|%zu\n", gAllocCount++, block, size);
   adviseHugePages(block, size);
   return block;
 }
@@ -45,6 +46,6 @@ void* trackedCalloc(size_t size) {
 }
 
 void trackedFree(void* pointer) {
-  if (gParams.traceMemory) std::printf("Mem|%d|free|%p\n", gFreeCount++, pointer);
+  if (gParams.traceMemory) consolePrintf("Mem|%d|free|%p\n", gFreeCount++, pointer);
   _TIFFfree(pointer);
 }

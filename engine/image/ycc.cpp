@@ -4,10 +4,11 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
+#include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 
 void rgbToYcc(WorkPixel* pixels, int width, int height) {
-  if (gParams.verbosity != 0) std::printf("RGB -> YCC\n");
+  if (gParams.verbosity != 0) consolePrintf("RGB -> YCC\n");
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < count; ++i) {
     WorkPixel& p = pixels[i];
@@ -19,7 +20,7 @@ void rgbToYcc(WorkPixel* pixels, int width, int height) {
 }
 
 void yccToRgb(WorkPixel* pixels, int width, int height) {
-  if (gParams.verbosity != 0) std::printf("YCC -> RGB\n");
+  if (gParams.verbosity != 0) consolePrintf("YCC -> RGB\n");
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   auto clampWork = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, WORK_MAX)); };
   for (size_t i = 0; i < count; ++i) {

@@ -312,6 +312,56 @@ TEST_F(EngineRun, BadInputEndsTheRunCleanly) {
   EXPECT_EQ(testsupport::readFile(file(good[0])), goodBytes);
 }
 
+// Images may be analysed several at a time; the console still shows one
+// complete line per image, in input order.
+TEST_F(EngineRun, AnalysisLinesKeepTheInputOrder) {
+  const auto names = bracket("step", {-2, -1, 0, 1, 2}, ".jpg");
+  auto r = run({"-v", "-o", "out.tif", names[0], names[1], names[2], names[3], names[4]});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const size_t levelsAt = r.output.find("Levels: ");
+  ASSERT_NE(levelsAt, std::string::npos);
+  const int levels = std::stoi(r.output.substr(levelsAt + 8));
+  size_t at = r.output.find("[1/5]");
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const std::string head = "[" + std::to_string(k + 1) + "/5] Analyzing " + names[k] +
+                             std::string(static_cast<size_t>(levels), '.') + "(exposure=";
+    ASSERT_EQ(r.output.compare(at, head.size(), head), 0) << r.output;
+    at = r.output.find('\n', at) + 1;
+  }
+  EXPECT_EQ(r.output.compare(at, 12, "Iteration 1:"), 0) << r.output;
+}
+
+// A broken image found while the images are analysed ends the run after
+// the lines of the images before it, whichever finishes first.
+TEST_F(EngineRun, ImageFailingInAnalysisEndsTheRunAfterTheImagesBeforeIt) {
+  const auto good = bracket("ok", {-1, 0, 1}, ".jpg", 400, 300);
+  const std::string bytes = testsupport::readFile(file(good[1]));
+  testsupport::writeFile(file("cut.jpg"), bytes.substr(0, bytes.size() / 2));
+  for (const auto& inputs : {std::vector<std::string>{good[0], good[1], "cut.jpg", good[2]},
+                             std::vector<std::string>{"cut.jpg", good[0], good[1], good[2]}}) {
+    auto r = run(concat({"-o", "never.tif"}, inputs));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const size_t levelsAt = r.output.find("Levels: ");
+    ASSERT_NE(levelsAt, std::string::npos) << r.output;
+    const std::string dots(static_cast<size_t>(std::stoi(r.output.substr(levelsAt + 8))), '.');
+    std::string expected;
+    int k = 1;
+    for (const std::string& input : inputs) {
+      expected += "[" + std::to_string(k++) + "/4] Analyzing " + input;
+      if (input == "cut.jpg") break;
+      expected += dots + "\n";
+    }
+    const size_t start = r.output.find("[1/4]");
+    ASSERT_NE(start, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(start, expected.size()), expected) << r.output;
+    const std::string rest = r.output.substr(start + expected.size());
+    EXPECT_EQ(rest.rfind("Fatal Error: ", 0), 0u) << r.output;
+    EXPECT_EQ(countOf(rest, "\n"), 1) << "nothing after the fatal error: " << r.output;
+    EXPECT_EQ(tempLeft(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(EngineRun, UnreadableInputIsFatal) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   auto inputs = bracket("u", {-1, 1});

@@ -1,0 +1,35 @@
+// The engine's console output. Work that runs ahead on a helper thread
+// holds its output back in a capture, so that the lines reach the console
+// in the order of a run that does one thing after another.
+#pragma once
+
+#include <functional>
+#include <string>
+
+int consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void consolePutchar(char c);
+void consoleWrite(const std::string& text);
+
+// Ends the run with status once its last words are printed: exit(status),
+// or, on a thread whose output is captured, hands the status to the
+// capture and never returns.
+[[noreturn]] void endRunWithStatus(int status);
+
+// While alive, the console output of the thread that made it goes into
+// text(). onEnd(status) is called when the run is ended on that thread; it
+// must not return (the thread then waits for the process to end).
+class ConsoleCapture {
+ public:
+  explicit ConsoleCapture(std::function<void(int status)> onEnd);
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  std::string& text() { return text_; }
+
+ private:
+  friend void endRunWithStatus(int status);
+  std::string text_;
+  std::function<void(int)> onEnd_;
+  ConsoleCapture* outer_;
+};
