@@ -40,8 +40,9 @@ class OrderedTasks {
     }
   }
 
-  // Prints the results in order; exits when a task ended the run.
-  void printInOrder() {
+  // Prints the results in order. Returns the task that ended the run
+  // (once no task runs any more), or null.
+  const TaskResult* printInOrder() {
     for (TaskResult& result : results_) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return result.finished; });
@@ -49,9 +50,9 @@ class OrderedTasks {
       if (!result.endedRun) continue;
       stop_ = true;
       changed_.wait(lock, [&] { return running_ == 0; });
-      lock.unlock();
-      endRunWithStatus(result.status);
+      return &result;
     }
+    return nullptr;
   }
 
  private:
@@ -83,7 +84,11 @@ void runTasksInOrder(int count, int workers, const std::function<void(int k, int
   auto* tasks = new OrderedTasks(count, task);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) threads.emplace_back([tasks, w] { tasks->work(w); });
-  tasks->printInOrder();
+  if (const TaskResult* ended = tasks->printInOrder()) {
+    // The thread that ended the run never returns.
+    for (std::thread& thread : threads) thread.detach();
+    endRunWithStatus(ended->status);
+  }
   for (std::thread& thread : threads) thread.join();
   delete tasks;
 }
