@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/cli/params.h"
@@ -14,28 +15,33 @@
 namespace {
 int gAllocCount = 0;
 int gFreeCount = 0;
-// Large pixel buffers in 2 MB pages where the system allows it: a fresh
-// canvas then costs a few hundred page faults instead of tens of
-// thousands.
-void adviseHugePages(void* block, size_t size) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (size < 16 * kHuge) return;
-  const auto start = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Pixel buffers of a few megabytes and more start on a 2 MB boundary and
+// are asked to live in 2 MB pages where the system allows it: a fresh
+// canvas then costs a handful of page faults instead of hundreds or
+// thousands, and a freed one is reused from the heap as it is.
+void* allocatePixels(size_t size) {
+  if (size < kHugePage) return _TIFFmalloc(static_cast<tmsize_t>(size));
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, size) != 0) return nullptr;
+  // Rounded up: the last page may reach into heap memory beyond the
+  // block, which only makes that memory eligible for large pages too.
+  const size_t advised = (size + kHugePage - 1) & ~(kHugePage - 1);
+  madvise(block, advised, MADV_HUGEPAGE);
+  return block;
 }
 
 }  // namespace
 
 void* trackedAlloc(size_t size) {
   // A zero-byte request still yields a distinct block, never "no result".
-  void* block = _TIFFmalloc(static_cast<tmsize_t>(size == 0 ? 1 : size));
+  void* block = allocatePixels(size == 0 ? 1 : size);
   if (block == nullptr) {
     consolePrintf("Error allocating %zu bytes of memory\n", size);
     fatalError("Insufficient memory available to continue");
   }
   if (gParams.traceMemory) consolePrintf("Mem|%d|alloc|%p|%zu\n", gAllocCount++, block, size);
-  adviseHugePages(block, size);
   return block;
 }
 
