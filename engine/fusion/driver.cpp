@@ -3,6 +3,8 @@
 // relative exposure is estimated.
 #include "engine/fusion/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -68,8 +70,8 @@ void registerLevelFiles(const std::string& name, int levels) {
 void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16_t* map) {
   const Region& canvas = gParams.canvas;
   const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
-  std::fill(canvasPixels, canvasPixels + pixelCount, WorkPixel{0, 0, 0, 0});
-
+  // No clearing first: preprocessImage fills the whole canvas in the
+  // file's layout (zero outside the image) and the conversion widens it.
   const bool shrink = gParams.previewMode && entry.scale == SCALE_FULL;
   const float scale = shrink ? gParams.previewScale : 1.0f;
   long start = clockTicks();
@@ -115,22 +117,22 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
 // Images are analysed several at a time (each on one core, with buffers
 // of its own) when that changes nothing but the speed: no -dm trace or
 // TIFF debug log, whose lines would interleave; temporary and cache files
-// of its own for every image; and a canvas small enough that the extra
-// buffers stay modest. Large images already keep every core busy.
+// of its own for every image; and memory to spare: the buffers of every
+// extra worker (canvas, weight map, two level-1 spares: about 14 bytes a
+// canvas pixel) may take an eighth of the machine's memory in all.
 int analysisWorkers(const ImageList& list) {
-  constexpr size_t kMaxParallelCanvasPixels = size_t{12} << 20;
-  const int cores = rowRangeThreads();
-  const size_t pixels =
-      static_cast<size_t>(gParams.canvas.width) * static_cast<size_t>(gParams.canvas.height);
-  if (cores < 2 || list.count() < 2 || gParams.traceMemory || tiffDebugLogEnabled() ||
-      pixels > kMaxParallelCanvasPixels)
-    return 1;
+  if (list.count() < 2 || gParams.traceMemory || tiffDebugLogEnabled()) return 1;
   std::set<std::string> names;
   for (const ImageEntry& entry : list.entries) {
     if (!names.insert(laplacianLevelName(entry.name, 0)).second) return 1;
     if (!names.insert(makeCacheName(entry.name, gParams.previewScale, 0.0f)).second) return 1;
   }
-  return std::min(cores, list.count());
+  const double pixels =
+      static_cast<double>(gParams.canvas.width) * static_cast<double>(gParams.canvas.height);
+  const double memory =
+      static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  const int affordable = 1 + static_cast<int>(std::min(memory / 8 / (14 * pixels + 1), 64.0));
+  return std::max(1, std::min({rowRangeThreads(), list.count(), affordable}));
 }
 
 }  // namespace

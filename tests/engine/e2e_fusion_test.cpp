@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <regex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -330,6 +332,34 @@ TEST_F(EngineRun, AnalysisLinesKeepTheInputOrder) {
     at = r.output.find('\n', at) + 1;
   }
   EXPECT_EQ(r.output.compare(at, 12, "Iteration 1:"), 0) << r.output;
+}
+
+// -dm traces every allocation, so it keeps the analysis to one image at a
+// time: apart from the trace, the run must be the same, also when two
+// images share their temporary file names (same base name, and folder
+// names with the same letters give the same name checksum).
+TEST_F(EngineRun, ParallelAnalysisGivesTheSameRunAsOneImageAtATime) {
+  const auto names = bracket("p", {-2, -1, 0, 1, 2}, ".jpg", 160, 120);
+  mkdir(file("ab").c_str(), 0755);
+  mkdir(file("ba").c_str(), 0755);
+  std::rename(file(names[0]).c_str(), file("ab/img.jpg").c_str());
+  std::rename(file(names[4]).c_str(), file("ba/img.jpg").c_str());
+  const std::vector<std::string> distinct = {names[1], names[2], names[3]};
+  const std::vector<std::string> sharing = {"ab/img.jpg", "ba/img.jpg", names[1], names[2]};
+  const std::regex trace("(Mem|File)\\|[^\n]*\n");
+  for (const auto& inputs : {distinct, sharing}) {
+    auto parallel = run(concat({"-o", "parallel.tif"}, inputs));
+    auto serial = run(concat({"-dm", "-o", "serial.tif"}, inputs));
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.output;
+    ASSERT_EQ(serial.exitCode, 0) << serial.output;
+    const std::string serialText = std::regex_replace(serial.output, trace, "");
+    std::string parallelText = parallel.output;
+    const std::string renamed = "parallel.tif";
+    parallelText.replace(parallelText.find(renamed), renamed.size(), "serial.tif");
+    parallelText.replace(parallelText.rfind(renamed), renamed.size(), "serial.tif");
+    EXPECT_EQ(parallelText, serialText);
+    EXPECT_TRUE(testsupport::readFile(file("parallel.tif")) == testsupport::readFile(file("serial.tif")));
+  }
 }
 
 // A broken image found while the images are analysed ends the run after
