@@ -18,9 +18,6 @@ struct ChannelCorrection {
   float scale = 1.0f;
 };
 
-// Channel c of a pixel in the order g, r, b.
-inline int16_t& channel(WorkPixel& p, int c) { return c == 0 ? p.g : (c == 1 ? p.r : p.b); }
-
 inline int16_t toInt16(double v) {
   if (v > 32767.0) return 32767;
   if (v < -32767.0) return -32767;
@@ -51,17 +48,25 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   int maxVal[3] = {-999999, -999999, -999999};
   std::mutex lock;
   forPixelBlocks(count, [&](size_t begin, size_t end) {
-    int low[3] = {999999, 999999, 999999};
-    int high[3] = {-999999, -999999, -999999};
+    // Uncovered pixels take neutral values, so the loop has no branch.
+    constexpr int16_t kTop = INT16_MAX, kBottom = INT16_MIN;
+    int16_t lowG = kTop, lowR = kTop, lowB = kTop;
+    int16_t highG = kBottom, highR = kBottom, highB = kBottom;
+    bool covered = false;
     for (size_t i = begin; i < end; ++i) {
-      WorkPixel& p = pixels[i];
-      if (p.a == 0) continue;
-      for (int c = 0; c < 3; ++c) {
-        const int v = channel(p, c);
-        low[c] = std::min(low[c], v);
-        high[c] = std::max(high[c], v);
-      }
+      const WorkPixel& p = pixels[i];
+      const bool in = p.a != 0;
+      covered |= in;
+      lowG = std::min(lowG, in ? p.g : kTop);
+      lowR = std::min(lowR, in ? p.r : kTop);
+      lowB = std::min(lowB, in ? p.b : kTop);
+      highG = std::max(highG, in ? p.g : kBottom);
+      highR = std::max(highR, in ? p.r : kBottom);
+      highB = std::max(highB, in ? p.b : kBottom);
     }
+    if (!covered) return;
+    const int low[3] = {lowG, lowR, lowB};
+    const int high[3] = {highG, highR, highB};
     std::lock_guard<std::mutex> guard(lock);
     for (int c = 0; c < 3; ++c) {
       minVal[c] = std::min(minVal[c], low[c]);
@@ -87,12 +92,15 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   if (fix[0].shift == 0 && fix[0].scale == 1.0f) return;
 
   forPixelBlocks(count, [&](size_t begin, size_t end) {
+    // The product is exact in double (an 18-bit integer times a float).
+    auto corrected = [](int16_t v, const ChannelCorrection& f) {
+      return toInt16(static_cast<double>(v + f.shift) * static_cast<double>(f.scale));
+    };
     for (size_t i = begin; i < end; ++i) {
       WorkPixel& p = pixels[i];
-      for (int c = 0; c < 3; ++c) {
-        int16_t& v = channel(p, c);
-        v = toInt16(static_cast<double>(v + fix[c].shift) * fix[c].scale);
-      }
+      p.g = corrected(p.g, fix[0]);
+      p.r = corrected(p.r, fix[1]);
+      p.b = corrected(p.b, fix[2]);
     }
   });
 }
