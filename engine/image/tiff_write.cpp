@@ -1,5 +1,6 @@
-// Writing whole images as TIFF files, one row at a time through a single
-// row buffer with per-row layout conversion.
+// Writing whole images as TIFF files, with per-row layout conversion:
+// uncompressed files strip by strip, compressed ones with one-row strips
+// encoded on every core, others row by row.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,7 @@
 #include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/tiff_io.h"
-#include "engine/image/tiff_strip_encoder.h"
+#include "engine/image/tiff_strips.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ void setTiffSamplesPerPixel(TIFF* handle, uint16_t samples) {
     const uint16_t unassociated[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(handle, TIFFTAG_EXTRASAMPLES, 1, unassociated);
   }
+}
+
+// Rows made one at a time into row, written through libtiff's encoder.
+// Returns -1, or the row that could not be written.
+int writeScanlines(TIFF* handle, int height, void* row, const RowMaker& makeRow) {
+  for (int y = 0; y < height; ++y) {
+    makeRow(y, row);
+    if (TIFFWriteScanline(handle, row, static_cast<uint32_t>(y), 0) < 0) return y;
+  }
+  return -1;
 }
 
 // A file that could not be written completely must not be mistaken for a
@@ -95,31 +106,34 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   }
 
   const auto* source = static_cast<const uint8_t*>(pixels);
-  // One row in the file's layout: copied, converted, offset.
+  const size_t outRowBytes = static_cast<size_t>(width) * static_cast<size_t>(outBytes);
+  // One row in the file's layout at out (room for rowBytes): converted
+  // and offset on the way from the source, without a copy when only the
+  // offset applies.
   auto makeRow = [&](int y, void* out) {
-    std::memcpy(out, source + static_cast<size_t>(y) * rowBytes, rowBytes);
+    const uint8_t* from = source + static_cast<size_t>(y) * rowBytes;
+    if (convMode == 0 && offsetMode != 0) {
+      offsetSigned(reinterpret_cast<const WorkPixel*>(from), width, 1, static_cast<WorkPixel*>(out),
+                   offsetMode);
+      return;
+    }
+    std::memcpy(out, from, rowBytes);
     if (convMode != 0) convertPixels(out, inBytes, width, 1, out, outBytes, factor, convMode);
     if (offsetMode != 0) {
       auto* work = static_cast<WorkPixel*>(out);
       offsetSigned(work, width, 1, work, offsetMode);
     }
   };
-  if (compression != TIFF_COMPRESSION_NONE && rowsPerStrip == 1) {
-    const size_t outRowBytes = static_cast<size_t>(width) * static_cast<size_t>(outBytes);
-    const int failedRow =
-        writeCompressedRows(handle, height, outRowBytes, std::max(rowBytes, outRowBytes), makeRow);
-    if (failedRow >= 0) {
-      consolePrintf("Error writing scanline %d\n", failedRow);
-      abandonFile(handle, path, row);
-    }
-  } else {
-    for (int y = 0; y < height; ++y) {
-      makeRow(y, row);
-      if (TIFFWriteScanline(handle, row, static_cast<uint32_t>(y), 0) < 0) {
-        consolePrintf("Error writing scanline %d\n", y);
-        abandonFile(handle, path, row);
-      }
-    }
+  const int failedRow =
+      compression == TIFF_COMPRESSION_NONE
+          ? writeRawStrips(handle, height, rowsPerStrip, outRowBytes, std::max(rowBytes, outRowBytes),
+                           makeRow)
+      : rowsPerStrip == 1
+          ? writeCompressedRows(handle, height, outRowBytes, std::max(rowBytes, outRowBytes), makeRow)
+          : writeScanlines(handle, height, row, makeRow);
+  if (failedRow >= 0) {
+    consolePrintf("Error writing scanline %d\n", failedRow);
+    abandonFile(handle, path, row);
   }
   // The directory is written last; a failure there also leaves no file.
   if (TIFFFlush(handle) != 1) {

@@ -1,7 +1,7 @@
 // Every range of rows is encoded by libtiff itself into a TIFF held in
 // memory with the same tags as the real file; the strips it produced are
 // then copied raw into the real file in row order.
-#include "engine/image/tiff_strip_encoder.h"
+#include "engine/image/tiff_strips.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -144,6 +144,24 @@ int writeCompressedRows(TIFF* handle, int height, size_t rowBytes, size_t buffer
         ++begin;
       }
     }
+  }
+  return -1;
+}
+
+// Uncompressed strips: rows are made straight into a strip buffer, which
+// is written as it stands. A row may use the start of the next row's
+// place while it is converted; only the last one needs extra room.
+int writeRawStrips(TIFF* handle, int height, uint32_t rowsPerStrip, size_t rowBytes,
+                   size_t bufferBytes, const RowMaker& makeRow) {
+  const size_t perStrip = std::max<uint32_t>(rowsPerStrip, 1);
+  std::vector<uint8_t> strip((perStrip - 1) * rowBytes + std::max(bufferBytes, rowBytes));
+  uint32_t index = 0;
+  for (int top = 0; top < height; top += static_cast<int>(perStrip), ++index) {
+    const int rows = std::min(static_cast<int>(perStrip), height - top);
+    for (int r = 0; r < rows; ++r) makeRow(top + r, strip.data() + static_cast<size_t>(r) * rowBytes);
+    if (TIFFWriteRawStrip(handle, index, strip.data(),
+                          static_cast<tmsize_t>(static_cast<size_t>(rows) * rowBytes)) < 0)
+      return top;
   }
   return -1;
 }

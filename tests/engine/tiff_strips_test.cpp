@@ -1,6 +1,7 @@
-// Compressed strips encoded on several cores must give the very file that
-// row-by-row writing through libtiff gives, and a strip that cannot be
-// written must end the run without leaving a file.
+// Strips written without libtiff's row-by-row path (compressed ones
+// encoded on several cores) must give the very file that row-by-row
+// writing gives, and a strip that cannot be written must end the run
+// without leaving a file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "engine/image/tiff_io.h"
-#include "engine/image/tiff_strip_encoder.h"
+#include "engine/image/tiff_strips.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -23,13 +24,14 @@ using testsupport::TempDir;
 struct Case {
   uint32_t width, height;
   uint16_t samples, bits, compression;
+  uint32_t rowsPerStrip = 1;
 };
 
 // Tags as the engine sets them for a result file.
 void setTags(TIFF* handle, const Case& c) {
   TIFFSetField(handle, TIFFTAG_IMAGEWIDTH, c.width);
   TIFFSetField(handle, TIFFTAG_IMAGELENGTH, c.height);
-  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, 1u);
+  TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
   TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(handle, TIFFTAG_PHOTOMETRIC, c.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(handle, TIFFTAG_BITSPERSAMPLE, c.bits);
@@ -40,7 +42,7 @@ void setTags(TIFF* handle, const Case& c) {
   }
   TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
   TIFFSetField(handle, TIFFTAG_COMPRESSION, c.compression);
-  TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (c.compression != COMPRESSION_NONE) TIFFSetField(handle, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
 }
 
 size_t rowBytes(const Case& c) { return size_t{c.width} * c.samples * (c.bits / 8); }
@@ -68,27 +70,40 @@ std::string writeByScanlines(const TempDir& dir, const Case& c) {
   return testsupport::readFile(path);
 }
 
+// The row maker scribbles over the extra room it is given before it
+// leaves its row, as an in-place conversion from a wider layout does.
 std::string writeByStrips(const TempDir& dir, const Case& c) {
   const std::string path = dir.file("strips.tif");
   TIFF* handle = TIFFOpen(path.c_str(), "w");
   setTags(handle, c);
-  const int failed = writeCompressedRows(handle, static_cast<int>(c.height), rowBytes(c),
-                                         rowBytes(c) + 5,
-                                         [&](int y, void* buffer) { makeRow(c, y, buffer); });
+  constexpr size_t kRoom = 64;
+  const RowMaker maker = [&](int y, void* buffer) {
+    std::memset(static_cast<uint8_t*>(buffer) + rowBytes(c), 0xA5, kRoom);
+    makeRow(c, y, buffer);
+  };
+  const int height = static_cast<int>(c.height);
+  const int failed =
+      c.compression == COMPRESSION_NONE
+          ? writeRawStrips(handle, height, c.rowsPerStrip, rowBytes(c), rowBytes(c) + kRoom, maker)
+          : writeCompressedRows(handle, height, rowBytes(c), rowBytes(c) + kRoom, maker);
   EXPECT_EQ(failed, -1);
   TIFFClose(handle);
   return testsupport::readFile(path);
 }
 
-TEST(WriteCompressedRows, GivesTheFileThatScanlineWritingGives) {
+TEST(WriteStrips, GiveTheFileThatScanlineWritingGives) {
   const Case cases[] = {
       {1, 1, 3, 8, COMPRESSION_LZW},          {7, 3, 4, 8, COMPRESSION_LZW},
       {613, 37, 4, 16, COMPRESSION_LZW},      {300, 200, 1, 8, COMPRESSION_ADOBE_DEFLATE},
       {251, 64, 3, 16, 32946},                {2, 1000, 4, 8, COMPRESSION_LZW},
       // Rows of 280 KB: a few rows per core, so the image takes several blocks.
       {70000, 23, 4, 8, COMPRESSION_LZW},
+      // Uncompressed: whole strips, a short last strip, one strip for all.
+      {5, 4, 4, 16, COMPRESSION_NONE, 1},     {613, 37, 4, 16, COMPRESSION_NONE, 5},
+      {300, 10, 1, 16, COMPRESSION_NONE, 3},  {17, 9, 3, 8, COMPRESSION_NONE, 64},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowsPerStrip);
     TempDir dir;
     const std::string expected = writeByScanlines(dir, c);
     const std::string actual = writeByStrips(dir, c);
@@ -99,7 +114,7 @@ TEST(WriteCompressedRows, GivesTheFileThatScanlineWritingGives) {
 }
 
 // A full disk is simulated by a file size limit.
-TEST(WriteCompressedRows, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
+TEST(WriteStrips, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
   TempDir dir;
   const std::string path = dir.file("full.tif");
   std::vector<WorkPixel> pixels(300 * 300);
@@ -109,17 +124,20 @@ TEST(WriteCompressedRows, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
     p = WorkPixel{static_cast<int16_t>(state >> 17), static_cast<int16_t>(state >> 18),
                   static_cast<int16_t>(state >> 19), ALPHA_OPAQUE};
   }
-  EXPECT_EXIT_OUTPUT(
-      {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 65536;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        gParams.compression = TIFF_COMPRESSION_LZW;
-        writeWorkImage16(path, pixels.data(), 300, 300);
-      },
-      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
-  EXPECT_FALSE(testsupport::pathExists(path));
+  // A compressed result, and an uncompressed file of the run.
+  for (bool temporary : {false, true}) {
+    EXPECT_EXIT_OUTPUT(
+        {
+          std::signal(SIGXFSZ, SIG_IGN);
+          rlimit limit{};
+          limit.rlim_cur = limit.rlim_max = 65536;
+          setrlimit(RLIMIT_FSIZE, &limit);
+          gParams.compression = TIFF_COMPRESSION_LZW;
+          writeWorkImage16(path, pixels.data(), 300, 300, temporary);
+        },
+        1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
+    EXPECT_FALSE(testsupport::pathExists(path));
+  }
 }
 
 }  // namespace
