@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/image/parallel_rows.h"
+
 namespace {
 
 constexpr int CURVE_POINTS = WORK_MAX + 1;  // entries 0..16383 come from the curve
@@ -25,12 +27,15 @@ constexpr const char* CHART_QUERY =
 // value and lifted by floor f: (v / max + f) / (1 + f).
 std::vector<double> normalisedBell(double e1, double e2, double f) {
   std::vector<double> bell(CURVE_POINTS);
+  // Every point on its own (split over the cores), then the largest.
+  forRowRanges(CURVE_POINTS, 16, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const double x = i / static_cast<double>(WORK_MAX);
+      bell[i] = std::pow(x, e1) * std::pow(1.0 - x, e2);
+    }
+  });
   double largest = 0.0;
-  for (int i = 0; i < CURVE_POINTS; ++i) {
-    const double x = i / static_cast<double>(WORK_MAX);
-    bell[i] = std::pow(x, e1) * std::pow(1.0 - x, e2);
-    largest = std::max(largest, bell[i]);
-  }
+  for (double v : bell) largest = std::max(largest, v);
   if (!(largest >= DBL_MIN)) {
     // Very steep bells underflow to zero everywhere in the direct form;
     // the same ratios taken through logarithms stay finite.
@@ -51,9 +56,11 @@ std::vector<double> normalisedBell(double e1, double e2, double f) {
 
 std::vector<uint16_t> computeLinearTable(double gamma) {
   std::vector<uint16_t> table(EXPOSURE_TABLE_SIZE, WORK_MAX);
-  for (int i = 0; i < CURVE_POINTS; ++i)
-    table[i] = static_cast<uint16_t>(std::pow(i / static_cast<double>(WORK_MAX), gamma) *
-                                     WORK_MAX);
+  forRowRanges(CURVE_POINTS, 8, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i)
+      table[i] = static_cast<uint16_t>(std::pow(i / static_cast<double>(WORK_MAX), gamma) *
+                                       WORK_MAX);
+  });
   return table;
 }
 
