@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "engine/image/image_utils.h"
 
@@ -21,13 +23,25 @@ std::string twoDigits(int number) {
 
 }  // namespace
 
-// $TMPDIR (else /tmp) + "orvane-<uid>/", private to the user. Predictable
-// file names in a folder other users can write to would let them plant
-// links that the engine writes through or deletes, so the folder must be
-// a real directory of our own; anything else ends the run.
-std::string getTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = (base != nullptr && *base != '\0') ? base : "/tmp";
+namespace {
+
+// The folder checked last and the TMPDIR it was made from: a run names
+// hundreds of files, and a private folder, once checked, stays ours
+// (nobody else can replace it).
+struct CheckedFolder {
+  std::mutex mutex;
+  std::string base;
+  std::string dir;
+};
+
+CheckedFolder& checkedFolder() {
+  static CheckedFolder folder;
+  return folder;
+}
+
+// Makes and checks the folder; ends the run when it cannot be used.
+std::string makePrivateFolder(const std::string& base) {
+  std::string dir = base;
   if (dir.back() != '/') dir += '/';
   const uid_t uid = geteuid();
   dir += "orvane-" + std::to_string(uid);
@@ -46,6 +60,28 @@ std::string getTempDir() {
   if ((info.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
     fatalError("Cannot make the temporary folder " + dir + " private: " + std::strerror(errno));
   return dir + '/';
+}
+
+}  // namespace
+
+// $TMPDIR (else /tmp) + "orvane-<uid>/", private to the user. Predictable
+// file names in a folder other users can write to would let them plant
+// links that the engine writes through or deletes, so the folder must be
+// a real directory of our own; anything else ends the run.
+std::string getTempDir() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string base = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+  CheckedFolder& checked = checkedFolder();
+  {
+    std::lock_guard<std::mutex> lock(checked.mutex);
+    if (!checked.dir.empty() && checked.base == base) return checked.dir;
+  }
+  // Checked without the lock: a fatal error must not leave it held.
+  const std::string dir = makePrivateFolder(base);
+  std::lock_guard<std::mutex> lock(checked.mutex);
+  checked.base = base;
+  checked.dir = dir;
+  return dir;
 }
 
 int nameChecksum(const std::string& path) {
