@@ -4,9 +4,9 @@
 #include "engine/image/tiff_strips.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "engine/image/parallel_rows.h"
@@ -124,24 +124,30 @@ int writeCompressedRows(TIFF* handle, int height, size_t rowBytes, size_t buffer
   const int blockRows = rowsPerPart * threads;
   for (int blockStart = 0; blockStart < height; blockStart += blockRows) {
     const int rows = std::min(blockRows, height - blockStart);
-    // Ranges are keyed by their first row; each range fills only its own slot.
-    std::vector<std::unique_ptr<EncodedRange>> ranges(static_cast<size_t>(rows));
-    forRowRanges(rows, rowBytes * 8, [&](int begin, int end) {
-      auto range = std::make_unique<EncodedRange>();
-      encodeRange(handle, blockStart + begin, end - begin, rowBytes, bufferBytes, makeRow,
-                  *range);
-      ranges[static_cast<size_t>(begin)] = std::move(range);
+    // Chunks of a few rows are taken in turn by the cores, so that one
+    // core does not wait for another whose rows happen to encode slower.
+    const int chunkRows = std::max(1, rowsPerPart / 8);
+    const int chunks = (rows + chunkRows - 1) / chunkRows;
+    std::vector<EncodedRange> encoded(static_cast<size_t>(chunks));
+    std::atomic<int> nextChunk{0};
+    const bool smallJob = static_cast<size_t>(rows) * rowBytes * 8 < (size_t{1} << 16);
+    const int workers = smallJob ? 1 : std::min(threads, chunks);
+    forRowRanges(workers, size_t{1} << 16, [&](int, int) {
+      for (int c = nextChunk++; c < chunks; c = nextChunk++) {
+        const int first = c * chunkRows;
+        encodeRange(handle, blockStart + first, std::min(chunkRows, rows - first), rowBytes,
+                    bufferBytes, makeRow, encoded[static_cast<size_t>(c)]);
+      }
     });
-    for (int begin = 0; begin < rows;) {
-      const EncodedRange* range = ranges[static_cast<size_t>(begin)].get();
-      if (range == nullptr || !range->ok) return blockStart + begin;
-      for (const auto& [offset, size] : range->strips) {
-        void* data = const_cast<uint8_t*>(range->file.bytes.data() + offset);
-        const int y = blockStart + begin;
+    int y = blockStart;
+    for (const EncodedRange& range : encoded) {
+      if (!range.ok) return y;
+      for (const auto& [offset, size] : range.strips) {
+        void* data = const_cast<uint8_t*>(range.file.bytes.data() + offset);
         if (TIFFWriteRawStrip(handle, static_cast<uint32_t>(y), data,
                               static_cast<tmsize_t>(size)) < 0)
           return y;
-        ++begin;
+        ++y;
       }
     }
   }
