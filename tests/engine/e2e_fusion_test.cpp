@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -334,6 +333,18 @@ TEST_F(EngineRun, AnalysisLinesKeepTheInputOrder) {
   EXPECT_EQ(r.output.compare(at, 12, "Iteration 1:"), 0) << r.output;
 }
 
+// The output without the "Mem|..." and "File|..." lines of -dm, which
+// start wherever the trace happens, also in the middle of a line.
+std::string withoutTraceLines(std::string text) {
+  for (const char* tag : {"Mem|", "File|"}) {
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
+      const size_t end = text.find('\n', at);
+      text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+  }
+  return text;
+}
+
 // -dm traces every allocation, so it keeps the analysis to one image at a
 // time: apart from the trace, the run must be the same, also when two
 // images share their temporary file names (same base name, and folder
@@ -346,13 +357,12 @@ TEST_F(EngineRun, ParallelAnalysisGivesTheSameRunAsOneImageAtATime) {
   std::rename(file(names[4]).c_str(), file("ba/img.jpg").c_str());
   const std::vector<std::string> distinct = {names[1], names[2], names[3]};
   const std::vector<std::string> sharing = {"ab/img.jpg", "ba/img.jpg", names[1], names[2]};
-  const std::regex trace("(Mem|File)\\|[^\n]*\n");
   for (const auto& inputs : {distinct, sharing}) {
     auto parallel = run(concat({"-o", "parallel.tif"}, inputs));
     auto serial = run(concat({"-dm", "-o", "serial.tif"}, inputs));
     ASSERT_EQ(parallel.exitCode, 0) << parallel.output;
     ASSERT_EQ(serial.exitCode, 0) << serial.output;
-    const std::string serialText = std::regex_replace(serial.output, trace, "");
+    const std::string serialText = withoutTraceLines(serial.output);
     std::string parallelText = parallel.output;
     const std::string renamed = "parallel.tif";
     parallelText.replace(parallelText.find(renamed), renamed.size(), "serial.tif");
