@@ -100,14 +100,17 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
   if (rows <= 0) return;
   constexpr size_t kSmallJob = size_t{1} << 16;
   const int threads = rowRangeThreads();
-  if (threads <= 1 || tSingleThread || rows < threads || static_cast<size_t>(rows) * rowUnits < kSmallJob) {
+  if (threads <= 1 || tSingleThread || rows < threads ||
+      static_cast<size_t>(rows) * rowUnits < kSmallJob) {
     work(0, rows);
     return;
   }
   auto bound = [rows, threads](int part) {
     return static_cast<int>(static_cast<long long>(rows) * part / threads);
   };
-  const std::function<void(int)> helperPart = [&](int part) { work(bound(part), bound(part + 1)); };
+  const std::function<void(int)> helperPart = [&](int part) {
+    work(bound(part), bound(part + 1));
+  };
   const std::function<void()> ownPart = [&] { work(bound(threads - 1), rows); };
   if (rowPool().tryRun(helperPart, ownPart)) return;
 

@@ -21,9 +21,8 @@ bool tiffDebugLogEnabled() {
 
 void tiffDebugLog(const char* format, ...) {
   if (gLogPath.empty()) {
-    const char* name = std::getenv("TIFFCUT");
-    if (name == nullptr || *name == '\0') return;  // looked up again next time
-    gLogPath = name;
+    if (!tiffDebugLogEnabled()) return;  // looked up again next time
+    gLogPath = std::getenv("TIFFCUT");
   }
 
   va_list args;

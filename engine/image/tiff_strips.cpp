@@ -130,9 +130,9 @@ int writeCompressedRows(TIFF* handle, int height, size_t rowBytes, size_t buffer
     const int chunks = (rows + chunkRows - 1) / chunkRows;
     std::vector<EncodedRange> encoded(static_cast<size_t>(chunks));
     std::atomic<int> nextChunk{0};
-    const bool smallJob = static_cast<size_t>(rows) * rowBytes * 8 < (size_t{1} << 16);
-    const int workers = smallJob ? 1 : std::min(threads, chunks);
-    forRowRanges(workers, size_t{1} << 16, [&](int, int) {
+    // One range per worker; a small block stays in the calling thread.
+    const int workers = std::min(threads, chunks);
+    forRowRanges(workers, static_cast<size_t>(rows) * rowBytes * 8 / workers, [&](int, int) {
       for (int c = nextChunk++; c < chunks; c = nextChunk++) {
         const int first = c * chunkRows;
         encodeRange(handle, blockStart + first, std::min(chunkRows, rows - first), rowBytes,

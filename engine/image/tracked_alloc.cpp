@@ -1,5 +1,6 @@
-// Pixel buffers come from libtiff's allocator so that they can be handed
-// to libtiff directly; -dm traces every allocation and release.
+// Pixel buffers: small ones from libtiff's allocator, large ones aligned
+// for 2 MB pages; both are released with _TIFFfree (free). -dm traces
+// every allocation and release.
 #include <sys/mman.h>
 #include <tiffio.h>
 

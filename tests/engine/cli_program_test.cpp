@@ -117,16 +117,24 @@ void writeBracket(const testsupport::TempDir& dir) {
   }
 }
 
+// Runs the engine with options on the bracket of writeBracket in dir,
+// fusing into dir/fused.tif.
+testsupport::RunResult runOnBracket(const testsupport::TempDir& dir,
+                                    const std::vector<std::string>& options) {
+  std::vector<std::string> args{ORVANE_BIN};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-o", dir.file("fused.tif"), dir.file("dark.tif"), dir.file("bright.tif")});
+  return runProgram(args, dir.path(), {"TMPDIR=" + dir.path()});
+}
+
 // Out-of-range values are repaired with their lines, in the order of the
 // checks, and the run still completes.
 TEST(Program, RepairedValuesDoNotStopTheRun) {
   testsupport::TempDir dir;
   writeBracket(dir);
   const std::string result = dir.file("fused.tif");
-  auto r = runProgram({ORVANE_BIN, "-v", "-p", "3", "--wMode2", "7", "-k", "0,45", "--cBr", "6", "--cBr", "5.5",
-                       "--wExposure1", "1", "--wContrast1", "1", "--wSaturation1", "1", "-o", result,
-                       dir.file("dark.tif"), dir.file("bright.tif")},
-                      dir.path(), {"TMPDIR=" + dir.path()});
+  auto r = runOnBracket(dir, {"-v", "-p", "3", "--wMode2", "7", "-k", "0,45", "--cBr", "6", "--cBr", "5.5",
+                              "--wExposure1", "1", "--wContrast1", "1", "--wSaturation1", "1"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   const std::string repairs =
       "Invalid iteration count...resetting to 2\n"
@@ -151,8 +159,7 @@ TEST(Program, RepairedValuesDoNotStopTheRun) {
 TEST(Program, TimingLineNamesTheProgram) {
   testsupport::TempDir dir;
   writeBracket(dir);
-  auto r = runProgram({ORVANE_BIN, "-dt", "-o", dir.file("fused.tif"), dir.file("dark.tif"), dir.file("bright.tif")},
-                      dir.path(), {"TMPDIR=" + dir.path()});
+  auto r = runOnBracket(dir, {"-dt"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(contains(r.output, std::string(ORVANE_BIN) + ":  Elapsed time=")) << r.output;
 }
@@ -161,8 +168,7 @@ TEST(Program, TimingLineNamesTheProgram) {
 TEST(Program, CurveIsPrintedOnce) {
   testsupport::TempDir dir;
   writeBracket(dir);
-  auto r = runProgram({ORVANE_BIN, "-C", "-o", dir.file("fused.tif"), dir.file("dark.tif"), dir.file("bright.tif")},
-                      dir.path(), {"TMPDIR=" + dir.path()});
+  auto r = runOnBracket(dir, {"-C"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   int curveLines = 0;
   for (const std::string& line : lines(r.output))
