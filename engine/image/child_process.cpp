@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/image/run_temp_files.h"
+
 extern char** environ;
 
 namespace {
@@ -83,6 +85,7 @@ ChildResult runToFile(const std::vector<std::string>& argv, const std::string& o
   ChildResult result;
   int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return result;
+  stopIfRunEnding(outputPath);
   pid_t pid = spawnWithOutput(argv, fd, -1);
   close(fd);
   if (pid < 0) return result;

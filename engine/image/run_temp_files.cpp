@@ -7,7 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +30,50 @@ std::mutex& filesMutex() {
 }
 
 // Set while the set of files is being changed: a signal arriving then
-// must not walk it.
-volatile std::sig_atomic_t gChanging = 0;
+// must not walk it. Set by the signal handler when the run is ending:
+// a thread that would change the set or has just created a file of the
+// run stops there. (Lock-free atomics are safe in a signal handler.)
+std::atomic<int> gChanging{0};
+std::atomic<int> gEnding{0};
+
+// Waits in a signal handler (nanosleep is safe there).
+void pauseMs(long ms) {
+  timespec pause{0, ms * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+// Stops the calling thread for good: the signal handler is ending the
+// process.
+[[noreturn]] void stopForEnd() {
+  for (;;) pause();
+}
+
+// Brackets a change of the set (called with the mutex held).
+void beginChange() {
+  gChanging.store(1);
+  if (gEnding.load() != 0) {
+    gChanging.store(0);
+    stopForEnd();
+  }
+}
+void endChange() { gChanging.store(0); }
 
 void deleteAtExit() { deleteRegisteredTempFiles(); }
 
 // Ctrl+C, a closed terminal or a kill from a front end ends the run; its
-// temporary files go with it. unlink is safe in a signal handler.
+// temporary files go with it. unlink is safe in a signal handler. Other
+// threads may still be creating files of the run: they stop as soon as
+// they see gEnding, and a file created meanwhile is caught by a second
+// pass. A change of the set in progress on another thread is waited for
+// (briefly: the interrupted thread may be the one changing it).
 void deleteOnSignal(int signal) {
-  if (!gChanging)
+  gEnding.store(1);
+  for (int waited = 0; gChanging.load() != 0 && waited < 50; ++waited) pauseMs(1);
+  if (gChanging.load() == 0) {
     for (const std::string& path : registeredFiles()) unlink(path.c_str());
+    pauseMs(2);
+    for (const std::string& path : registeredFiles()) unlink(path.c_str());
+  }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -62,16 +98,16 @@ void registerTempFile(const std::string& path) {
   static const bool installed = (installHandlers(), true);
   (void)installed;
   std::lock_guard<std::mutex> lock(mutex);
-  gChanging = 1;
+  beginChange();
   files.insert(path);
-  gChanging = 0;
+  endChange();
 }
 
 void releaseTempFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(filesMutex());
-  gChanging = 1;
+  beginChange();
   registeredFiles().erase(path);
-  gChanging = 0;
+  endChange();
 }
 
 void deleteTempFile(const std::string& path) {
@@ -82,10 +118,16 @@ void deleteTempFile(const std::string& path) {
 void deleteRegisteredTempFiles() {
   std::set<std::string>& files = registeredFiles();
   std::lock_guard<std::mutex> lock(filesMutex());
-  gChanging = 1;
+  beginChange();
   for (const std::string& path : files) std::remove(path.c_str());
   files.clear();
-  gChanging = 0;
+  endChange();
+}
+
+void stopIfRunEnding(const std::string& createdPath) {
+  if (gEnding.load() == 0) return;
+  unlink(createdPath.c_str());
+  stopForEnd();
 }
 
 void lockTempFolder() {

@@ -16,6 +16,10 @@ void releaseTempFile(const std::string& path);
 void deleteTempFile(const std::string& path);
 // Deletes every registered file now; used by the exit handler.
 void deleteRegisteredTempFiles();
+// Called by whoever has just created a file of the run: when a signal is
+// ending the run meanwhile (its deletion may already have passed this
+// name), removes the file and stops the calling thread.
+void stopIfRunEnding(const std::string& createdPath);
 
 // Temporary and level file names depend only on the input names, so two
 // runs of one user at the same time would overwrite each other's files.

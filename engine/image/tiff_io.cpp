@@ -8,6 +8,7 @@
 #include "engine/cli/params.h"
 #include "engine/image/console.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/run_temp_files.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -32,6 +33,7 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
     consolePrintf("Cannot open TIFF file for %s: %s", modeText, path.c_str());
     fatalError("Fatal error");
   }
+  if (writing) stopIfRunEnding(path);
   return handle;
 }
 

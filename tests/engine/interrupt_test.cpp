@@ -66,7 +66,7 @@ TEST_P(Interrupted, RunLeavesNoTemporaryFile) {
   if (WIFEXITED(status)) GTEST_SKIP() << "the run finished before the signal arrived";
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), GetParam());
-  EXPECT_TRUE(testsupport::listDir(privateDir).empty());
+  EXPECT_EQ(testsupport::listDir(privateDir), std::vector<std::string>{});
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(testsupport::pathExists(dir.file("frame" + std::to_string(k) + ".tif")));
 }
 
