@@ -56,13 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cOrvaneSettings& s = settings();
   s.config = std::make_shared<cOrvaneConfig>();
   s.lastUsedDirectory.clear();
-  s.readFromIni(cIniFile::parse(std::string(reinterpret_cast<const char*>(data), size)));
+  const bool readWhole =
+      s.readFromIni(cIniFile::parse(std::string(reinterpret_cast<const char*>(data), size)));
   (void)s.config->toString();
   // The option builders, without the converter lookup (file system calls).
   const cOrvaneConfig& c = *s.config;
   (void)(c.getMiscCommand() + c.getBracketingCommand() + c.getWeightCommand() + c.getCurveCommand() +
          c.getLevelsCommand() + c.getNRCommand() + c.getFocusBlendingCommand() +
          c.getRawCommandEx(true, "dcraw").text);
+
+  // A reading stopped by a bad value leaves the values before it as they
+  // were read, without the repairs a whole reading ends with; reading the
+  // written file back does repair them, so they are compared repaired.
+  if (!readWhole) s.fixupSettings();
 
   // Read what was written into a fresh configuration (same object: only
   // its values matter).
