@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/image/noise_reduction.h"
 #include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
+#include "engine/image/vector_kernel.h"
 
 namespace {
 
@@ -48,15 +50,23 @@ TIFF* openLevelFile(const std::string& path, int width, int height, int pixelByt
   return handle;
 }
 
-// Per-pixel totals over the images of one row.
-struct PixelTotals {
-  int64_t weight;       // sum of combined weights
-  int64_t weighted[3];  // sum of weight x component (r, g, b)
-  int64_t plain[3];     // sum of components
-  int32_t count;        // contributing images
-  int32_t best;         // image with the largest weight (first on ties)
-  int32_t bestWeight;
-  int32_t pad;
+// Pixels combined at a time: their totals stay in the first-level cache
+// while every image is added.
+constexpr int COMBINE_CHUNK = 256;
+
+// Per-pixel totals over the images of a chunk, one array per quantity so
+// that the accumulation and the division run on vector lanes. The sums are
+// whole numbers below 2^52 (at most MAX_COMBINED_IMAGES terms below 2^31),
+// so doubles hold them exactly and a quotient truncated from a double
+// division equals the integer quotient.
+constexpr int MAX_COMBINED_IMAGES = 1 << 20;
+struct ChunkTotals {
+  double weight[COMBINE_CHUNK];       // sum of combined weights
+  double weighted[3][COMBINE_CHUNK];  // sum of weight x component (r, g, b)
+  double plain[3][COMBINE_CHUNK];     // sum of components
+  int32_t count[COMBINE_CHUNK];        // contributing images
+  int16_t best[4][COMBINE_CHUNK];      // r, g, b, alpha of the image with the largest
+  int32_t bestWeight[COMBINE_CHUNK];   // weight (the first one on ties); 0 if none
 };
 
 // Settings and counters of the noise step of mode 1.
@@ -93,54 +103,67 @@ inline int16_t blendTowardMean(int64_t mean, int own, float factor) {
 }
 
 // Pulls the small details of a mode-1 pixel toward the images' mean.
-void applyNoiseStep(WorkPixel& out, const PixelTotals& t, NoiseStep& step) {
+void applyNoiseStep(WorkPixel& out, const ChunkTotals& t, int x, NoiseStep& step) {
   ++step.filled;
-  const int64_t k = t.count;
+  const int64_t k = t.count[x];
   if (step.luma && std::abs(static_cast<int>(out.g)) < step.lumaLimit) {
-    out.g = blendTowardMean(t.plain[1] / k, out.g, step.lumaFactor);
+    out.g = blendTowardMean(static_cast<int64_t>(t.plain[1][x]) / k, out.g, step.lumaFactor);
     ++step.lumaReduced;
   }
   if (step.color &&
       std::max(std::abs(static_cast<int>(out.r)), std::abs(static_cast<int>(out.b))) <
           step.colorLimit) {
-    out.r = blendTowardMean(t.plain[0] / k, out.r, step.colorFactor);
-    out.b = blendTowardMean(t.plain[2] / k, out.b, step.colorFactor);
+    out.r = blendTowardMean(static_cast<int64_t>(t.plain[0][x]) / k, out.r, step.colorFactor);
+    out.b = blendTowardMean(static_cast<int64_t>(t.plain[2][x]) / k, out.b, step.colorFactor);
     ++step.colorReduced;
   }
 }
 
-// Adds one image's row to the totals. Only covered pixels take part.
-// Average: weighted sums; otherwise the image with the largest weight.
-// Plain: the plain sums as well (all-zero fallback, noise step).
+// A Laplacian component as stored in the band: the level file's value,
+// SIGNED_OFFSET still added (16-bit wrap-around, as offsetSigned undoes it).
+inline int16_t stored(int16_t v) { return static_cast<int16_t>(v - SIGNED_OFFSET); }
+
+inline WorkPixel decoded(const WorkPixel& p) {
+  return WorkPixel{stored(p.r), stored(p.g), stored(p.b), p.a};
+}
+
+// Adds one image's pixels to the totals. Only covered pixels take part:
+// an uncovered one adds zeros. Average: weighted sums; otherwise the image
+// with the largest weight. Plain: the plain sums as well (all-zero
+// fallback, noise step). Inlined so that it is compiled for the caller's
+// instruction set.
 template <bool Average, bool Plain>
-void accumulateRow(const WorkPixel* lap, const uint16_t* weights, int image, int width,
-                   PixelTotals* totals) {
-  for (int x = 0; x < width; ++x) {
-    const WorkPixel p = lap[x];
-    if (p.a == 0) continue;
-    PixelTotals& t = totals[x];
-    const int32_t w = weights[x];
-    ++t.count;
+[[gnu::always_inline]] inline void accumulatePixels(const WorkPixel* lap, const uint16_t* weights,
+                                                    int count, ChunkTotals& t) {
+  for (int x = 0; x < count; ++x) {
+    const WorkPixel q = lap[x];
+    // All ones for a covered pixel, else 0: masks without branches.
+    const int32_t in = -static_cast<int32_t>(q.a != 0);
+    // A weight times a component fits 32 bits: 65535 x 32768 < 2^31.
+    const int32_t w = weights[x] & in;
+    const int32_t c[3] = {stored(q.r) & in, stored(q.g) & in, stored(q.b) & in};
+    t.count[x] -= in;
     if (Average) {
-      t.weight += w;
-      t.weighted[0] += static_cast<int64_t>(w) * p.r;
-      t.weighted[1] += static_cast<int64_t>(w) * p.g;
-      t.weighted[2] += static_cast<int64_t>(w) * p.b;
-    } else if (w > t.bestWeight) {  // strictly larger: the first wins ties
-      t.bestWeight = w;
-      t.best = image;
+      t.weight[x] += w;
+      for (int k = 0; k < 3; ++k) t.weighted[k][x] += static_cast<double>(w * c[k]);
+    } else {
+      // All ones when this image's weight is strictly larger: the first
+      // image wins ties.
+      const int32_t bestWeight = t.bestWeight[x];
+      const int32_t larger = in & -static_cast<int32_t>(w > bestWeight);
+      t.bestWeight[x] = (w & larger) | (bestWeight & ~larger);
+      const int32_t pixel[4] = {c[0], c[1], c[2], q.a};
+      for (int k = 0; k < 4; ++k)
+        t.best[k][x] = static_cast<int16_t>((pixel[k] & larger) | (t.best[k][x] & ~larger));
     }
-    if (Plain) {
-      t.plain[0] += p.r;
-      t.plain[1] += p.g;
-      t.plain[2] += p.b;
-    }
+    if (Plain)
+      for (int k = 0; k < 3; ++k) t.plain[k][x] += c[k];
   }
 }
 
-// Band buffers of one level: n x rows x width Laplacian pixels and
-// combined weights, and per image one row per weight map kind (images
-// are read in parallel).
+// Band buffers of one level: n x rows x width Laplacian pixels (as stored,
+// offset included) and combined weights, and per image one row per weight
+// map kind (images are read in parallel).
 class LevelBands {
  public:
   LevelBands(int images, int width, int rows)
@@ -181,37 +204,67 @@ class LevelBands {
 };
 
 
+// The weighted mean of every pixel of a chunk (mode Average).
+[[gnu::always_inline]] inline void averagePixels(const ChunkTotals& t, int count, WorkPixel* out) {
+  for (int x = 0; x < count; ++x) {
+    // All weights 0: every covering image counts once. An uncovered pixel
+    // is 0 with alpha 0 (its quotients, 0 / 1, are 0 as well).
+    const bool covered = t.count[x] != 0;
+    const double weight = t.weight[x];
+    const double images = std::max(1.0, static_cast<double>(t.count[x]));
+    const bool weighted = weight > 0;
+    const double divisor = weighted ? weight : images;
+    int16_t mean[3];
+    for (int k = 0; k < 3; ++k) {
+      const double weightedSum = t.weighted[k][x], plainSum = t.plain[k][x];
+      const double sum = weighted ? weightedSum : plainSum;
+      mean[k] = static_cast<int16_t>(static_cast<int32_t>(sum / divisor));
+    }
+    out[x] = WorkPixel{mean[0], mean[1], mean[2],
+                       static_cast<int16_t>(covered ? ALPHA_OPAQUE : 0)};
+  }
+}
+
+// Combines pixels [first, first + count) of row r of the band into out.
+VECTOR_KERNEL void combineChunk(LevelBands& band, int r, int first, int count, int images,
+                                bool maximum, NoiseStep& noise, ChunkTotals& t, WorkPixel* out) {
+  std::fill_n(t.weight, count, 0);
+  for (int k = 0; k < 3; ++k) {
+    std::fill_n(t.weighted[k], count, 0);
+    std::fill_n(t.plain[k], count, 0);
+  }
+  std::fill_n(t.count, count, 0);
+  for (int k = 0; k < 4; ++k) std::fill_n(t.best[k], count, 0);
+  std::fill_n(t.bestWeight, count, -1);
+  for (int i = 0; i < images; ++i) {
+    const WorkPixel* lap = band.lap(i, r) + first;
+    const uint16_t* weights = band.weights(i, r) + first;
+    if (!maximum)
+      accumulatePixels<true, true>(lap, weights, count, t);
+    else if (noise.active)
+      accumulatePixels<false, true>(lap, weights, count, t);
+    else
+      accumulatePixels<false, false>(lap, weights, count, t);
+  }
+  if (!maximum) {
+    averagePixels(t, count, out);
+    return;
+  }
+  // With all weights 0 the first covering image is the "largest"; a pixel
+  // no image covers is 0 with alpha 0.
+  for (int x = 0; x < count; ++x)
+    out[x] = WorkPixel{t.best[0][x], t.best[1][x], t.best[2][x], t.best[3][x]};
+  if (noise.active)
+    for (int x = 0; x < count; ++x)
+      if (t.count[x] != 0) applyNoiseStep(out[x], t, x, noise);
+}
+
 // Combines row r of the band into out.
 void combineRow(LevelBands& band, int r, int images, int width, bool maximum, NoiseStep& noise,
-                PixelTotals* totals, WorkPixel* out) {
-  std::fill(totals, totals + width, PixelTotals{0, {0, 0, 0}, {0, 0, 0}, 0, -1, -1, 0});
-  for (int i = 0; i < images; ++i) {
-    if (!maximum)
-      accumulateRow<true, true>(band.lap(i, r), band.weights(i, r), i, width, totals);
-    else if (noise.active)
-      accumulateRow<false, true>(band.lap(i, r), band.weights(i, r), i, width, totals);
-    else
-      accumulateRow<false, false>(band.lap(i, r), band.weights(i, r), i, width, totals);
-  }
-  for (int x = 0; x < width; ++x) {
-    const PixelTotals& t = totals[x];
-    if (t.count == 0) {  // no image covers it: 0, alpha 0
-      out[x] = WorkPixel{0, 0, 0, 0};
-      continue;
-    }
-    if (maximum) {
-      // With all weights 0 the first covering image is the "largest".
-      out[x] = band.lap(t.best, r)[x];
-      if (noise.active) applyNoiseStep(out[x], t, noise);
-      continue;
-    }
-    // All weights 0: every covering image counts once.
-    const int64_t divisor = t.weight > 0 ? t.weight : t.count;
-    const int64_t* sums = t.weight > 0 ? t.weighted : t.plain;
-    out[x].r = static_cast<int16_t>(sums[0] / divisor);
-    out[x].g = static_cast<int16_t>(sums[1] / divisor);
-    out[x].b = static_cast<int16_t>(sums[2] / divisor);
-    out[x].a = ALPHA_OPAQUE;
+                ChunkTotals& totals, WorkPixel* out) {
+  for (int first = 0; first < width; first += COMBINE_CHUNK) {
+    const int count = std::min(COMBINE_CHUNK, width - first);
+    combineChunk(band, r, first, count, images, maximum, noise, totals, out + first);
   }
 }
 
@@ -230,6 +283,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
         images, level, width, height, contrastWeight, exposureWeight, saturationWeight,
         combineModeName(mode));
   if (width <= 0 || height <= 0) return;
+  if (images > MAX_COMBINED_IMAGES) fatalError("Too many images to combine");
   if (images <= 0) {
     std::memset(dest, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(WorkPixel));
     return;
@@ -268,7 +322,6 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
       for (int i = firstImage; i < endImage; ++i) {
         for (int r = 0; r < rows; ++r)
           readScanlineOrExit(files[i].laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
-        offsetSigned(band.lap(i, 0), width, rows, band.lap(i, 0), -1);
         for (int r = 0; r < rows; ++r) {
           const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
           for (int kind = 0; kind < MAP_KINDS; ++kind) {
@@ -289,10 +342,10 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
     // the order).
     forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
                  [&](int firstRow, int endRow) {
-      std::vector<PixelTotals> totals(static_cast<size_t>(width));
+      auto totals = std::make_unique<ChunkTotals>();
       NoiseStep partStep = noise;
       for (int r = firstRow; r < endRow; ++r)
-        combineRow(band, r, images, width, maximum, partStep, totals.data(),
+        combineRow(band, r, images, width, maximum, partStep, *totals,
                    dest + static_cast<size_t>(top + r) * static_cast<size_t>(width));
       std::lock_guard<std::mutex> guard(partLock);
       partNoise.push_back(partStep);

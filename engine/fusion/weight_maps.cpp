@@ -11,13 +11,14 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
+#include "engine/image/vector_kernel.h"
 
 namespace {
 
 // Table index of a component: the weight curve covers every 16-bit value.
 inline uint16_t index(int v) { return static_cast<uint16_t>(v); }
 
-void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) {
+VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) {
   const uint16_t* curve = weightCurve();
   if (gParams.colorspace == 1) {
     for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
@@ -31,7 +32,7 @@ void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) {
   }
 }
 
-void contrastMap(const WorkPixel* l, size_t count, uint16_t* map) {
+VECTOR_KERNEL void contrastMap(const WorkPixel* l, size_t count, uint16_t* map) {
   const bool ycc = gParams.colorspace == 1;
   const int w0 = ycc ? 20 : 30;
   const int w1 = ycc ? 60 : 59;
@@ -125,7 +126,7 @@ void writeWeightMap(const std::string& path, const uint16_t* map, int width, int
   writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
 }
 
-void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
+VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
                     float exposureWeight, const uint16_t* saturation, float saturationWeight,
                     int count, uint16_t* dst) {
   const int64_t wc = hundredths(contrastWeight);

@@ -9,6 +9,7 @@
 
 #include "engine/image/console.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/vector_kernel.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ void markAlphaFull(const WorkPixel* src, WorkPixel* dst, size_t count) {
     if (src[i].a != 0) dst[i].a = static_cast<int16_t>(0xFFFF);
 }
 
-void offsetSigned(const WorkPixel* src, int width, int height, WorkPixel* dst, int direction) {
+VECTOR_KERNEL void offsetSigned(const WorkPixel* src, int width, int height, WorkPixel* dst, int direction) {
   const int delta = direction == 1 ? SIGNED_OFFSET : -SIGNED_OFFSET;
   const size_t count = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
   for (size_t i = 0; i < count; ++i) {

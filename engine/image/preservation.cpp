@@ -9,6 +9,7 @@
 
 #include "engine/cli/params.h"
 #include "engine/image/parallel_rows.h"
+#include "engine/image/vector_kernel.h"
 
 namespace {
 
@@ -34,6 +35,50 @@ void forPixelBlocks(size_t count, const std::function<void(size_t, size_t)>& wor
   });
 }
 
+// Range of channels g, r, b over the covered pixels of a block.
+struct ChannelRange {
+  int16_t low[3];
+  int16_t high[3];
+};
+
+// False when no pixel of [begin, end) is covered.
+VECTOR_KERNEL bool scanChannels(const WorkPixel* pixels, size_t begin, size_t end,
+                                ChannelRange& range) {
+  // Uncovered pixels take neutral values, so the loop has no branch.
+  constexpr int16_t kTop = INT16_MAX, kBottom = INT16_MIN;
+  int16_t lowG = kTop, lowR = kTop, lowB = kTop;
+  int16_t highG = kBottom, highR = kBottom, highB = kBottom;
+  bool covered = false;
+  for (size_t i = begin; i < end; ++i) {
+    const WorkPixel& p = pixels[i];
+    const bool in = p.a != 0;
+    covered |= in;
+    lowG = std::min(lowG, in ? p.g : kTop);
+    lowR = std::min(lowR, in ? p.r : kTop);
+    lowB = std::min(lowB, in ? p.b : kTop);
+    highG = std::max(highG, in ? p.g : kBottom);
+    highR = std::max(highR, in ? p.r : kBottom);
+    highB = std::max(highB, in ? p.b : kBottom);
+  }
+  range = ChannelRange{{lowG, lowR, lowB}, {highG, highR, highB}};
+  return covered;
+}
+
+// Shifts and scales channels g, r, b of [begin, end).
+VECTOR_KERNEL void correctChannels(WorkPixel* pixels, size_t begin, size_t end,
+                                   const ChannelCorrection* fix) {
+  // The product is exact in double (an 18-bit integer times a float).
+  auto corrected = [](int16_t v, const ChannelCorrection& f) {
+    return toInt16(static_cast<double>(v + f.shift) * static_cast<double>(f.scale));
+  };
+  for (size_t i = begin; i < end; ++i) {
+    WorkPixel& p = pixels[i];
+    p.g = corrected(p.g, fix[0]);
+    p.r = corrected(p.r, fix[1]);
+    p.b = corrected(p.b, fix[2]);
+  }
+}
+
 }  // namespace
 
 void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
@@ -48,29 +93,12 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   int maxVal[3] = {-999999, -999999, -999999};
   std::mutex lock;
   forPixelBlocks(count, [&](size_t begin, size_t end) {
-    // Uncovered pixels take neutral values, so the loop has no branch.
-    constexpr int16_t kTop = INT16_MAX, kBottom = INT16_MIN;
-    int16_t lowG = kTop, lowR = kTop, lowB = kTop;
-    int16_t highG = kBottom, highR = kBottom, highB = kBottom;
-    bool covered = false;
-    for (size_t i = begin; i < end; ++i) {
-      const WorkPixel& p = pixels[i];
-      const bool in = p.a != 0;
-      covered |= in;
-      lowG = std::min(lowG, in ? p.g : kTop);
-      lowR = std::min(lowR, in ? p.r : kTop);
-      lowB = std::min(lowB, in ? p.b : kTop);
-      highG = std::max(highG, in ? p.g : kBottom);
-      highR = std::max(highR, in ? p.r : kBottom);
-      highB = std::max(highB, in ? p.b : kBottom);
-    }
-    if (!covered) return;
-    const int low[3] = {lowG, lowR, lowB};
-    const int high[3] = {highG, highR, highB};
+    ChannelRange range;
+    if (!scanChannels(pixels, begin, end, range)) return;
     std::lock_guard<std::mutex> guard(lock);
     for (int c = 0; c < 3; ++c) {
-      minVal[c] = std::min(minVal[c], low[c]);
-      maxVal[c] = std::max(maxVal[c], high[c]);
+      minVal[c] = std::min<int>(minVal[c], range.low[c]);
+      maxVal[c] = std::max<int>(maxVal[c], range.high[c]);
     }
   });
 
@@ -91,16 +119,6 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   // Channel 0 (green or luma) alone decides whether anything changes.
   if (fix[0].shift == 0 && fix[0].scale == 1.0f) return;
 
-  forPixelBlocks(count, [&](size_t begin, size_t end) {
-    // The product is exact in double (an 18-bit integer times a float).
-    auto corrected = [](int16_t v, const ChannelCorrection& f) {
-      return toInt16(static_cast<double>(v + f.shift) * static_cast<double>(f.scale));
-    };
-    for (size_t i = begin; i < end; ++i) {
-      WorkPixel& p = pixels[i];
-      p.g = corrected(p.g, fix[0]);
-      p.r = corrected(p.r, fix[1]);
-      p.b = corrected(p.b, fix[2]);
-    }
-  });
+  forPixelBlocks(count,
+                 [&](size_t begin, size_t end) { correctChannels(pixels, begin, end, fix); });
 }
