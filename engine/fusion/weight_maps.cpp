@@ -27,8 +27,16 @@ VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) 
       map[i] = static_cast<uint16_t>(
           (curve[index(g[i].r)] + curve[index(g[i].g)] + curve[index(g[i].b)]) / 3);
   } else {
-    for (size_t i = 0; i < count; ++i)
-      map[i] = curve[index((30 * g[i].r + 59 * g[i].g + 11 * g[i].b) / 100)];
+    // Luminances on vector lanes first, then the table look-ups.
+    constexpr size_t kChunk = 1024;
+    uint16_t luminance[kChunk];
+    for (size_t first = 0; first < count; first += kChunk) {
+      const size_t n = std::min(kChunk, count - first);
+      const WorkPixel* p = g + first;
+      for (size_t i = 0; i < n; ++i)
+        luminance[i] = index((30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100);
+      for (size_t i = 0; i < n; ++i) map[first + i] = curve[luminance[i]];
+    }
   }
 }
 
@@ -126,12 +134,49 @@ void writeWeightMap(const std::string& path, const uint16_t* map, int width, int
   writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
 }
 
-VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight, const uint16_t* exposure,
-                    float exposureWeight, const uint16_t* saturation, float saturationWeight,
-                    int count, uint16_t* dst) {
+namespace {
+
+// The combined weights when every product and their sum fit 32 bits; a
+// kind left out reads no map. Inlined so that it is compiled for the
+// caller's instruction set.
+template <bool Contrast, bool Exposure, bool Saturation>
+[[gnu::always_inline]] inline void weightedSums32(const uint16_t* contrast, uint32_t wc,
+                                                  const uint16_t* exposure, uint32_t we,
+                                                  const uint16_t* saturation, uint32_t ws,
+                                                  int count, uint16_t* dst) {
+  for (int i = 0; i < count; ++i) {
+    uint32_t sum = 0;
+    if constexpr (Contrast) sum += wc * contrast[i];
+    if constexpr (Exposure) sum += we * exposure[i];
+    if constexpr (Saturation) sum += ws * saturation[i];
+    dst[i] = static_cast<uint16_t>(std::min<uint32_t>(sum / 100, 65535));
+  }
+}
+
+}  // namespace
+
+VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight,
+                                  const uint16_t* exposure, float exposureWeight,
+                                  const uint16_t* saturation, float saturationWeight, int count,
+                                  uint16_t* dst) {
   const int64_t wc = hundredths(contrastWeight);
   const int64_t we = hundredths(exposureWeight);
   const int64_t ws = hundredths(saturationWeight);
+  // Weights up to 327.67 in all: the sum stays below 65535 x 32768 < 2^32.
+  if (wc + we + ws < 32768) {
+    const auto c = static_cast<uint32_t>(wc), e = static_cast<uint32_t>(we),
+               s = static_cast<uint32_t>(ws);
+    switch ((wc != 0 ? 4 : 0) | (we != 0 ? 2 : 0) | (ws != 0 ? 1 : 0)) {
+      case 0: weightedSums32<false, false, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 1: weightedSums32<false, false, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 2: weightedSums32<false, true, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 3: weightedSums32<false, true, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 4: weightedSums32<true, false, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 5: weightedSums32<true, false, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      case 6: weightedSums32<true, true, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
+      default: weightedSums32<true, true, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
+    }
+  }
   for (int i = 0; i < count; ++i) {
     int64_t sum = 0;
     if (wc != 0) sum += wc * contrast[i];

@@ -44,24 +44,28 @@ struct ChannelRange {
 // False when no pixel of [begin, end) is covered.
 VECTOR_KERNEL bool scanChannels(const WorkPixel* pixels, size_t begin, size_t end,
                                 ChannelRange& range) {
-  // Uncovered pixels take neutral values, so the loop has no branch.
+  // Uncovered pixels take neutral values through masks, so the loop has
+  // no branch and runs on vector lanes.
   constexpr int16_t kTop = INT16_MAX, kBottom = INT16_MIN;
   int16_t lowG = kTop, lowR = kTop, lowB = kTop;
   int16_t highG = kBottom, highR = kBottom, highB = kBottom;
-  bool covered = false;
+  int16_t covered = 0;
   for (size_t i = begin; i < end; ++i) {
-    const WorkPixel& p = pixels[i];
-    const bool in = p.a != 0;
-    covered |= in;
-    lowG = std::min(lowG, in ? p.g : kTop);
-    lowR = std::min(lowR, in ? p.r : kTop);
-    lowB = std::min(lowB, in ? p.b : kTop);
-    highG = std::max(highG, in ? p.g : kBottom);
-    highR = std::max(highR, in ? p.r : kBottom);
-    highB = std::max(highB, in ? p.b : kBottom);
+    const WorkPixel p = pixels[i];
+    const int16_t in = static_cast<int16_t>(-static_cast<int>(p.a != 0));  // all ones or 0
+    const int16_t out = static_cast<int16_t>(~in);
+    covered = static_cast<int16_t>(covered | in);
+    auto low = [&](int16_t v) { return static_cast<int16_t>((v & in) | (kTop & out)); };
+    auto high = [&](int16_t v) { return static_cast<int16_t>((v & in) | (kBottom & out)); };
+    lowG = std::min(lowG, low(p.g));
+    lowR = std::min(lowR, low(p.r));
+    lowB = std::min(lowB, low(p.b));
+    highG = std::max(highG, high(p.g));
+    highR = std::max(highR, high(p.r));
+    highB = std::max(highB, high(p.b));
   }
   range = ChannelRange{{lowG, lowR, lowB}, {highG, highR, highB}};
-  return covered;
+  return covered != 0;
 }
 
 // Shifts and scales channels g, r, b of [begin, end).
