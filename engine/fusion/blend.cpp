@@ -11,6 +11,7 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/levels.h"
 #include "engine/image/noise_reduction.h"
+#include "engine/image/parallel_rows.h"
 #include "engine/image/preservation.h"
 #include "engine/image/tiff_io.h"
 
@@ -95,7 +96,10 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
     reduceNoise(result, width, height, gParams.lumaThreshold, gParams.colorThreshold);
   if (combineMode == COMBINE_MAXIMUM)
     constrainChannels(result, canvasPixels, gParams.preservationStrength);
-  clampWorkImage(result, canvasPixels);
+  forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+    clampWorkImage(result + static_cast<size_t>(begin) * width,
+                   static_cast<size_t>(end - begin) * width);
+  });
   if (gParams.colorspace == 1) {
     consolePrintf(".");
     yccToRgb(result, width, height);

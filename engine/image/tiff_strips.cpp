@@ -154,20 +154,37 @@ int writeCompressedRows(TIFF* handle, int height, size_t rowBytes, size_t buffer
   return -1;
 }
 
-// Uncompressed strips: rows are made straight into a strip buffer, which
-// is written as it stands. A row may use the start of the next row's
-// place while it is converted; only the last one needs extra room.
+// Uncompressed strips: rows are made straight into a buffer of several
+// strips, on every core, and each strip is written as it stands. A row may
+// use the start of the next row's place while it is converted, so the last
+// row of each part is made in a spare buffer of its own and copied into
+// place: parts never write into each other's rows.
 int writeRawStrips(TIFF* handle, int height, uint32_t rowsPerStrip, size_t rowBytes,
                    size_t bufferBytes, const RowMaker& makeRow) {
   const size_t perStrip = std::max<uint32_t>(rowsPerStrip, 1);
-  std::vector<uint8_t> strip((perStrip - 1) * rowBytes + std::max(bufferBytes, rowBytes));
+  const size_t stripBytes = perStrip * rowBytes;
+  constexpr size_t kBatchBytes = size_t{4} << 20;
+  const size_t stripsPerBatch = std::max<size_t>(1, kBatchBytes / std::max<size_t>(stripBytes, 1));
+  const int batchRows = static_cast<int>(
+      std::min<size_t>(stripsPerBatch * perStrip, static_cast<size_t>(std::max(height, 1))));
+  std::vector<uint8_t> batch((static_cast<size_t>(batchRows) - 1) * rowBytes +
+                             std::max(bufferBytes, rowBytes));
   uint32_t index = 0;
-  for (int top = 0; top < height; top += static_cast<int>(perStrip), ++index) {
-    const int rows = std::min(static_cast<int>(perStrip), height - top);
-    for (int r = 0; r < rows; ++r) makeRow(top + r, strip.data() + static_cast<size_t>(r) * rowBytes);
-    if (TIFFWriteRawStrip(handle, index, strip.data(),
-                          static_cast<tmsize_t>(static_cast<size_t>(rows) * rowBytes)) < 0)
-      return top;
+  for (int top = 0; top < height; top += batchRows) {
+    const int rows = std::min(batchRows, height - top);
+    forRowRanges(rows, rowBytes, [&](int begin, int end) {
+      for (int r = begin; r < end - 1; ++r)
+        makeRow(top + r, batch.data() + static_cast<size_t>(r) * rowBytes);
+      std::vector<uint8_t> last(std::max(bufferBytes, rowBytes));
+      makeRow(top + end - 1, last.data());
+      std::memcpy(batch.data() + static_cast<size_t>(end - 1) * rowBytes, last.data(), rowBytes);
+    });
+    for (int first = 0; first < rows; first += static_cast<int>(perStrip), ++index) {
+      const int stripRows = std::min(static_cast<int>(perStrip), rows - first);
+      if (TIFFWriteRawStrip(handle, index, batch.data() + static_cast<size_t>(first) * rowBytes,
+                            static_cast<tmsize_t>(static_cast<size_t>(stripRows) * rowBytes)) < 0)
+        return top + first;
+    }
   }
   return -1;
 }

@@ -101,6 +101,9 @@ TEST(WriteStrips, GiveTheFileThatScanlineWritingGives) {
       // Uncompressed: whole strips, a short last strip, one strip for all.
       {5, 4, 4, 16, COMPRESSION_NONE, 1},     {613, 37, 4, 16, COMPRESSION_NONE, 5},
       {300, 10, 1, 16, COMPRESSION_NONE, 3},  {17, 9, 3, 8, COMPRESSION_NONE, 64},
+      // Uncompressed and large: rows made on several cores in batches of
+      // several MB, a short last batch and strip; one strip per row, too.
+      {1500, 900, 4, 16, COMPRESSION_NONE, 21}, {70000, 23, 4, 8, COMPRESSION_NONE, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rowsPerStrip);
