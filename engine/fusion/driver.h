@@ -21,7 +21,8 @@ double estimateExposure(const WorkPixel* level, int width, int height);
 // JPEG conversion and removal of the temporary copies.
 void runIterations();
 
-// Deletes the "l", "e", "c" and "s" files of every entry, silently.
+// Deletes the "l", "e", "c" and "s" files of every entry, silently, on the
+// deleting thread (waitForTempFileDeletions waits for it).
 void deleteLevelFiles(const ImageList& list, int levels);
 // Deletes the file of every entry of that kind ("Cannot remove %s" on failure).
 void removeFilesOfKind(const ImageList& list, int kind);

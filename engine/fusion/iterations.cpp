@@ -2,6 +2,8 @@
 // the final exposure blend, JPEG conversion and removal of temporary copies.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/cli/params.h"
 #include "engine/fusion/blend.h"
@@ -14,15 +16,18 @@
 #include "engine/image/jpeg_io.h"
 #include "engine/image/image_format.h"
 #include "engine/image/run_temp_files.h"
+#include "engine/image/temp_file_deleter.h"
 
 void deleteLevelFiles(const ImageList& list, int levels) {
+  std::vector<std::string> paths;
   for (const ImageEntry& entry : list.entries) {
     for (int l = 0; l < levels; ++l) {
-      deleteTempFile(laplacianLevelName(entry.name, l));
+      paths.push_back(laplacianLevelName(entry.name, l));
       for (int kind : {WEIGHT_EXPOSURE, WEIGHT_CONTRAST, WEIGHT_SATURATION})
-        deleteTempFile(weightMapName(entry.name, kind, l));
+        paths.push_back(weightMapName(entry.name, kind, l));
     }
   }
+  deleteTempFilesLater(std::move(paths));
 }
 
 void removeFilesOfKind(const ImageList& list, int kind) {
@@ -98,5 +103,6 @@ void runIterations() {
     convertTiffToJpeg(p.outputName, p.outputName);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
+  waitForTempFileDeletions();
   freeImageList(finalList);
 }

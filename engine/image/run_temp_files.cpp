@@ -2,6 +2,7 @@
 #include "engine/image/run_temp_files.h"
 
 #include "engine/image/image_utils.h"
+#include "engine/image/temp_file_deleter.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,7 +59,12 @@ void beginChange() {
 }
 void endChange() { gChanging.store(0); }
 
-void deleteAtExit() { deleteRegisteredTempFiles(); }
+// Files queued for deletion are deleted first: the set must not change
+// under the deleting thread once exit has begun.
+void deleteAtExit() {
+  waitForTempFileDeletions();
+  deleteRegisteredTempFiles();
+}
 
 // Ctrl+C, a closed terminal or a kill from a front end ends the run; its
 // temporary files go with it. unlink is safe in a signal handler. Other

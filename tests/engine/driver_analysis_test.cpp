@@ -12,6 +12,7 @@
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/temp_file_deleter.h"
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
@@ -69,6 +70,7 @@ TEST_F(DriverTest, AnalysisWritesEveryLevelAndDeletionRemovesThem) {
     EXPECT_TRUE(fileExists(weightMapName(a, WEIGHT_SATURATION, l))) << l;
   }
   deleteLevelFiles(list, 3);
+  waitForTempFileDeletions();
   EXPECT_EQ(testsupport::listDir(scratch_.path() + "/orvane-" + std::to_string(geteuid())),
             std::vector<std::string>{});
 }
@@ -85,6 +87,7 @@ TEST_F(DriverTest, VerboseAnalysisShowsTheExposure) {
   std::snprintf(expected, sizeof expected, ".(exposure=%.2f)\n", linearTable()[128 * 64] / 64.0);
   EXPECT_EQ(out, "[1/1] Analyzing " + a + expected);
   deleteLevelFiles(list, 1);
+  waitForTempFileDeletions();
 }
 
 TEST_F(DriverTest, RemovingAMissingFileSaysSoAndGoesOn) {
