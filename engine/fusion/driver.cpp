@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,8 +179,14 @@ void analyzeImages(ImageList& list, int levels) {
   if (workers == 1) {
     for (int k = 0; k < list.count(); ++k) analyze(k, 0);
   } else {
+    // Each image keeps to one core, except a last one that the others
+    // leave alone for most of its time (an odd one out): it splits its
+    // work over the cores as a single image does.
+    const int last = list.count() - 1;
+    const bool lastAlone = list.count() % workers != 0;
     runTasksInOrder(list.count(), workers, [&](int k, int worker) {
-      const SingleThreadScope oneCoreEach;
+      std::optional<SingleThreadScope> oneCoreEach;
+      if (k != last || !lastAlone) oneCoreEach.emplace();
       analyze(k, worker);
     });
   }
