@@ -18,6 +18,7 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/noise_reduction.h"
 #include "engine/image/parallel_rows.h"
+#include "engine/image/tiff_direct_rows.h"
 #include "engine/image/tiff_io.h"
 #include "engine/image/vector_kernel.h"
 
@@ -268,6 +269,85 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
   }
 }
 
+// What the band reading needs: the open files, their direct readers when
+// every file allows them, and the weights of the map kinds.
+struct BandSource {
+  const std::vector<ImageFiles>& files;
+  std::vector<TiffDirectRows> laplacian;
+  std::vector<std::vector<TiffDirectRows>> maps;  // by image, the kinds in use in order
+  bool direct = true;
+  const float* kindWeight;
+  int width;
+
+  BandSource(const std::vector<ImageFiles>& f, const float* weights, int w)
+      : files(f), kindWeight(weights), width(w) {
+    for (const ImageFiles& image : files) {
+      laplacian.emplace_back(image.laplacian);
+      direct = direct && laplacian.back().available();
+      maps.emplace_back();
+      for (TIFF* map : image.maps) {
+        if (map == nullptr) continue;
+        maps.back().emplace_back(map);
+        direct = direct && maps.back().back().available();
+      }
+    }
+  }
+
+  void combine(const uint16_t* const* map, int count, uint16_t* weights) const {
+    combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
+                   kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
+                   kindWeight[WEIGHT_SATURATION], count, weights);
+  }
+};
+
+// Reads rows top..top+rows-1 of every image into the band, with their
+// combined weights. Files read directly split the rows over the cores;
+// otherwise (libtiff reads a file from one thread only) the images do.
+void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
+  const int images = static_cast<int>(source.files.size());
+  const int width = source.width;
+  if (source.direct) {
+    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
+                 [&](int firstRow, int endRow) {
+      const auto first = static_cast<uint32_t>(top + firstRow);
+      const auto n = static_cast<uint32_t>(endRow - firstRow);
+      const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
+      std::vector<uint16_t> mapRows(MAP_KINDS * count);
+      for (int i = 0; i < images; ++i) {
+        source.laplacian[i].read(first, n, band.lap(i, firstRow));
+        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+        size_t next = 0;
+        for (int kind = 0; kind < MAP_KINDS; ++kind) {
+          if (source.files[i].maps[kind] == nullptr) continue;
+          uint16_t* rowsOfKind = mapRows.data() + static_cast<size_t>(kind) * count;
+          source.maps[i][next++].read(first, n, rowsOfKind);
+          map[kind] = rowsOfKind;
+        }
+        source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
+      }
+    });
+    return;
+  }
+  forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
+               [&](int firstImage, int endImage) {
+    for (int i = firstImage; i < endImage; ++i) {
+      const ImageFiles& files = source.files[i];
+      for (int r = 0; r < rows; ++r)
+        readScanlineOrExit(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
+      for (int r = 0; r < rows; ++r) {
+        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+        for (int kind = 0; kind < MAP_KINDS; ++kind) {
+          if (files.maps[kind] == nullptr) continue;
+          readScanlineOrExit(files.maps[kind], band.mapRow(i, kind),
+                             static_cast<uint32_t>(top + r));
+          map[kind] = band.mapRow(i, kind);
+        }
+        source.combine(map, width, band.weights(i, r));
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void combineLevel(const ImageList& list, int level, float contrastWeight, float exposureWeight,
@@ -305,6 +385,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
                                             static_cast<int>(sizeof(uint16_t)));
   }
 
+  const BandSource source(files, kindWeight, width);
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
@@ -315,27 +396,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
   for (int top = 0; top < height; top += bandRows) {
     const int rows = std::min(bandRows, height - top);
 
-    // Read the band of every image and its combined weights; each image
-    // has its own files and buffers, so images split over cores.
-    forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
-                 [&](int firstImage, int endImage) {
-      for (int i = firstImage; i < endImage; ++i) {
-        for (int r = 0; r < rows; ++r)
-          readScanlineOrExit(files[i].laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
-        for (int r = 0; r < rows; ++r) {
-          const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
-          for (int kind = 0; kind < MAP_KINDS; ++kind) {
-            if (files[i].maps[kind] == nullptr) continue;
-            readScanlineOrExit(files[i].maps[kind], band.mapRow(i, kind),
-                               static_cast<uint32_t>(top + r));
-            map[kind] = band.mapRow(i, kind);
-          }
-          combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
-                         kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
-                         kindWeight[WEIGHT_SATURATION], width, band.weights(i, r));
-        }
-      }
-    });
+    readBand(source, band, top, rows);
 
     // Rows of the band split over cores, each part with its own totals
     // and noise counters (added up at the end: counts do not depend on
