@@ -17,6 +17,7 @@
 
 #include "engine/cli/params.h"
 #include "engine/fusion/filter_lanes.h"
+#include "engine/fusion/filter_rows.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/parallel_rows.h"
 
@@ -29,7 +30,7 @@ inline int wrappedColumn(int c, int width) { return ((c % width) + width) % widt
 // 0, 2, 4, ...: out has (width + 1) / 2 entries. ext is scratch of
 // width + 4 entries (the row with two columns of padding on each side).
 void reduceRow(const WorkPixel* row, int width, bool wrap360, FilterSums* ext, FilterSums* out) {
-  for (int c = 0; c < width; ++c) ext[c + 2] = coveredSums(row[c]);
+  coveredRow(row, static_cast<size_t>(width), ext + 2);
   ext[0] = wrap360 ? ext[wrappedColumn(-2, width) + 2] : noSums();
   ext[1] = wrap360 ? ext[wrappedColumn(-1, width) + 2] : noSums();
   ext[width + 2] = wrap360 ? ext[wrappedColumn(width, width) + 2] : noSums();
@@ -122,10 +123,7 @@ void reduceRows(const WorkPixel* src, int width, int height, WorkPixel* dst, boo
       const int r = 2 * y + i - 2;
       rows[i] = (r >= 0 && r < height) ? &ring[(r % 5) * ow] : zeroRow.data();
     }
-    WorkPixel* o = dst + static_cast<size_t>(y) * ow;
-    for (size_t x = 0; x < ow; ++x)
-      o[x] = normalisedPixel((rows[0][x] + rows[4][x]) + times5(rows[1][x] + rows[3][x]) +
-                             times8(rows[2][x]));
+    reduceColumn(rows, ow, dst + static_cast<size_t>(y) * ow);
   }
 }
 
@@ -163,7 +161,7 @@ void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixe
     for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse) {
       const WorkPixel* row = coarse + static_cast<size_t>(nextCoarse) * cw;
       FilterSums* slot = &ring[(nextCoarse % 3) * cw];
-      for (size_t x = 0; x < cw; ++x) slot[x] = coveredSums(row[x]);
+      coveredRow(row, cw, slot);
     }
     auto coarseRow = [&](int r) {
       return (r >= 0 && r < cd.height) ? &ring[(r % 3) * cw] : zeroRow.data();
@@ -173,11 +171,11 @@ void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixe
       const FilterSums* a = coarseRow(y / 2 - 1);
       const FilterSums* b = coarseRow(y / 2);
       const FilterSums* c = coarseRow(y / 2 + 1);
-      for (size_t x = 0; x < cw; ++x) v[x] = (a[x] + c[x]) + times8(b[x]);
+      sumOneEightOne(a, b, c, cw, v);
     } else {
       const FilterSums* a = coarseRow((y - 1) / 2);
       const FilterSums* b = coarseRow((y + 1) / 2);
-      for (size_t x = 0; x < cw; ++x) v[x] = times5(a[x] + b[x]);
+      sumFiveFive(a, b, cw, v);
     }
     vertical[0] = wrap360 ? vertical[cw] : noSums();
     vertical[cw + 1] = wrap360 ? vertical[1] : noSums();
