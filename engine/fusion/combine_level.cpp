@@ -12,44 +12,17 @@
 
 #include "engine/cli/texts.h"
 #include "engine/fusion/blend.h"
+#include "engine/fusion/level_band.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/image/console.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/noise_reduction.h"
 #include "engine/image/parallel_rows.h"
-#include "engine/image/tiff_direct_rows.h"
 #include "engine/image/tiff_io.h"
 #include "engine/image/vector_kernel.h"
 
 namespace {
-
-constexpr int MAP_KINDS = 3;
-
-// The level files of one image that this level reads.
-struct ImageFiles {
-  TIFF* laplacian = nullptr;
-  TIFF* maps[MAP_KINDS] = {nullptr, nullptr, nullptr};  // by WeightMapKind
-};
-
-// Opens a level file and makes sure its rows fit the band buffers, so a
-// stale or foreign file can never write past them.
-TIFF* openLevelFile(const std::string& path, int width, int height, int pixelBytes) {
-  TIFF* handle = openTrackedTiff(path, "r");
-  uint32_t w = 0, h = 0;
-  TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &h);
-  const bool fits = w == static_cast<uint32_t>(width) && h == static_cast<uint32_t>(height) &&
-                    !TIFFIsTiled(handle) && tiffPixelBytes(handle) == pixelBytes &&
-                    TIFFScanlineSize64(handle) ==
-                        static_cast<uint64_t>(width) * static_cast<uint64_t>(pixelBytes);
-  if (!fits) {
-    closeTrackedTiff(handle);
-    fatalError("Level file " + path + " does not match a " + std::to_string(width) + " x " +
-               std::to_string(height) + " level");
-  }
-  return handle;
-}
 
 // Pixels combined at a time: their totals stay in the first-level cache
 // while every image is added.
@@ -67,7 +40,8 @@ struct ChunkTotals {
   double plain[3][COMBINE_CHUNK];     // sum of components
   int32_t count[COMBINE_CHUNK];        // contributing images
   int16_t best[4][COMBINE_CHUNK];      // r, g, b, alpha of the image with the largest
-  int32_t bestWeight[COMBINE_CHUNK];   // weight (the first one on ties); 0 if none
+                                       // weight (the first on ties), all 0 if none
+  int32_t bestWeight[COMBINE_CHUNK];   // that weight, -1 if none
 };
 
 // Settings and counters of the noise step of mode 1.
@@ -120,13 +94,10 @@ void applyNoiseStep(WorkPixel& out, const ChunkTotals& t, int x, NoiseStep& step
   }
 }
 
-// A Laplacian component as stored in the band: the level file's value,
-// SIGNED_OFFSET still added (16-bit wrap-around, as offsetSigned undoes it).
-inline int16_t stored(int16_t v) { return static_cast<int16_t>(v - SIGNED_OFFSET); }
-
-inline WorkPixel decoded(const WorkPixel& p) {
-  return WorkPixel{stored(p.r), stored(p.g), stored(p.b), p.a};
-}
+// The value of a Laplacian component as the band holds it: the level
+// file's value, SIGNED_OFFSET still added (16-bit wrap-around, as
+// offsetSigned undoes it).
+inline int16_t valueOf(int16_t stored) { return static_cast<int16_t>(stored - SIGNED_OFFSET); }
 
 // Adds one image's pixels to the totals. Only covered pixels take part:
 // an uncovered one adds zeros. Average: weighted sums; otherwise the image
@@ -142,8 +113,8 @@ template <bool Average, bool Plain>
     const int32_t in = -static_cast<int32_t>(q.a != 0);
     // A weight times a component fits 32 bits: 65535 x 32768 < 2^31.
     const int32_t w = weights[x] & in;
-    const int32_t c[3] = {stored(q.r) & in, stored(q.g) & in, stored(q.b) & in};
-    t.count[x] -= in;
+    const int32_t c[3] = {valueOf(q.r) & in, valueOf(q.g) & in, valueOf(q.b) & in};
+    t.count[x] += in & 1;
     if (Average) {
       t.weight[x] += w;
       for (int k = 0; k < 3; ++k) t.weighted[k][x] += static_cast<double>(w * c[k]);
@@ -161,49 +132,6 @@ template <bool Average, bool Plain>
       for (int k = 0; k < 3; ++k) t.plain[k][x] += c[k];
   }
 }
-
-// Band buffers of one level: n x rows x width Laplacian pixels (as stored,
-// offset included) and combined weights, and per image one row per weight
-// map kind (images are read in parallel).
-class LevelBands {
- public:
-  LevelBands(int images, int width, int rows)
-      : images_(images), width_(width), rows_(rows),
-        lap_(static_cast<WorkPixel*>(trackedAlloc(bandPixels() * sizeof(WorkPixel)))),
-        weights_(static_cast<uint16_t*>(trackedAlloc(bandPixels() * sizeof(uint16_t)))),
-        mapRows_(static_cast<uint16_t*>(trackedAlloc(static_cast<size_t>(images) * MAP_KINDS *
-                                                     static_cast<size_t>(width) *
-                                                     sizeof(uint16_t)))) {}
-  ~LevelBands() {
-    trackedFree(lap_);
-    trackedFree(weights_);
-    trackedFree(mapRows_);
-  }
-  LevelBands(const LevelBands&) = delete;
-  LevelBands& operator=(const LevelBands&) = delete;
-
-  WorkPixel* lap(int image, int row) { return lap_ + offset(image, row); }
-  uint16_t* weights(int image, int row) { return weights_ + offset(image, row); }
-  uint16_t* mapRow(int image, int kind) {
-    return mapRows_ + (static_cast<size_t>(image) * MAP_KINDS + static_cast<size_t>(kind)) *
-                          static_cast<size_t>(width_);
-  }
-
- private:
-  size_t bandPixels() const {
-    return static_cast<size_t>(images_) * static_cast<size_t>(rows_) *
-           static_cast<size_t>(width_);
-  }
-  size_t offset(int image, int row) const {
-    return (static_cast<size_t>(image) * static_cast<size_t>(rows_) + static_cast<size_t>(row)) *
-           static_cast<size_t>(width_);
-  }
-  int images_, width_, rows_;
-  WorkPixel* lap_;
-  uint16_t* weights_;
-  uint16_t* mapRows_;
-};
-
 
 // The weighted mean of every pixel of a chunk (mode Average).
 [[gnu::always_inline]] inline void averagePixels(const ChunkTotals& t, int count, WorkPixel* out) {
@@ -267,85 +195,6 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
     const int count = std::min(COMBINE_CHUNK, width - first);
     combineChunk(band, r, first, count, images, maximum, noise, totals, out + first);
   }
-}
-
-// What the band reading needs: the open files, their direct readers when
-// every file allows them, and the weights of the map kinds.
-struct BandSource {
-  const std::vector<ImageFiles>& files;
-  std::vector<TiffDirectRows> laplacian;
-  std::vector<std::vector<TiffDirectRows>> maps;  // by image, the kinds in use in order
-  bool direct = true;
-  const float* kindWeight;
-  int width;
-
-  BandSource(const std::vector<ImageFiles>& f, const float* weights, int w)
-      : files(f), kindWeight(weights), width(w) {
-    for (const ImageFiles& image : files) {
-      laplacian.emplace_back(image.laplacian);
-      direct = direct && laplacian.back().available();
-      maps.emplace_back();
-      for (TIFF* map : image.maps) {
-        if (map == nullptr) continue;
-        maps.back().emplace_back(map);
-        direct = direct && maps.back().back().available();
-      }
-    }
-  }
-
-  void combine(const uint16_t* const* map, int count, uint16_t* weights) const {
-    combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
-                   kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
-                   kindWeight[WEIGHT_SATURATION], count, weights);
-  }
-};
-
-// Reads rows top..top+rows-1 of every image into the band, with their
-// combined weights. Files read directly split the rows over the cores;
-// otherwise (libtiff reads a file from one thread only) the images do.
-void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
-  const int images = static_cast<int>(source.files.size());
-  const int width = source.width;
-  if (source.direct) {
-    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
-                 [&](int firstRow, int endRow) {
-      const auto first = static_cast<uint32_t>(top + firstRow);
-      const auto n = static_cast<uint32_t>(endRow - firstRow);
-      const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
-      std::vector<uint16_t> mapRows(MAP_KINDS * count);
-      for (int i = 0; i < images; ++i) {
-        source.laplacian[i].read(first, n, band.lap(i, firstRow));
-        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
-        size_t next = 0;
-        for (int kind = 0; kind < MAP_KINDS; ++kind) {
-          if (source.files[i].maps[kind] == nullptr) continue;
-          uint16_t* rowsOfKind = mapRows.data() + static_cast<size_t>(kind) * count;
-          source.maps[i][next++].read(first, n, rowsOfKind);
-          map[kind] = rowsOfKind;
-        }
-        source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
-      }
-    });
-    return;
-  }
-  forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
-               [&](int firstImage, int endImage) {
-    for (int i = firstImage; i < endImage; ++i) {
-      const ImageFiles& files = source.files[i];
-      for (int r = 0; r < rows; ++r)
-        readScanlineOrExit(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
-      for (int r = 0; r < rows; ++r) {
-        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
-        for (int kind = 0; kind < MAP_KINDS; ++kind) {
-          if (files.maps[kind] == nullptr) continue;
-          readScanlineOrExit(files.maps[kind], band.mapRow(i, kind),
-                             static_cast<uint32_t>(top + r));
-          map[kind] = band.mapRow(i, kind);
-        }
-        source.combine(map, width, band.weights(i, r));
-      }
-    }
-  });
 }
 
 }  // namespace

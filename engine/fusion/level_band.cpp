@@ -1,0 +1,87 @@
+#include "engine/fusion/level_band.h"
+
+#include "engine/fusion/weight_maps.h"
+#include "engine/image/parallel_rows.h"
+#include "engine/image/tiff_io.h"
+
+TIFF* openLevelFile(const std::string& path, int width, int height, int pixelBytes) {
+  TIFF* handle = openTrackedTiff(path, "r");
+  uint32_t w = 0, h = 0;
+  TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &h);
+  const bool fits = w == static_cast<uint32_t>(width) && h == static_cast<uint32_t>(height) &&
+                    !TIFFIsTiled(handle) && tiffPixelBytes(handle) == pixelBytes &&
+                    TIFFScanlineSize64(handle) ==
+                        static_cast<uint64_t>(width) * static_cast<uint64_t>(pixelBytes);
+  if (!fits) {
+    closeTrackedTiff(handle);
+    fatalError("Level file " + path + " does not match a " + std::to_string(width) + " x " +
+               std::to_string(height) + " level");
+  }
+  return handle;
+}
+
+BandSource::BandSource(const std::vector<ImageFiles>& f, const float* weights, int w)
+    : files(f), kindWeight(weights), width(w) {
+  for (const ImageFiles& image : files) {
+    laplacian.emplace_back(image.laplacian);
+    direct = direct && laplacian.back().available();
+    maps.emplace_back();
+    for (TIFF* map : image.maps) {
+      if (map == nullptr) continue;
+      maps.back().emplace_back(map);
+      direct = direct && maps.back().back().available();
+    }
+  }
+}
+
+void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weights) const {
+  combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
+                 kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
+                 kindWeight[WEIGHT_SATURATION], count, weights);
+}
+
+void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
+  const int images = static_cast<int>(source.files.size());
+  const int width = source.width;
+  if (source.direct) {
+    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
+                 [&](int firstRow, int endRow) {
+      const auto first = static_cast<uint32_t>(top + firstRow);
+      const auto n = static_cast<uint32_t>(endRow - firstRow);
+      const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
+      std::vector<uint16_t> mapRows(MAP_KINDS * count);
+      for (int i = 0; i < images; ++i) {
+        source.laplacian[i].read(first, n, band.lap(i, firstRow));
+        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+        size_t next = 0;
+        for (int kind = 0; kind < MAP_KINDS; ++kind) {
+          if (source.files[i].maps[kind] == nullptr) continue;
+          uint16_t* rowsOfKind = mapRows.data() + static_cast<size_t>(kind) * count;
+          source.maps[i][next++].read(first, n, rowsOfKind);
+          map[kind] = rowsOfKind;
+        }
+        source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
+      }
+    });
+    return;
+  }
+  forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
+               [&](int firstImage, int endImage) {
+    for (int i = firstImage; i < endImage; ++i) {
+      const ImageFiles& files = source.files[i];
+      for (int r = 0; r < rows; ++r)
+        readScanlineOrExit(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
+      for (int r = 0; r < rows; ++r) {
+        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+        for (int kind = 0; kind < MAP_KINDS; ++kind) {
+          if (files.maps[kind] == nullptr) continue;
+          readScanlineOrExit(files.maps[kind], band.mapRow(i, kind),
+                             static_cast<uint32_t>(top + r));
+          map[kind] = band.mapRow(i, kind);
+        }
+        source.combine(map, width, band.weights(i, r));
+      }
+    }
+  });
+}

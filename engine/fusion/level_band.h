@@ -1,0 +1,88 @@
+// The band of rows that the level combination works on: the level files
+// of every image, the band buffers, and their reading.
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/image/image_utils.h"
+#include "engine/image/pixel.h"
+#include "engine/image/tiff_direct_rows.h"
+
+constexpr int MAP_KINDS = 3;
+
+// The level files of one image that this level reads.
+struct ImageFiles {
+  TIFF* laplacian = nullptr;
+  TIFF* maps[MAP_KINDS] = {nullptr, nullptr, nullptr};  // by WeightMapKind
+};
+
+// Opens a level file and makes sure its rows fit the band buffers, so a
+// stale or foreign file can never write past them.
+TIFF* openLevelFile(const std::string& path, int width, int height, int pixelBytes);
+
+// Band buffers of one level: n x rows x width Laplacian pixels (as stored,
+// offset included) and combined weights, and per image one row per weight
+// map kind (images are read in parallel).
+class LevelBands {
+ public:
+  LevelBands(int images, int width, int rows)
+      : images_(images), width_(width), rows_(rows),
+        lap_(static_cast<WorkPixel*>(trackedAlloc(bandPixels() * sizeof(WorkPixel)))),
+        weights_(static_cast<uint16_t*>(trackedAlloc(bandPixels() * sizeof(uint16_t)))),
+        mapRows_(static_cast<uint16_t*>(trackedAlloc(static_cast<size_t>(images) * MAP_KINDS *
+                                                     static_cast<size_t>(width) *
+                                                     sizeof(uint16_t)))) {}
+  ~LevelBands() {
+    trackedFree(lap_);
+    trackedFree(weights_);
+    trackedFree(mapRows_);
+  }
+  LevelBands(const LevelBands&) = delete;
+  LevelBands& operator=(const LevelBands&) = delete;
+
+  WorkPixel* lap(int image, int row) { return lap_ + offset(image, row); }
+  uint16_t* weights(int image, int row) { return weights_ + offset(image, row); }
+  uint16_t* mapRow(int image, int kind) {
+    return mapRows_ + (static_cast<size_t>(image) * MAP_KINDS + static_cast<size_t>(kind)) *
+                          static_cast<size_t>(width_);
+  }
+
+ private:
+  size_t bandPixels() const {
+    return static_cast<size_t>(images_) * static_cast<size_t>(rows_) *
+           static_cast<size_t>(width_);
+  }
+  size_t offset(int image, int row) const {
+    return (static_cast<size_t>(image) * static_cast<size_t>(rows_) + static_cast<size_t>(row)) *
+           static_cast<size_t>(width_);
+  }
+  int images_, width_, rows_;
+  WorkPixel* lap_;
+  uint16_t* weights_;
+  uint16_t* mapRows_;
+};
+
+// What the band reading needs: the open files, their direct readers when
+// every file allows them, and the weights of the map kinds.
+struct BandSource {
+  const std::vector<ImageFiles>& files;
+  std::vector<TiffDirectRows> laplacian;
+  std::vector<std::vector<TiffDirectRows>> maps;  // by image, the kinds in use in order
+  bool direct = true;
+  const float* kindWeight;
+  int width;
+
+  BandSource(const std::vector<ImageFiles>& f, const float* weights, int w);
+  // The combined weights of count pixels from the rows of each map kind.
+  void combine(const uint16_t* const* map, int count, uint16_t* weights) const;
+};
+
+// Reads rows top..top+rows-1 of every image into the band, with their
+// combined weights. Files read directly split the rows over the cores;
+// otherwise (libtiff reads a file from one thread only) the images do.
+void readBand(const BandSource& source, LevelBands& band, int top, int rows);
