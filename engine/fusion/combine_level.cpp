@@ -157,14 +157,17 @@ template <bool Average, bool Plain>
 // Combines pixels [first, first + count) of row r of the band into out.
 VECTOR_KERNEL void combineChunk(LevelBands& band, int r, int first, int count, int images,
                                 bool maximum, NoiseStep& noise, ChunkTotals& t, WorkPixel* out) {
-  std::fill_n(t.weight, count, 0);
-  for (int k = 0; k < 3; ++k) {
-    std::fill_n(t.weighted[k], count, 0);
-    std::fill_n(t.plain[k], count, 0);
-  }
+  // Only the sums this mode adds to start at zero.
   std::fill_n(t.count, count, 0);
-  for (int k = 0; k < 4; ++k) std::fill_n(t.best[k], count, 0);
-  std::fill_n(t.bestWeight, count, -1);
+  if (!maximum) {
+    std::fill_n(t.weight, count, 0);
+    for (int k = 0; k < 3; ++k) std::fill_n(t.weighted[k], count, 0);
+  } else {
+    for (int k = 0; k < 4; ++k) std::fill_n(t.best[k], count, 0);
+    std::fill_n(t.bestWeight, count, -1);
+  }
+  if (!maximum || noise.active)
+    for (int k = 0; k < 3; ++k) std::fill_n(t.plain[k], count, 0);
   for (int i = 0; i < images; ++i) {
     const WorkPixel* lap = band.lap(i, r) + first;
     const uint16_t* weights = band.weights(i, r) + first;

@@ -1,5 +1,7 @@
 #include "engine/fusion/level_band.h"
 
+#include <memory>
+
 #include "engine/fusion/weight_maps.h"
 #include "engine/image/parallel_rows.h"
 #include "engine/image/tiff_io.h"
@@ -50,14 +52,15 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
       const auto first = static_cast<uint32_t>(top + firstRow);
       const auto n = static_cast<uint32_t>(endRow - firstRow);
       const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
-      std::vector<uint16_t> mapRows(MAP_KINDS * count);
+      // Every row is read before it is used: no clearing needed.
+      const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(MAP_KINDS * count);
       for (int i = 0; i < images; ++i) {
         source.laplacian[i].read(first, n, band.lap(i, firstRow));
         const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
         size_t next = 0;
         for (int kind = 0; kind < MAP_KINDS; ++kind) {
           if (source.files[i].maps[kind] == nullptr) continue;
-          uint16_t* rowsOfKind = mapRows.data() + static_cast<size_t>(kind) * count;
+          uint16_t* rowsOfKind = mapRows.get() + static_cast<size_t>(kind) * count;
           source.maps[i][next++].read(first, n, rowsOfKind);
           map[kind] = rowsOfKind;
         }
