@@ -134,27 +134,6 @@ void writeWeightMap(const std::string& path, const uint16_t* map, int width, int
   writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
 }
 
-namespace {
-
-// The combined weights when every product and their sum fit 32 bits; a
-// kind left out reads no map. Inlined so that it is compiled for the
-// caller's instruction set.
-template <bool Contrast, bool Exposure, bool Saturation>
-[[gnu::always_inline]] inline void weightedSums32(const uint16_t* contrast, uint32_t wc,
-                                                  const uint16_t* exposure, uint32_t we,
-                                                  const uint16_t* saturation, uint32_t ws,
-                                                  int count, uint16_t* dst) {
-  for (int i = 0; i < count; ++i) {
-    uint32_t sum = 0;
-    if constexpr (Contrast) sum += wc * contrast[i];
-    if constexpr (Exposure) sum += we * exposure[i];
-    if constexpr (Saturation) sum += ws * saturation[i];
-    dst[i] = static_cast<uint16_t>(std::min<uint32_t>(sum / 100, 65535));
-  }
-}
-
-}  // namespace
-
 VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight,
                                   const uint16_t* exposure, float exposureWeight,
                                   const uint16_t* saturation, float saturationWeight, int count,
@@ -162,26 +141,30 @@ VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight
   const int64_t wc = hundredths(contrastWeight);
   const int64_t we = hundredths(exposureWeight);
   const int64_t ws = hundredths(saturationWeight);
-  // Weights up to 327.67 in all: the sum stays below 65535 x 32768 < 2^32.
+  // A kind left out may have no map: it reads another one, times 0, so
+  // that one loop without branches serves every combination.
+  const uint16_t* any =
+      contrast != nullptr ? contrast : exposure != nullptr ? exposure : saturation;
+  if (any == nullptr) {
+    std::fill_n(dst, count, 0);
+    return;
+  }
+  const uint16_t* c = contrast != nullptr ? contrast : any;
+  const uint16_t* e = exposure != nullptr ? exposure : any;
+  const uint16_t* s = saturation != nullptr ? saturation : any;
+  // Weights up to 327.67 in all: the sum stays below 65535 x 32768 < 2^31
+  // and 32-bit lanes do.
   if (wc + we + ws < 32768) {
-    const auto c = static_cast<uint32_t>(wc), e = static_cast<uint32_t>(we),
-               s = static_cast<uint32_t>(ws);
-    switch ((wc != 0 ? 4 : 0) | (we != 0 ? 2 : 0) | (ws != 0 ? 1 : 0)) {
-      case 0: weightedSums32<false, false, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 1: weightedSums32<false, false, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 2: weightedSums32<false, true, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 3: weightedSums32<false, true, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 4: weightedSums32<true, false, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 5: weightedSums32<true, false, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      case 6: weightedSums32<true, true, false>(contrast, c, exposure, e, saturation, s, count, dst); return;
-      default: weightedSums32<true, true, true>(contrast, c, exposure, e, saturation, s, count, dst); return;
+    const auto c32 = static_cast<uint32_t>(wc), e32 = static_cast<uint32_t>(we),
+               s32 = static_cast<uint32_t>(ws);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t sum = c32 * c[i] + e32 * e[i] + s32 * s[i];
+      dst[i] = static_cast<uint16_t>(std::min<uint32_t>(sum / 100, 65535));
     }
+    return;
   }
   for (int i = 0; i < count; ++i) {
-    int64_t sum = 0;
-    if (wc != 0) sum += wc * contrast[i];
-    if (we != 0) sum += we * exposure[i];
-    if (ws != 0) sum += ws * saturation[i];
+    const int64_t sum = wc * c[i] + we * e[i] + ws * s[i];
     dst[i] = static_cast<uint16_t>(std::min<int64_t>(sum / 100, 65535));
   }
 }

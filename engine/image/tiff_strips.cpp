@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/image/parallel_rows.h"
@@ -175,9 +176,9 @@ int writeRawStrips(TIFF* handle, int height, uint32_t rowsPerStrip, size_t rowBy
     forRowRanges(rows, rowBytes, [&](int begin, int end) {
       for (int r = begin; r < end - 1; ++r)
         makeRow(top + r, batch.data() + static_cast<size_t>(r) * rowBytes);
-      std::vector<uint8_t> last(std::max(bufferBytes, rowBytes));
-      makeRow(top + end - 1, last.data());
-      std::memcpy(batch.data() + static_cast<size_t>(end - 1) * rowBytes, last.data(), rowBytes);
+      const auto last = std::make_unique_for_overwrite<uint8_t[]>(std::max(bufferBytes, rowBytes));
+      makeRow(top + end - 1, last.get());
+      std::memcpy(batch.data() + static_cast<size_t>(end - 1) * rowBytes, last.get(), rowBytes);
     });
     for (int first = 0; first < rows; first += static_cast<int>(perStrip), ++index) {
       const int stripRows = std::min(static_cast<int>(perStrip), rows - first);
