@@ -28,12 +28,11 @@ namespace {
 
 using testsupport::RunResult;
 
-// The words a POSIX shell makes of a printed command line (the shell only
-// prints them: nothing in the line is run).
-std::vector<std::string> shellWords(const std::string& line) {
-  testsupport::TempDir scratch;
+// The words a POSIX shell, started in folder, makes of a printed command
+// line (it only prints them; a command substitution in the line would run).
+std::vector<std::string> shellWords(const std::string& line, const std::string& folder = "/") {
   RunResult r = testsupport::runProgram(
-      {"/bin/sh", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, scratch.path());
+      {"/bin/sh", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, folder);
   std::vector<std::string> words;
   size_t start = 0;
   for (size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
@@ -210,7 +209,7 @@ TEST_F(BatchCli, PrintedCommandIsSafeToPasteIntoAShell) {
     args.push_back(hostile);
     RunResult r = run(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::vector<std::string> words = shellWords(r.output);
+    std::vector<std::string> words = shellWords(r.output, dir.path());
     EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED")));
     EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED2")));
     ASSERT_FALSE(words.empty()) << r.output;
