@@ -38,7 +38,6 @@ bool readDigits(const std::string& text, size_t& pos, double& value) {
   return pos > start;
 }
 
-
 }  // namespace
 
 cBatchController::cBatchController(cListRowModel& list, std::shared_ptr<cOrvaneConfig> cfg)

@@ -337,7 +337,7 @@ TEST_F(Settings, HoldsSettingsTellsSettingsFilesFromOtherFiles) {
       {"version only", "[General]\nVersion=1.00\n", false},
       {"other keys", "[Desktop Entry]\nName=x\n", false},
       {"empty values", "[Output]\njpegQuality=\n", false},
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0[\xff\xfe=\x01\n\x00", 20), false},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0[\xff\xfe=\x01\n\x00", 17), false},
       {"empty", "", false},
   };
   for (const auto& c : cases)
