@@ -125,6 +125,14 @@ std::string versionText() {
   return parts[0] + "." + parts[1] + parts[2];
 }
 
+// Reading trims the blanks around a value and drops one pair of quotes
+// around it: a text with either keeps them inside an extra pair.
+bool needsQuotes(const std::string& v) {
+  if (v.empty()) return false;
+  auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  return blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"');
+}
+
 bool parseBool(const std::string& v) {
   std::string t;
   for (char ch : v) t += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
@@ -217,9 +225,7 @@ std::string cOrvaneSettings::toIniText() const {
       case Kind::LastDirectory:
         // A line break would end the value and could smuggle in other keys.
         v = lastUsedDirectory.find_first_of(std::string("\r\n\0", 3)) == std::string::npos ? lastUsedDirectory : "";
-        // Reading drops one pair of quotes around a value: a folder name
-        // that has them keeps them through an extra pair.
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = '"' + v + '"';
+        if (needsQuotes(v)) v = '"' + v + '"';
         break;
     }
     ini.set(k.section, k.key, v);
@@ -267,11 +273,12 @@ std::string readIniValue(const std::string& section, const std::string& key, con
   if (!v || v->empty()) return "";
   // The classic profile call drops one pair of double quotes around a
   // value, and reads into a buffer of 8192 characters.
-  std::string value = trimLineEnd(trimAtNull(stripOuterQuotes(*v).substr(0, 8191)));
-  // Cutting can leave blanks at the end that the file itself could not
-  // hold (values are trimmed when read); drop them so a value written back
-  // reads the same.
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  const std::string whole = stripOuterQuotes(*v);
+  std::string value = trimLineEnd(trimAtNull(whole.substr(0, 8191)));
+  // Cutting can leave blanks at the end that the file could only hold in
+  // quotes; drop them so a value written back reads the same.
+  if (value.size() != whole.size())
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
   return value;
 }
 

@@ -322,12 +322,16 @@ TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {
   cOrvaneSettings s;
   ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=\"/home/me/My Pictures\"\n"));
   EXPECT_EQ(s.lastUsedDirectory, "/home/me/My Pictures");
-  // A folder whose name is in quotes reads back as it was.
-  s.lastUsedDirectory = "\"quoted\"";
-  ASSERT_TRUE(s.saveToDisk(home_.file("q.tft")));
-  cOrvaneSettings r;
-  ASSERT_TRUE(r.readFromDisk(home_.file("q.tft")));
-  EXPECT_EQ(r.lastUsedDirectory, "\"quoted\"");
+  // Folder names in quotes or with blanks at their ends read back as they were.
+  for (const char* name : {"\"quoted\"", " lead", "trail ", "\t\"", "\""}) {
+    s.lastUsedDirectory = name;
+    ASSERT_TRUE(s.saveToDisk(home_.file("q.tft")));
+    cOrvaneSettings r;
+    ASSERT_TRUE(r.readFromDisk(home_.file("q.tft")));
+    EXPECT_EQ(r.lastUsedDirectory, name);
+  }
+  ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=\" x \"\n"));
+  EXPECT_EQ(s.lastUsedDirectory, " x ");
 }
 
 TEST_F(Settings, HoldsSettingsTellsSettingsFilesFromOtherFiles) {
