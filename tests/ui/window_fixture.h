@@ -17,6 +17,7 @@
 
 #include "frontend/model/settings_commands.h"
 #include "frontend/ui/main_window.h"
+#include "frontend/ui/qt_hooks.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
