@@ -1,5 +1,7 @@
 #include "frontend/ui/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -98,8 +100,16 @@ void MainWindow::buildWidgets() {
   view_->setModel(model_);
   view_->header()->setStretchLastSection(false);
   view_->header()->setSectionResizeMode(QHeaderView::Interactive);
-  view_->header()->resizeSection(0, 260);
-  for (int c = 1; c < model_->columnCount(); ++c) view_->header()->resizeSection(c, c == 9 ? 140 : 80);
+  // Starting widths: the caption or a typical value, whichever is wider.
+  const QStringList typical = {QStringLiteral("/home/user/Pictures/bracket/IMG_0001.jpg"), QStringLiteral("Batch"),
+                               QStringLiteral("00000"), QStringLiteral("Height"), QStringLiteral("X Offset"),
+                               QStringLiteral("Y Offset"), QStringLiteral("Aperture"), QStringLiteral("1/4000"),
+                               QStringLiteral("Focal Length"), QStringLiteral("2024:05:01 10:30:00")};
+  const QFontMetrics metrics = view_->fontMetrics();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int caption = metrics.horizontalAdvance(ImageListModel::columnCaptions().at(c));
+    view_->header()->resizeSection(c, std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24);
+  }
   view_->setMinimumHeight(160);
   connect(view_->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { controller_.columnClick(static_cast<size_t>(section)); });
