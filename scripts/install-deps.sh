@@ -8,6 +8,8 @@ packages=(
   libtiff-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dcraw
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  xvfb xauth desktop-file-utils
   "$@"
 )
 

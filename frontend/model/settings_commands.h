@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class cOrvaneSettings;
 
@@ -24,6 +25,14 @@ class iFileDialogs {
   // Other failures throw cAppError.
   virtual std::optional<std::string> showSave(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> showOpen(const FileDialogRequest& request) = 0;
+  // An open dialog with multiple selection: the chosen full file names in
+  // the order the dialog gives them, or std::nullopt when the user
+  // cancelled. Without a dialog of its own it offers a single file.
+  virtual std::optional<std::vector<std::string>> showOpenMany(const FileDialogRequest& request) {
+    std::optional<std::string> one = showOpen(request);
+    if (!one) return std::nullopt;
+    return std::vector<std::string>{*one};
+  }
 };
 
 // Save dialog, then settings.saveToDisk(name) when a name was chosen (used as

@@ -97,17 +97,19 @@ std::string cBatchController::outputNameFor(int32_t id, size_t batchCount,
 // ---- the run -------------------------------------------------------------------
 
 void cBatchController::processButtonClick() {
+  auto setRunState = [this](const char* caption, uint32_t colour) {
+    processButtonCaption = caption;
+    processButtonColour = colour;
+    if (onRunStateChanged) onRunStateChanged();
+  };
   if (processButtonCaption == CAPTION_RUNNING) {
-    processButtonCaption = CAPTION_STOPPING;
-    processButtonColour = COLOUR_STOPPING;
+    setRunState(CAPTION_STOPPING, COLOUR_STOPPING);
     pump();
   } else if (processButtonCaption == CAPTION_IDLE) {
-    processButtonCaption = CAPTION_RUNNING;
-    processButtonColour = COLOUR_RUNNING;
+    setRunState(CAPTION_RUNNING, COLOUR_RUNNING);
     stdoutLog.clear();
     processBatches();
-    processButtonCaption = CAPTION_IDLE;
-    processButtonColour = COLOUR_IDLE;
+    setRunState(CAPTION_IDLE, COLOUR_IDLE);
   }
   setProgress(-1);
 }

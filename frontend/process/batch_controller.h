@@ -63,6 +63,10 @@ class cBatchController {
   std::string enginePath;        // empty: the engine beside the program
   std::string launchDirectory;   // where the engine runs; empty: the current folder
 
+  // Called whenever the process button's caption (the run state) changes,
+  // before the run starts and after it ends, so the window can show it.
+  std::function<void()> onRunStateChanged;
+
   // State of a run.
   std::string processButtonCaption = CAPTION_IDLE;
   uint32_t processButtonColour = COLOUR_IDLE;

@@ -1,5 +1,6 @@
 #include "frontend/util/list_row_model.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 const cListRow& cListRowModel::row(size_t position) const {
@@ -21,12 +22,14 @@ size_t cListRowModel::findKey(const std::string& key) const {
 bool cListRowModel::add(const cListRow& row) {
   if (findKey(row.key) != 0) return false;
   rows_.push_back(row);
+  notify(ListChange::Rows);
   return true;
 }
 
 bool cListRowModel::remove(size_t position) {
   if (position < 1 || position > rows_.size()) return false;
   rows_.erase(rows_.begin() + static_cast<long>(position - 1));
+  notify(ListChange::Rows);
   return true;
 }
 
@@ -35,15 +38,37 @@ void cListRowModel::setKey(size_t position, const std::string& key) {
   size_t other = findKey(key);
   if (other != 0 && other != position) throw std::invalid_argument("key is not unique in the list: " + key);
   r.key = key;
+  notify(ListChange::Row, position);
 }
 
-void cListRowModel::setText(size_t position, const std::string& text) { at(position).text = text; }
+void cListRowModel::setText(size_t position, const std::string& text) {
+  at(position).text = text;
+  notify(ListChange::Row, position);
+}
 
 void cListRowModel::setSubItem(size_t position, size_t subItem, const std::string& text) {
   cListRow& r = at(position);
   if (subItem < 1) throw std::out_of_range("sub-item index");
   if (r.subItems.size() < subItem) r.subItems.resize(subItem);
   r.subItems[subItem - 1] = text;
+  notify(ListChange::Row, position);
 }
 
-void cListRowModel::setChecked(size_t position, bool checked) { at(position).checked = checked; }
+void cListRowModel::setChecked(size_t position, bool checked) {
+  at(position).checked = checked;
+  notify(ListChange::Row, position);
+}
+
+void cListRowModel::clear() {
+  rows_.clear();
+  notify(ListChange::Rows);
+}
+
+void cListRowModel::sortRows(const std::function<bool(const cListRow&, const cListRow&)>& less) {
+  std::stable_sort(rows_.begin(), rows_.end(), less);
+  notify(ListChange::Rows);
+}
+
+void cListRowModel::notify(ListChange change, size_t position) {
+  if (onChange) onChange(change, position);
+}

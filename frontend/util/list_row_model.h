@@ -4,6 +4,7 @@
 // share a key.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,15 @@ struct cListRow {
   bool checked = false;
 };
 
+// What a change did to the list: the rows were added, removed or
+// reordered (Rows), or the row at position changed its contents (Row).
+enum class ListChange { Rows, Row };
+
 class cListRowModel {
  public:
+  // Called after every change (a window's view follows the list through it).
+  std::function<void(ListChange change, size_t position)> onChange;
+
   size_t count() const { return rows_.size(); }
   // Row at 1-based position; throws std::out_of_range outside 1..count().
   const cListRow& row(size_t position) const;
@@ -25,7 +33,9 @@ class cListRowModel {
   bool add(const cListRow& row);
   // Removes the row at position; false outside 1..count().
   bool remove(size_t position);
-  void clear() { rows_.clear(); }
+  void clear();
+  // Reorders the rows by less, equal rows keeping their order.
+  void sortRows(const std::function<bool(const cListRow&, const cListRow&)>& less);
 
   // Changes a row's key; throws std::invalid_argument when another row has it.
   void setKey(size_t position, const std::string& key);
@@ -36,5 +46,6 @@ class cListRowModel {
 
  private:
   cListRow& at(size_t position);
+  void notify(ListChange change, size_t position = 0);
   std::vector<cListRow> rows_;
 };

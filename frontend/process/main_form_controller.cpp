@@ -1,0 +1,273 @@
+#include "frontend/process/main_form_controller.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <exception>
+#include <optional>
+
+#include "frontend/model/orvane_settings.h"
+#include "frontend/model/settings_commands.h"
+#include "frontend/process/batch_controller.h"
+#include "frontend/process/image_columns.h"
+#include "frontend/process/raw_utils.h"
+#include "frontend/util/app_error.h"
+#include "frontend/util/file_checker.h"
+#include "frontend/util/gui_services.h"
+#include "frontend/util/hour_glass.h"
+#include "frontend/util/list_item_swapper.h"
+#include "frontend/util/list_row_model.h"
+#include "frontend/util/program_paths.h"
+#include "frontend/util/sorter.h"
+#include "frontend/util/utilities.h"
+
+const char* const IMAGE_OPEN_FILTER =
+    "Images (*.jpg *.jpeg *.tif *.tiff *.dng *.cr2 *.crw *.nef *.arw *.orf *.rw2 *.pef *.raf)|"
+    "*.jpg;*.jpeg;*.tif;*.tiff;*.dng;*.cr2;*.crw;*.nef;*.arw;*.orf;*.rw2;*.pef;*.raf;"
+    "*.JPG;*.JPEG;*.TIF;*.TIFF;*.DNG;*.CR2;*.CRW;*.NEF;*.ARW;*.ORF;*.RW2;*.PEF;*.RAF|"
+    "All Files|*.*";
+
+namespace {
+
+const std::string NEWLINE = "\r\n";
+constexpr int ERR_KEY_NOT_UNIQUE = 35602;
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string cellText(const cListRow& row, size_t column) {
+  if (column == 0) return row.text;
+  return column <= row.subItems.size() ? row.subItems[column - 1] : std::string();
+}
+
+int32_t cellNumber(const cListRow& row, size_t column) {
+  try {
+    return static_cast<int32_t>(std::stol(cellText(row, column)));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// " (modification date and time)" of a file, or " (not found)".
+std::string modificationNote(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return " (not found)";
+  std::tm local{};
+  ::localtime_r(&st.st_mtime, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(" (") + text + ")";
+}
+
+}  // namespace
+
+std::string programVersionText() { return ORVANE_VERSION; }
+
+cMainFormController::cMainFormController(cListRowModel& list, cBatchController& batch,
+                                         cOrvaneSettings& settings)
+    : list_(list), batch_(batch), settings_(settings) {}
+
+std::shared_ptr<cOrvaneConfig> cMainFormController::config() const { return settings_.config; }
+
+void cMainFormController::pump(int turns) const {
+  if (!eventPump) return;
+  for (int i = 0; i < turns; ++i) eventPump();
+}
+
+// ---- adding ----------------------------------------------------------------------------
+
+bool cMainFormController::addImagesFromDialog(iFileDialogs& dialogs) {
+  try {
+    FileDialogRequest request;
+    request.title = "Open Image File(s)";
+    request.initialFolder = addTrailingSlash(settings_.lastUsedDirectory);
+    request.filter = IMAGE_OPEN_FILTER;
+    request.fileMustExist = true;
+    request.maxFileNameLength = 8192;
+    std::optional<std::vector<std::string>> names = dialogs.showOpenMany(request);
+    if (!names || names->empty()) {
+      debugLog(errorDescription(ERR_CANCEL));
+      return false;
+    }
+    cHourGlass busy;
+    pump(3);
+    std::string folder = cFileChecker::pathName(names->front());
+    if (!folder.empty()) settings_.lastUsedDirectory = folder;
+    return addImageFiles(*names);
+  } catch (const cAppError& e) {
+    showMessageBox(e.description(), "AddImageFile Error: " + std::to_string(e.number()));
+  }
+  return false;
+}
+
+bool cMainFormController::addImageFiles(const std::vector<std::string>& names) {
+  const int32_t id = batch_.getNextBatchID();
+  std::vector<std::string> sorted = names;
+  cSorter::SortCollection(sorted);
+  bool allAdded = true;
+  for (const std::string& name : sorted) {
+    if (showTransientMessage) showTransientMessage("Adding image: " + name);
+    const int32_t batch = config()->assignNewBatchID ? id : 1;
+    if (!addImageFile(name, batch)) {
+      allAdded = false;
+      break;
+    }
+    pump();
+  }
+  if (hideTransientMessage) hideTransientMessage();
+  return allAdded;
+}
+
+bool cMainFormController::addImageFile(const std::string& name, int32_t batchID) {
+  cHourGlass busy;
+  pump();
+  try {
+    if (list_.findKey(name) != 0)
+      throw cAppError(ERR_KEY_NOT_UNIQUE, "Key is not unique in collection");
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(ERR_FILE_NOT_FOUND);
+    ImageColumns columns = readImageColumns(name, eventPump);
+    list_.add(makeImageRow(name, batchID, columns));
+    pump(3);
+    return true;
+  } catch (const cAppError& e) {
+    busy.restore();
+    showMessageBox("Error encountered while trying to load image: " + name + NEWLINE + e.description(),
+                   "Load Error: " + std::to_string(e.number()));
+  }
+  return false;
+}
+
+// ---- editing the list ---------------------------------------------------------------------
+
+void cMainFormController::removeSelectedImages(const std::vector<size_t>& selected) {
+  std::vector<size_t> rows = selected;
+  std::sort(rows.begin(), rows.end());
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (*it < 1 || *it > list_.count()) continue;
+    if (clearCache) clearCache(list_.row(*it).key);
+    list_.remove(*it);
+  }
+}
+
+std::vector<size_t> cMainFormController::moveListItems(bool up, const std::vector<size_t>& selected) {
+  std::vector<size_t> rows = selected;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<size_t> result;
+  if (rows.empty()) return result;
+  if (!up) std::reverse(rows.begin(), rows.end());
+  for (size_t r : rows) {
+    const bool atEdge = up ? r <= 1 : r >= list_.count();
+    if (atEdge) {
+      result.push_back(r);
+      break;
+    }
+    const size_t target = up ? r - 1 : r + 1;
+    if (!cListItemSwapper::swapListItems(static_cast<long>(r), static_cast<long>(target), list_)) {
+      debugLog("movelistItems error: " + std::to_string(ERR_PATH_FILE_ACCESS) + ": rows could not be exchanged");
+      break;
+    }
+    result.push_back(target);
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+void cMainFormController::assignBatchID(const std::vector<size_t>& selected) {
+  const std::string id = std::to_string(batch_.getNextBatchID());
+  for (size_t r : selected)
+    if (r >= 1 && r <= list_.count()) list_.setSubItem(r, COL_BATCH, id);
+}
+
+void cMainFormController::columnClick(size_t column) {
+  sortedDescending_ = !sortedDescending_;
+  if (column > COL_DATE) return;
+  const bool descending = sortedDescending_;
+  list_.sortRows([column, descending](const cListRow& a, const cListRow& b) {
+    const std::string ta = lowerCase(cellText(a, column));
+    const std::string tb = lowerCase(cellText(b, column));
+    return descending ? tb < ta : ta < tb;
+  });
+}
+
+// ---- the configuration ----------------------------------------------------------------------
+
+void cMainFormController::saveGUIToModel(bool outputManual, bool launchFinalImage) {
+  std::shared_ptr<cOrvaneConfig> c = config();
+  c->cFileCol.clear();
+  for (const cListRow& row : list_.rows()) {
+    cFile f;
+    f.filename = row.text;
+    f.batchID = cellNumber(row, COL_BATCH);
+    f.width = cellNumber(row, COL_WIDTH);
+    f.height = cellNumber(row, COL_HEIGHT);
+    f.xOffset = cellNumber(row, COL_X_OFFSET);
+    f.yOffset = cellNumber(row, COL_Y_OFFSET);
+    f.bUse = row.checked ? 1 : 0;
+    c->cFileCol.push_back(f);
+  }
+  c->outputFileNameChoice = outputManual ? 1 : 0;
+  c->launchOutputWhenComplete = launchFinalImage ? 1 : 0;
+}
+
+std::vector<cFile> cMainFormController::optionsDialogFiles() const {
+  const std::vector<cFile>& files = config()->cFileCol;
+  int32_t minID = 9999;
+  for (const cFile& f : files) minID = std::min(minID, f.batchID);
+  std::vector<cFile> sub;
+  for (const cFile& f : files)
+    if (f.batchID == minID) sub.push_back(f);
+  return sub;
+}
+
+std::string cMainFormController::configurationInformation() const {
+  const std::string folder = addTrailingSlash(getProgramFolder());
+  std::string text = std::string(APP_TITLE) + " " + programVersionText() + NEWLINE + NEWLINE;
+  text += "Orvane Pro Location: " + folder + "orvanepro" + modificationNote(folder + "orvanepro") + NEWLINE;
+  text += "Orvane Location: " + folder + "orvane" + modificationNote(folder + "orvane") + NEWLINE;
+  cRAWUtils raw;
+  text += "DCRaw Location: " + raw.dcrawLocation;
+  text += raw.isDCRawInstalled() ? modificationNote(raw.dcrawLocation) : " (not installed)";
+  text += NEWLINE + NEWLINE;
+  text += config()->toString();
+  return text;
+}
+
+// ---- help and exit -------------------------------------------------------------------------
+
+std::string cMainFormController::helpFilePath() {
+  const std::string folder = getProgramFolder();
+  const std::string beside = folder + "/help/orvanepro_help.htm";
+  const std::string installed = cFileChecker::pathName(folder) + "/share/doc/orvane/help/orvanepro_help.htm";
+  if (!cFileChecker::FileExists(beside) && cFileChecker::FileExists(installed)) return installed;
+  return beside;
+}
+
+void cMainFormController::showHelp() const {
+  const std::string path = helpFilePath();
+  if (cFileChecker::FileExists(path))
+    OpenFileOrLocation(path, "");
+  else
+    showMessageBox("Error: Help file appears to be missing: " + NEWLINE + NEWLINE + path, APP_TITLE,
+                   MsgBoxIcon::Information);
+}
+
+bool cMainFormController::exitApplication(bool outputManual, bool launchFinalImage) {
+  try {
+    debugLog(std::string("Exiting ") + APP_TITLE);
+    saveGUIToModel(outputManual, launchFinalImage);
+    settings_.saveToDisk("");
+    if (clearCache) clearCache("");
+    return true;
+  } catch (const cAppError& e) {
+    showMessageBox("Error " + std::to_string(e.number()) + " exiting application: " + e.description());
+  } catch (const std::exception& e) {
+    showMessageBox("Error " + std::to_string(ERR_PATH_FILE_ACCESS) + " exiting application: " + e.what());
+  }
+  return false;
+}

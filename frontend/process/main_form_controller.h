@@ -1,0 +1,96 @@
+// The main window's rules without any window toolkit: adding images to the
+// list (one batch ID per add operation), removing and moving rows,
+// assigning batch IDs, sorting by a column, copying the list into the
+// configuration, the images the options dialog previews, and the exit
+// sequence. The window only passes its selection in and shows the result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/model/orvane_config.h"
+#include "frontend/process/ui_hooks.h"
+
+class cBatchController;
+class cListRowModel;
+class cOrvaneSettings;
+class iFileDialogs;
+
+// Filter of the image open dialog. File name patterns are case-sensitive
+// here, so every extension is listed in lower and upper case.
+extern const char* const IMAGE_OPEN_FILTER;
+
+// Program title and version for the about box and Configuration Information.
+std::string programVersionText();  // "1.0.0"
+
+class cMainFormController {
+ public:
+  // batch: the batch controller over the same list (batch IDs).
+  cMainFormController(cListRowModel& list, cBatchController& batch, cOrvaneSettings& settings);
+
+  // The current configuration (the same object as settings.config).
+  std::shared_ptr<cOrvaneConfig> config() const;
+
+  // Plugged-in parts of the window; any may be left empty.
+  std::function<void(const std::string& text)> showTransientMessage;
+  std::function<void()> hideTransientMessage;
+  // Deletes the engine's temporary files of one image (empty key: of every
+  // image of the configuration's file list).
+  std::function<void(const std::string& key)> clearCache;
+  EventPump eventPump;
+
+  // Open dialog with multiple selection, then addImageFiles. The folder of
+  // the chosen files becomes the last used folder. False after a cancel.
+  bool addImagesFromDialog(iFileDialogs& dialogs);
+  // Adds the files as one add operation: one new batch ID for all of them
+  // (or batch 1 when the configuration does not assign new IDs), in
+  // case-insensitive name order, stopping at the first file that fails.
+  // True when every file was added.
+  bool addImageFiles(const std::vector<std::string>& names);
+  // Adds one file as a checked row; a file already listed or missing shows
+  // the load error and returns false.
+  bool addImageFile(const std::string& name, int32_t batchID);
+
+  // Rows are 1-based positions.
+  void removeSelectedImages(const std::vector<size_t>& selected);
+  // Moves the selected rows one place up or down; returns the rows selected
+  // afterwards (a row at the edge stops the move and stays selected).
+  std::vector<size_t> moveListItems(bool up, const std::vector<size_t>& selected);
+  // Gives every selected row the next free batch ID.
+  void assignBatchID(const std::vector<size_t>& selected);
+
+  // A click on column header column (0 = "Filename", 1..9 the sub-items):
+  // descending on the first click, then alternating. Reorders the rows
+  // themselves, since list order is batch order.
+  void columnClick(size_t column);
+  bool sortedDescending() const { return sortedDescending_; }
+
+  // Copies the list and the output choices into the configuration.
+  void saveGUIToModel(bool outputManual, bool launchFinalImage);
+  // The images the options dialog previews: the configuration's files of
+  // the lowest batch ID, in list order.
+  std::vector<cFile> optionsDialogFiles() const;
+
+  // The text of "Configuration Information" (after saveGUIToModel).
+  std::string configurationInformation() const;
+
+  // The help page shipped beside the program.
+  static std::string helpFilePath();
+  // Opens the help page, or says that it is missing.
+  void showHelp() const;
+
+  // Saves the program settings file and deletes the temporary files of
+  // every listed image. True when nothing failed.
+  bool exitApplication(bool outputManual, bool launchFinalImage);
+
+ private:
+  void pump(int turns = 1) const;
+
+  cListRowModel& list_;
+  cBatchController& batch_;
+  cOrvaneSettings& settings_;
+  bool sortedDescending_ = false;
+};

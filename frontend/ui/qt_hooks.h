@@ -1,0 +1,18 @@
+// Connects the headless core's window-system hooks (message boxes, busy
+// pointer, modifier keys, a turn of the message loop) to Qt.
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+// Installs the Qt message box, busy pointer and keyboard hooks.
+void installQtHooks();
+// One turn of Qt's message loop (the core's EventPump).
+void pumpQtEvents();
+
+// Texts cross between the core (UTF-8, CR LF line ends) and Qt.
+QString toQt(const std::string& text);
+std::string fromQt(const QString& text);
+// CR LF (and lone CR) become LF, as Qt's widgets expect.
+QString withUnixLineEnds(const std::string& text);

@@ -1,0 +1,264 @@
+#include "frontend/process/main_form_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/model/orvane_config.h"
+#include "frontend/model/orvane_settings.h"
+#include "frontend/process/batch_controller.h"
+#include "frontend/util/list_row_model.h"
+#include "frontend/util/program_paths.h"
+#include "frontend/util/utilities.h"
+#include "tests/frontend/exif_jpeg_fixture.h"
+#include "tests/frontend/hook_capture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+class MainFormControllerTest : public ::testing::Test {
+ protected:
+  MainFormControllerTest()
+      : xdg_("XDG_CONFIG_HOME", home_.path()),
+        config_(std::make_shared<cOrvaneConfig>()),
+        batch_(list_, config_),
+        controller_(list_, batch_, settings_) {
+    settings_.config = config_;
+    controller_.showTransientMessage = [this](const std::string& t) { transient_.push_back(t); };
+    controller_.hideTransientMessage = [this] { transient_.push_back("<hidden>"); };
+    controller_.clearCache = [this](const std::string& key) { cleared_.push_back(key); };
+  }
+
+  std::string image(const std::string& name) {
+    const std::string path = files_.file(name);
+    if (!testsupport::pathExists(path)) writeExifJpeg(path);
+    return path;
+  }
+  // A row without a file behind it, for the editing rules.
+  void addRow(const std::string& key, int batchID, bool checked = true) {
+    cListRow row;
+    row.key = row.text = key;
+    row.subItems = {std::to_string(batchID), "10", "20", "1", "2", "", "", "", ""};
+    row.checked = checked;
+    ASSERT_TRUE(list_.add(row));
+  }
+  std::vector<std::string> keys() const {
+    std::vector<std::string> k;
+    for (const cListRow& r : list_.rows()) k.push_back(r.key);
+    return k;
+  }
+  std::vector<std::string> batches() const {
+    std::vector<std::string> b;
+    for (const cListRow& r : list_.rows()) b.push_back(r.subItems.at(0));
+    return b;
+  }
+
+  TempDir home_;
+  TempDir files_;
+  ScopedEnv xdg_;
+  MessageBoxCapture boxes_;
+  cListRowModel list_;
+  cOrvaneSettings settings_;
+  std::shared_ptr<cOrvaneConfig> config_;
+  cBatchController batch_;
+  cMainFormController controller_;
+  std::vector<std::string> transient_;
+  std::vector<std::string> cleared_;
+};
+
+TEST_F(MainFormControllerTest, AddsFilesInNameOrderAsOneBatchWithSizesAndExposureData) {
+  const std::string b = image("b.jpg"), a = image("A.jpg");
+  ASSERT_TRUE(controller_.addImageFiles({b, a}));
+  ASSERT_EQ(keys(), (std::vector<std::string>{a, b}));
+  const cListRow& row = list_.row(1);
+  EXPECT_TRUE(row.checked);
+  EXPECT_EQ(row.text, a);
+  EXPECT_EQ(row.subItems, (std::vector<std::string>{"1", "752", "500", "0", "0", "5.6", "1/250", "50",
+                                                    "2024:05:01 10:30:00"}));
+  EXPECT_EQ(transient_, (std::vector<std::string>{"Adding image: " + a, "Adding image: " + b, "<hidden>"}));
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(MainFormControllerTest, AddingAListedFileAgainShowsTheLoadErrorAndKeepsOneRow) {
+  const std::string a = image("A.jpg");
+  ASSERT_TRUE(controller_.addImageFiles({a}));
+  EXPECT_FALSE(controller_.addImageFiles({a}));
+  EXPECT_EQ(list_.count(), 1u);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Error encountered while trying to load image: " + a + "\r\nKey is not unique in collection");
+}
+
+TEST_F(MainFormControllerTest, AddingStopsAtTheFirstFileThatFails) {
+  const std::string a = image("a.jpg"), z = image("z.jpg");
+  const std::string missing = files_.file("m.jpg");
+  EXPECT_FALSE(controller_.addImageFiles({z, missing, a}));
+  EXPECT_EQ(keys(), (std::vector<std::string>{a}));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Error encountered while trying to load image: " + missing + "\r\nFile not found");
+  EXPECT_EQ(transient_.back(), "<hidden>");
+}
+
+TEST_F(MainFormControllerTest, EachAddOperationFormsANewBatchWhenNewIDsAreAssigned) {
+  config_->assignNewBatchID = true;
+  ASSERT_TRUE(controller_.addImageFiles({image("a1.jpg"), image("a2.jpg")}));
+  ASSERT_TRUE(controller_.addImageFiles({image("b1.jpg")}));
+  ASSERT_TRUE(controller_.addImageFiles({image("c1.jpg"), image("c2.jpg"), image("c3.jpg")}));
+  EXPECT_EQ(batches(), (std::vector<std::string>{"1", "1", "2", "3", "3", "3"}));
+}
+
+TEST_F(MainFormControllerTest, EveryAddJoinsBatchOneWhenNewIDsAreNotAssigned) {
+  config_->assignNewBatchID = false;
+  ASSERT_TRUE(controller_.addImageFiles({image("a1.jpg")}));
+  ASSERT_TRUE(controller_.addImageFiles({image("b1.jpg")}));
+  EXPECT_EQ(batches(), (std::vector<std::string>{"1", "1"}));
+}
+
+struct BatchIdCase {
+  const char* name;
+  std::vector<int> batches;
+  std::vector<size_t> selected;
+  std::vector<std::string> expected;
+};
+
+class AssignBatchIdTest : public MainFormControllerTest, public ::testing::WithParamInterface<BatchIdCase> {};
+
+TEST_P(AssignBatchIdTest, SelectedRowsGetTheNextFreeID) {
+  const BatchIdCase& c = GetParam();
+  for (size_t i = 0; i < c.batches.size(); ++i) addRow("/r" + std::to_string(i), c.batches[i]);
+  controller_.assignBatchID(c.selected);
+  EXPECT_EQ(batches(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssignBatchIdTest,
+    ::testing::Values(
+        // The selection's old ID still counts as used.
+        BatchIdCase{"AllOfTheOnlyBatch", {1, 1}, {1, 2}, {"2", "2"}},
+        BatchIdCase{"PartOfOneBatch", {1, 1, 1}, {2}, {"1", "2", "1"}},
+        BatchIdCase{"FillsAGap", {1, 3, 3}, {2, 3}, {"1", "2", "2"}},
+        BatchIdCase{"NothingSelected", {1, 2}, {}, {"1", "2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MoveCase {
+  const char* name;
+  bool up;
+  std::vector<size_t> selected;
+  std::vector<std::string> order;  // of the rows a, b, c, d afterwards
+  std::vector<size_t> selection;
+};
+
+class MoveRowsTest : public MainFormControllerTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveRowsTest, RowsMoveAndTheSelectionFollows) {
+  const MoveCase& c = GetParam();
+  for (const char* k : {"a", "b", "c", "d"}) addRow(k, 1);
+  list_.setChecked(1, false);  // the check mark travels with its row
+  std::vector<size_t> selection = controller_.moveListItems(c.up, c.selected);
+  EXPECT_EQ(keys(), c.order);
+  EXPECT_EQ(selection, c.selection);
+  EXPECT_FALSE(list_.row(list_.findKey("a")).checked);
+  for (const cListRow& r : list_.rows()) EXPECT_EQ(r.text, r.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveRowsTest,
+    ::testing::Values(
+        // The first row cannot move: it stays selected and the move stops there.
+        MoveCase{"UpFirstAndThird", true, {1, 3}, {"a", "b", "c", "d"}, {1}},
+        MoveCase{"DownSecondAndThird", false, {2, 3}, {"a", "d", "b", "c"}, {3, 4}},
+        MoveCase{"DownLast", false, {4}, {"a", "b", "c", "d"}, {4}},
+        MoveCase{"UpSecondAndFourth", true, {4, 2}, {"b", "a", "d", "c"}, {1, 3}},
+        MoveCase{"DownFirst", false, {1}, {"b", "a", "c", "d"}, {2}},
+        MoveCase{"NothingSelected", true, {}, {"a", "b", "c", "d"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormControllerTest, FirstColumnClickSortsDescendingTheNextAscending) {
+  addRow("/x/b.jpg", 2);
+  addRow("/x/C.jpg", 10);
+  addRow("/x/a.jpg", 1);
+  controller_.columnClick(0);
+  EXPECT_TRUE(controller_.sortedDescending());
+  EXPECT_EQ(keys(), (std::vector<std::string>{"/x/C.jpg", "/x/b.jpg", "/x/a.jpg"}));
+  controller_.columnClick(1);  // by the batch column's text: "10" before "2"
+  EXPECT_FALSE(controller_.sortedDescending());
+  EXPECT_EQ(batches(), (std::vector<std::string>{"1", "10", "2"}));
+  controller_.columnClick(42);  // no such column: the rows stay
+  EXPECT_EQ(batches(), (std::vector<std::string>{"1", "10", "2"}));
+}
+
+TEST_F(MainFormControllerTest, RemovingClearsTheCacheOfEachRowFromTheLast) {
+  for (const char* k : {"a", "b", "c", "d"}) addRow(k, 1);
+  controller_.removeSelectedImages({1, 3});
+  EXPECT_EQ(cleared_, (std::vector<std::string>{"c", "a"}));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"b", "d"}));
+}
+
+TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowestBatch) {
+  EXPECT_TRUE(controller_.optionsDialogFiles().empty());
+  addRow("/p/one.jpg", 2);
+  addRow("/p/two.jpg", 1, false);
+  addRow("/p/three.jpg", 1);
+  controller_.saveGUIToModel(true, true);
+  ASSERT_EQ(config_->cFileCol.size(), 3u);
+  const cFile& f = config_->cFileCol[1];
+  EXPECT_EQ(f.filename, "/p/two.jpg");
+  EXPECT_EQ(f.batchID, 1);
+  EXPECT_EQ(f.width, 10);
+  EXPECT_EQ(f.height, 20);
+  EXPECT_EQ(f.xOffset, 1);
+  EXPECT_EQ(f.yOffset, 2);
+  EXPECT_EQ(f.bUse, 0);
+  EXPECT_EQ(config_->outputFileNameChoice, 1);
+  EXPECT_EQ(config_->launchOutputWhenComplete, 1);
+  std::vector<cFile> sub = controller_.optionsDialogFiles();
+  ASSERT_EQ(sub.size(), 2u);
+  EXPECT_EQ(sub[0].filename, "/p/two.jpg");
+  EXPECT_EQ(sub[1].filename, "/p/three.jpg");
+}
+
+TEST_F(MainFormControllerTest, ExitSavesTheProgramSettingsFileThenClearsEveryCache) {
+  addRow("/p/one.jpg", 1);
+  config_->jpegQuality = 77;
+  std::vector<size_t> filesWhenCleared;
+  controller_.clearCache = [&](const std::string& key) {
+    cleared_.push_back(key);
+    filesWhenCleared.push_back(config_->cFileCol.size());
+  };
+  ASSERT_TRUE(controller_.exitApplication(false, false));
+  EXPECT_EQ(cleared_, (std::vector<std::string>{""}));
+  EXPECT_EQ(filesWhenCleared, (std::vector<size_t>{1}));
+  const std::string ini = testsupport::readFile(home_.path() + "/Orvane Pro/Orvane Pro.ini");
+  EXPECT_NE(ini.find("jpegQuality=77"), std::string::npos) << ini;
+}
+
+TEST_F(MainFormControllerTest, ConfigurationInformationSaysWhenTheRawConverterIsMissing) {
+  TempDir programDir;
+  ScopedEnv path("PATH", programDir.path());
+  setProgramFolderOverride(programDir.path());
+  testsupport::writeFile(programDir.file("orvane"), "engine");
+  const std::string text = controller_.configurationInformation();
+  setProgramFolderOverride("");
+  EXPECT_EQ(text.rfind("Orvane Pro " + programVersionText() + "\r\n\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Orvane Pro Location: " + programDir.file("orvanepro") + " (not found)\r\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Orvane Location: " + programDir.file("orvane") + " ("), std::string::npos) << text;
+  EXPECT_NE(text.find("DCRaw Location: dcraw (not installed)\r\n\r\n" + config_->toString()), std::string::npos)
+      << text;
+}
+
+TEST_F(MainFormControllerTest, HelpSaysWhenItsPageIsMissing) {
+  TempDir programDir;
+  setProgramFolderOverride(programDir.path());
+  controller_.showHelp();
+  setProgramFolderOverride("");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0],
+            "Error: Help file appears to be missing: \r\n\r\n" + programDir.path() + "/help/orvanepro_help.htm");
+}
+
+}  // namespace
