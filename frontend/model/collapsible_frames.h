@@ -6,7 +6,7 @@
 #include <array>
 
 // In stacking order, top to bottom.
-enum CollapsibleFrame { FRAME_CURVE = 0, FRAME_FOCUS = 1, FRAME_LEVELS = 2, FRAME_NOISE = 3 };
+enum CollapsibleFrameId { FRAME_CURVE = 0, FRAME_FOCUS = 1, FRAME_LEVELS = 2, FRAME_NOISE = 3 };
 inline constexpr int kCollapsibleFrameCount = 4;
 
 using FrameFlags = std::array<bool, kCollapsibleFrameCount>;
