@@ -1,13 +1,45 @@
-// orvanepro: the Orvane Pro window program.
-#include <QApplication>
+// orvanepro: the Orvane Pro window program. Files named on the command
+// line are added at start as one batch (what a desktop entry's %F and a
+// file manager's "Open with" pass).
+//
+// For demonstrations without a user (for instance under xvfb-run), the
+// environment variable ORVANEPRO_DEMO_FUSE=1 starts "Fuse Images" once the
+// files are added and closes the window when the run has ended, after
+// saving a picture of it to ORVANEPRO_DEMO_SCREENSHOT when that is set.
+#include <string>
+#include <vector>
 
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include "frontend/process/debug_logger.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/qt_hooks.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvane Pro"));
+  QApplication::setDesktopFileName(QStringLiteral("orvanepro"));
   installQtHooks();
+
+  std::vector<std::string> args;
+  for (const QString& a : QApplication::arguments().mid(1)) args.push_back(fromQt(a));
+  configureDebugLogger(args);
+  QStringList files;
+  for (const std::string& a : args) files << toQt(a);
+
   MainWindow window;
   window.show();
+  const bool demo = qEnvironmentVariable("ORVANEPRO_DEMO_FUSE") == QStringLiteral("1");
+  QTimer::singleShot(0, &window, [&window, files, demo] {
+    if (!files.isEmpty()) window.addFiles(files);
+    if (!demo) return;
+    window.showConsole();
+    window.fuseImages();
+    const QString shot = qEnvironmentVariable("ORVANEPRO_DEMO_SCREENSHOT");
+    if (!shot.isEmpty()) window.grab().save(shot);
+    window.close();
+  });
   return app.exec();
 }

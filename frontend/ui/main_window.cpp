@@ -1,8 +1,340 @@
 #include "frontend/ui/main_window.h"
 
-#include "frontend/util/gui_services.h"
+#include <algorithm>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "frontend/model/settings_commands.h"
+#include "frontend/ui/about_dialog.h"
+#include "frontend/ui/app_icon.h"
+#include "frontend/ui/console_window.h"
+#include "frontend/ui/image_list_model.h"
+#include "frontend/ui/image_list_view.h"
+#include "frontend/ui/qt_file_dialogs.h"
+#include "frontend/ui/qt_hooks.h"
+#include "frontend/ui/status_panels.h"
+#include "frontend/ui/transient_message.h"
+#include "frontend/util/app_error.h"
+#include "frontend/util/file_checker.h"
+
+namespace {
+
+QString processButtonStyle(uint32_t colour) {
+  return QStringLiteral("QPushButton { background-color: #%1; color: black; border: 1px solid #70708a;"
+                        " border-radius: 3px; padding: 6px 18px; }"
+                        " QPushButton:pressed { border-width: 2px; }")
+      .arg(colour, 6, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent),
+      config_(std::make_shared<cOrvaneConfig>()),
+      batch_(list_, config_),
+      controller_(list_, batch_, settings_),
+      qtDialogs_(std::make_unique<cQtFileDialogs>()),
+      dialogs_(qtDialogs_.get()) {
   setWindowTitle(QString::fromLatin1(APP_TITLE));
-  resize(700, 425);
+  setWindowIcon(orvaneIcon());
+  console_ = new ConsoleWindow(this);
+  transient_ = new TransientMessage(this);
+  buildWidgets();
+  buildMenus();
+
+  settings_.config = config_;
+  settings_.readFromDisk("");
+
+  controller_.eventPump = pumpQtEvents;
+  controller_.showTransientMessage = [this](const std::string& text) { transient_->showMessage(toQt(text)); };
+  controller_.hideTransientMessage = [this] { transient_->hideMessage(); };
+  controller_.clearCache = [this](const std::string& key) { batch_.clearCache(key); };
+
+  batch_.statusBar = status_.get();
+  batch_.progressBar = status_.get();
+  batch_.console = &console_->buffer();
+  batch_.eventPump = pumpQtEvents;
+  batch_.onRunStateChanged = [this] { updateRunState(); };
+
+  loadOutputChoices();
+  updateRunState();
+  batch_.setProgress(-1);
+  resize(sizeHint().expandedTo(QSize(760, 460)));
+}
+
+MainWindow::~MainWindow() {
+  if (messagesBeforeClose_) setMessageBoxHandler(messagesBeforeClose_);
+}
+
+// ---- layout ------------------------------------------------------------------------------
+
+QPushButton* MainWindow::listButton(const QString& caption, const QString& tip) {
+  auto* b = new QPushButton(caption);
+  b->setToolTip(tip);
+  listButtons_.push_back(b);
+  return b;
+}
+
+void MainWindow::buildWidgets() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+
+  auto* frameInput = new QGroupBox(QStringLiteral("Input Files:"), central);
+  model_ = new ImageListModel(list_, this);
+  view_ = new ImageListView(frameInput);
+  view_->setModel(model_);
+  view_->header()->setStretchLastSection(false);
+  view_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  // Starting widths: the caption or a typical value, whichever is wider.
+  const QStringList typical = {QStringLiteral("/home/user/Pictures/bracket/IMG_0001.jpg"), QStringLiteral("Batch"),
+                               QStringLiteral("00000"), QStringLiteral("Height"), QStringLiteral("X Offset"),
+                               QStringLiteral("Y Offset"), QStringLiteral("Aperture"), QStringLiteral("1/4000"),
+                               QStringLiteral("Focal Length"), QStringLiteral("2024:05:01 10:30:00")};
+  const QFontMetrics metrics = view_->fontMetrics();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int caption = metrics.horizontalAdvance(ImageListModel::columnCaptions().at(c));
+    view_->header()->resizeSection(c, std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24);
+  }
+  view_->setMinimumHeight(160);
+  connect(view_->header(), &QHeaderView::sectionClicked, this,
+          [this](int section) { controller_.columnClick(static_cast<size_t>(section)); });
+  connect(view_, &ImageListView::filesDropped, this, &MainWindow::addFiles, Qt::QueuedConnection);
+
+  auto* buttons = new QVBoxLayout;
+  QPushButton* add = listButton(QStringLiteral("&Add..."), QStringLiteral("Add new image file(s)"));
+  QPushButton* remove =
+      listButton(QStringLiteral("&Remove"), QStringLiteral("Remove currently selected image file(s)"));
+  QPushButton* down = listButton(QStringLiteral("Move &Down"),
+                                 QStringLiteral("Move currently selected images down in list (Ctrl-d)"));
+  QPushButton* up =
+      listButton(QStringLiteral("Move &Up"), QStringLiteral("Move currently selected images up in list (Ctrl-u)"));
+  QPushButton* assign = listButton(QStringLiteral("Assign &Batch ID"),
+                                   QStringLiteral("Assign a unique batch ID to currently selected images (Ctrl-b)"));
+  for (QPushButton* b : listButtons_) buttons->addWidget(b);
+  buttons->addStretch(1);
+  connect(add, &QPushButton::clicked, this, [this] { controller_.addImagesFromDialog(*dialogs_); });
+  connect(remove, &QPushButton::clicked, this, [this] { controller_.removeSelectedImages(view_->selectedPositions()); });
+  connect(down, &QPushButton::clicked, this, [this] { moveRows(false); });
+  connect(up, &QPushButton::clicked, this, [this] { moveRows(true); });
+  connect(assign, &QPushButton::clicked, this, [this] {
+    const std::vector<size_t> selected = view_->selectedPositions();
+    controller_.assignBatchID(selected);
+    view_->selectPositions(selected);
+  });
+  auto* inputLayout = new QHBoxLayout(frameInput);
+  inputLayout->addWidget(view_, 1);
+  inputLayout->addLayout(buttons);
+  layout->addWidget(frameInput, 1);
+
+  auto* frameOutput = new QGroupBox(QStringLiteral("Output File(s):"), central);
+  optAutomatic_ = new QRadioButton(QStringLiteral("Orvane Pro decides"), frameOutput);
+  optAutomatic_->setToolTip(QStringLiteral("Orvane automatically selects an output name"));
+  optManual_ = new QRadioButton(QStringLiteral("Specify manually:"), frameOutput);
+  optManual_->setToolTip(QStringLiteral("Manually specify output name to be used"));
+  txtOutputName_ = new QLineEdit(frameOutput);
+  cmdBrowse_ = new QPushButton(QStringLiteral("B&rowse..."), frameOutput);
+  cmdBrowse_->setToolTip(QStringLiteral("Select an output name"));
+  chkLaunchFinalImage_ = new QCheckBox(QStringLiteral("Show final image when complete"), frameOutput);
+  chkLaunchFinalImage_->setToolTip(QStringLiteral("Launch final image using default viewer for image type"));
+  connect(optAutomatic_, &QRadioButton::toggled, this, [this] { updateOutputChoice(); });
+  connect(optManual_, &QRadioButton::toggled, this, [this] { updateOutputChoice(); });
+  connect(cmdBrowse_, &QPushButton::clicked, this, [this] { selectOutputName(); });
+  auto* outputLayout = new QGridLayout(frameOutput);
+  outputLayout->addWidget(optAutomatic_, 0, 0, 1, 3);
+  outputLayout->addWidget(optManual_, 1, 0);
+  outputLayout->addWidget(txtOutputName_, 1, 1);
+  outputLayout->addWidget(cmdBrowse_, 1, 2);
+  outputLayout->addWidget(chkLaunchFinalImage_, 2, 0, 1, 3);
+  outputLayout->setColumnStretch(1, 1);
+  layout->addWidget(frameOutput);
+
+  cmdConfigure_ = new QPushButton(QStringLiteral("&Configure Settings..."), central);
+  cmdConfigure_->setToolTip(QStringLiteral("Show fusion options"));
+  cmdProcess_ = new QPushButton(QString::fromLatin1(CAPTION_IDLE), central);
+  cmdProcess_->setObjectName(QStringLiteral("cmdProcess"));
+  cmdProcess_->setToolTip(QStringLiteral("Process all currently selected images, one batch at a time"));
+  // Wide enough for every run-state caption, so the button keeps its size.
+  cmdProcess_->setMinimumWidth(cmdProcess_->fontMetrics().horizontalAdvance(QString::fromLatin1(CAPTION_STOPPING)) + 48);
+  connect(cmdConfigure_, &QPushButton::clicked, this, [this] { showOptionsDialog(); });
+  connect(cmdProcess_, &QPushButton::clicked, this, [this] { fuseImages(); });
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  actions->addWidget(cmdConfigure_);
+  actions->addSpacing(12);
+  actions->addWidget(cmdProcess_);
+  actions->addStretch(1);
+  layout->addLayout(actions);
+
+  setCentralWidget(central);
+  status_ = std::make_unique<StatusPanels>(statusBar());
+}
+
+void MainWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  actAdd_ = file->addAction(QStringLiteral("Add Image(s)..."), this, [this] { controller_.addImagesFromDialog(*dialogs_); });
+  actAdd_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  file->addSeparator();
+  file->addAction(QStringLiteral("Save Settings..."), this, [this] { saveSettingsCommand(); });
+  actLoad_ = file->addAction(QStringLiteral("Load Settings..."), this, [this] { loadSettingsCommand(); });
+  file->addSeparator();
+  QAction* exitAction = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
+  exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  actConfigure_ = tools->addAction(QStringLiteral("Configure Settings..."), this, [this] { showOptionsDialog(); });
+  actConfigure_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  QAction* consoleAction = tools->addAction(QStringLiteral("View Console"), this, [this] { showConsole(); });
+  consoleAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("Help"), this, [this] { controller_.showHelp(); });
+  help->addSeparator();
+  help->addAction(QStringLiteral("Configuration Information"), this, [this] { showConfigurationInformation(); });
+  help->addAction(QStringLiteral("About"), this, [this] {
+    AboutDialog about(this);
+    about.exec();
+  });
+}
+
+// ---- output choices ------------------------------------------------------------------------
+
+void MainWindow::loadOutputChoices() {
+  (config_->outputFileNameChoice == 1 ? optManual_ : optAutomatic_)->setChecked(true);
+  chkLaunchFinalImage_->setChecked(config_->launchOutputWhenComplete != 0);
+  updateOutputChoice();
+}
+
+void MainWindow::updateOutputChoice() {
+  txtOutputName_->setEnabled(optManual_->isChecked());
+  cmdBrowse_->setEnabled(optManual_->isChecked());
+}
+
+bool MainWindow::outputManual() const { return optManual_->isChecked(); }
+bool MainWindow::launchFinalImage() const { return chkLaunchFinalImage_->isChecked(); }
+
+void MainWindow::selectOutputName() {
+  try {
+    FileDialogRequest request;
+    request.title = "Output File Name";
+    request.initialFolder = settings_.lastUsedDirectory.size() < 2 ? fromQt(QDir::currentPath())
+                                                                   : addTrailingSlash(settings_.lastUsedDirectory);
+    request.filter = "TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg";
+    std::optional<std::string> name = dialogs_->showSave(request);
+    if (!name) throw makeAppError(ERR_CANCEL);
+    txtOutputName_->setText(toQt(*name));
+  } catch (const cAppError& e) {
+    debugLog("selectOutputName error " + std::to_string(e.number()) + ": " + e.description());
+  }
+}
+
+void MainWindow::saveGUIToModel() { controller_.saveGUIToModel(outputManual(), launchFinalImage()); }
+
+// ---- commands ----------------------------------------------------------------------------
+
+void MainWindow::setFileDialogs(iFileDialogs* dialogs) { dialogs_ = dialogs != nullptr ? dialogs : qtDialogs_.get(); }
+
+void MainWindow::addFiles(const QStringList& names) {
+  std::vector<std::string> files;
+  for (const QString& n : names) files.push_back(fromQt(QFileInfo(n).absoluteFilePath()));
+  if (!files.empty()) controller_.addImageFiles(files);
+}
+
+void MainWindow::moveRows(bool up) {
+  std::vector<size_t> selection = controller_.moveListItems(up, view_->selectedPositions());
+  view_->selectPositions(selection);
+  view_->setFocus();
+}
+
+void MainWindow::showOptionsDialog() {
+  saveGUIToModel();
+  if (optionsDialogOpener) optionsDialogOpener(*this, controller_.optionsDialogFiles());
+}
+
+void MainWindow::saveSettingsCommand() {
+  if (optionsDialogVisible && optionsDialogVisible()) {
+    showMessageBox("Cannot save settings while configuration screen is open", APP_TITLE, MsgBoxIcon::Information);
+    return;
+  }
+  saveGUIToModel();
+  saveSettings(settings_, *dialogs_);
+}
+
+void MainWindow::loadSettingsCommand() {
+  loadSettings(settings_, *dialogs_);
+  loadOutputChoices();
+}
+
+void MainWindow::showConsole() {
+  console_->buffer().setMessage(batch_.stdoutLog);
+  console_->showEx();
+}
+
+void MainWindow::showConfigurationInformation() {
+  saveGUIToModel();
+  console_->showEx();
+  console_->buffer().clear();
+  console_->buffer().setMessage(controller_.configurationInformation());
+}
+
+// ---- processing and closing ----------------------------------------------------------------
+
+bool MainWindow::isRunning() const { return batch_.processButtonCaption != CAPTION_IDLE; }
+
+void MainWindow::fuseImages() {
+  if (!isRunning()) {
+    batch_.config = config_;
+    batch_.outputManual = outputManual();
+    batch_.outputName = fromQt(txtOutputName_->text());
+    batch_.launchFinalImage = launchFinalImage();
+  }
+  batch_.processButtonClick();
+  if (closeAfterRun_ && !isRunning()) close();
+}
+
+void MainWindow::updateRunState() {
+  cmdProcess_->setText(toQt(batch_.processButtonCaption));
+  cmdProcess_->setStyleSheet(processButtonStyle(batch_.processButtonColour));
+  const bool idle = !isRunning();
+  for (QPushButton* b : listButtons_) b->setEnabled(idle);
+  view_->setAcceptDrops(idle);
+  actAdd_->setEnabled(idle);
+  actLoad_->setEnabled(idle);
+  actConfigure_->setEnabled(idle);
+  cmdConfigure_->setEnabled(idle);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (isRunning()) {
+    // Stop the run; the window closes when fuseImages sees it ended. The
+    // stopped engine's failure is only logged: the user asked for it.
+    event->ignore();
+    if (!closeAfterRun_) {
+      closeAfterRun_ = true;
+      messagesBeforeClose_ = setMessageBoxHandler(
+          [](const std::string& text, const std::string& title, MsgBoxIcon) { debugLog(title + ": " + text); });
+    }
+    if (batch_.processButtonCaption == CAPTION_RUNNING) batch_.processButtonClick();
+    if (batch_.runner() != nullptr) batch_.runner()->terminateChild();
+    return;
+  }
+  if (messagesBeforeClose_) setMessageBoxHandler(std::exchange(messagesBeforeClose_, nullptr));
+  controller_.exitApplication(outputManual(), launchFinalImage());
+  console_->close();
+  transient_->close();
+  event->accept();
 }

@@ -1,11 +1,114 @@
-// The main window "Orvane Pro": binds its widgets to the main-window controller.
+// The main window "Orvane Pro": the image list, the output choices, the
+// buttons that configure and start processing, the status bar and the
+// menus. The rules live in the main-window and batch controllers; this
+// class lays out the widgets and binds them.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QMainWindow>
+
+#include "frontend/model/orvane_config.h"
+#include "frontend/model/orvane_settings.h"
+#include "frontend/process/batch_controller.h"
+#include "frontend/process/main_form_controller.h"
+#include "frontend/util/gui_services.h"
+#include "frontend/util/list_row_model.h"
+
+class ConsoleWindow;
+class ImageListModel;
+class ImageListView;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class StatusPanels;
+class TransientMessage;
+class iFileDialogs;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Adds files as one add operation (command line, drops).
+  void addFiles(const QStringList& names);
+
+  // Replaces the file dialogs (tests); nullptr restores the Qt dialogs.
+  void setFileDialogs(iFileDialogs* dialogs);
+  // Opens the options dialog for the images of the lowest batch ID; set by
+  // the program that provides the dialog.
+  std::function<void(MainWindow& window, std::vector<cFile> files)> optionsDialogOpener;
+  // Whether the options dialog is open (Save Settings is refused then).
+  std::function<bool()> optionsDialogVisible;
+
+  cListRowModel& list() { return list_; }
+  cBatchController& batch() { return batch_; }
+  cMainFormController& controller() { return controller_; }
+  cOrvaneSettings& settings() { return settings_; }
+  std::shared_ptr<cOrvaneConfig> config() const { return config_; }
+  ConsoleWindow& console() { return *console_; }
+  TransientMessage& transientMessage() { return *transient_; }
+  ImageListView& listView() { return *view_; }
+  StatusPanels& statusPanels() { return *status_; }
+  QPushButton& processButton() { return *cmdProcess_; }
+  bool isRunning() const;
+
+  // Menu and button commands.
+  void fuseImages();
+  void showConsole();
+  void showConfigurationInformation();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildWidgets();
+  void buildMenus();
+  QPushButton* listButton(const QString& caption, const QString& tip);
+  void loadOutputChoices();
+  void updateOutputChoice();
+  void updateRunState();
+  void saveGUIToModel();
+  void selectOutputName();
+  void showOptionsDialog();
+  void saveSettingsCommand();
+  void loadSettingsCommand();
+  void moveRows(bool up);
+  bool outputManual() const;
+  bool launchFinalImage() const;
+
+  cListRowModel list_;
+  cOrvaneSettings settings_;
+  std::shared_ptr<cOrvaneConfig> config_;
+  cBatchController batch_;
+  cMainFormController controller_;
+  std::unique_ptr<iFileDialogs> qtDialogs_;
+  iFileDialogs* dialogs_;
+
+  ImageListModel* model_ = nullptr;
+  ImageListView* view_ = nullptr;
+  std::vector<QPushButton*> listButtons_;
+  QRadioButton* optAutomatic_ = nullptr;
+  QRadioButton* optManual_ = nullptr;
+  QLineEdit* txtOutputName_ = nullptr;
+  QPushButton* cmdBrowse_ = nullptr;
+  QCheckBox* chkLaunchFinalImage_ = nullptr;
+  QPushButton* cmdConfigure_ = nullptr;
+  QPushButton* cmdProcess_ = nullptr;
+  QAction* actAdd_ = nullptr;
+  QAction* actLoad_ = nullptr;
+  QAction* actConfigure_ = nullptr;
+  std::unique_ptr<StatusPanels> status_;
+  ConsoleWindow* console_ = nullptr;
+  TransientMessage* transient_ = nullptr;
+
+  // Closing during a run: the run is stopped and the window closes once it has ended.
+  bool closeAfterRun_ = false;
+  MessageBoxHandler messagesBeforeClose_;
 };

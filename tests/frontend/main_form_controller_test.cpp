@@ -262,3 +262,21 @@ TEST_F(MainFormControllerTest, HelpSaysWhenItsPageIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HelpFilePath, BesideTheProgramElseTheInstalledPage) {
+  testsupport::TempDir prefix;
+  const std::string bin = prefix.file("bin");
+  const std::string installed = prefix.file("share/doc/orvane/help/orvanepro_help.htm");
+  ASSERT_EQ(::system(("mkdir -p '" + bin + "/help' '" + prefix.file("share/doc/orvane/help") + "'").c_str()), 0);
+  setProgramFolderOverride(bin);
+  EXPECT_EQ(cMainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");  // neither: the build layout
+  testsupport::writeFile(installed, "<html></html>");
+  EXPECT_EQ(cMainFormController::helpFilePath(), installed);
+  testsupport::writeFile(bin + "/help/orvanepro_help.htm", "<html></html>");
+  EXPECT_EQ(cMainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");
+  setProgramFolderOverride("");
+}
+
+}  // namespace

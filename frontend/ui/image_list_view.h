@@ -1,0 +1,27 @@
+// The image list's view: rows with multiple selection that accept files
+// dropped from a file manager.
+#pragma once
+
+#include <QStringList>
+#include <QTreeView>
+
+class ImageListView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit ImageListView(QWidget* parent = nullptr);
+
+  // Selected rows as 1-based positions, ascending.
+  std::vector<size_t> selectedPositions() const;
+  // Selects exactly these 1-based rows.
+  void selectPositions(const std::vector<size_t>& positions);
+
+ signals:
+  // Local file names of a drop, in drop order.
+  void filesDropped(const QStringList& names);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};

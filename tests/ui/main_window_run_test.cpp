@@ -1,0 +1,107 @@
+// The window with the real engine: two small brackets in batches 1 and 2.
+#include <signal.h>
+
+#include <cerrno>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "frontend/process/batch_controller.h"
+#include "frontend/ui/console_window.h"
+#include "frontend/ui/status_panels.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+class WindowRunTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    window_->config()->assignNewBatchID = true;
+    window_->addFiles({toQt(image("a1.tif", 0, 320, 240)), toQt(image("a2.tif", 2, 320, 240))});
+    window_->addFiles({toQt(image("b1.tif", 1, 320, 240)), toQt(image("b2.tif", 3, 320, 240))});
+    ASSERT_EQ(window_->list().count(), 4u);
+    ASSERT_EQ(window_->list().row(3).subItems.at(0), "2");
+    first_ = cBatchController::getAutoOutputName({files_.file("a1.tif"), files_.file("a2.tif")});
+    second_ = cBatchController::getAutoOutputName({files_.file("b1.tif"), files_.file("b2.tif")});
+    window_->show();
+  }
+
+  // Calls action at every turn of the message loop while the run goes on.
+  void duringRun(std::function<void()> action) {
+    auto* timer = new QTimer(window_.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, window_.get(), [this, timer, action] {
+      if (window_->isRunning()) action();
+      else if (window_->batch().processButtonCaption == CAPTION_IDLE && ran_) timer->stop();
+    });
+    timer->start();
+  }
+
+  void fuse() {
+    ran_ = true;
+    window_->fuseImages();
+  }
+
+  QString panel1() const { return window_->statusPanels().panel(1)->text(); }
+
+  std::string first_;
+  std::string second_;
+  bool ran_ = false;
+};
+
+TEST_F(WindowRunTest, RunShowsCancelThenCompletesBothBatches) {
+  std::set<QString> captions;
+  bool editingDisabled = true;
+  duringRun([&] {
+    captions.insert(window_->processButton().text());
+    editingDisabled = editingDisabled && !button(QStringLiteral("Add..."))->isEnabled() &&
+                      !button(QStringLiteral("Configure Settings..."))->isEnabled();
+  });
+  fuse();
+  EXPECT_TRUE(captions.count(QStringLiteral("Cancel Processing")));
+  EXPECT_TRUE(editingDisabled);
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Fuse Images"));
+  EXPECT_TRUE(button(QStringLiteral("Add..."))->isEnabled());
+  EXPECT_TRUE(window_->console().text().endsWith(QStringLiteral("\nProcessing Complete!"))) << window_->console().text().toStdString();
+  EXPECT_EQ(panel1(), QStringLiteral("Last created: ") + toQt(second_));
+  EXPECT_FALSE(window_->statusPanels().progressBar()->isVisible());
+  EXPECT_TRUE(testsupport::pathExists(first_));
+  EXPECT_TRUE(testsupport::pathExists(second_));
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(WindowRunTest, CancelDuringTheFirstBatchSkipsTheSecond) {
+  duringRun([&] {
+    if (window_->processButton().text() == QStringLiteral("Cancel Processing")) window_->processButton().click();
+  });
+  fuse();
+  EXPECT_TRUE(window_->console().text().endsWith(QStringLiteral("\nProcessing Cancelled"))) << window_->console().text().toStdString();
+  EXPECT_FALSE(testsupport::pathExists(second_));
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Fuse Images"));
+}
+
+TEST_F(WindowRunTest, ClosingDuringARunStopsTheEngineAndClosesTheWindow) {
+  pid_t child = 0;
+  duringRun([&] {
+    cProcessRunner* runner = window_->batch().runner();
+    if (runner != nullptr && runner->processId > 0 && child == 0) {
+      child = runner->processId;
+      window_->close();
+    }
+  });
+  fuse();
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(window_->isVisible());
+  // The engine was reaped: no process of that number is left.
+  EXPECT_EQ(::kill(child, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_FALSE(testsupport::pathExists(second_));
+  EXPECT_TRUE(testsupport::pathExists(programSettingsFile()));
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+}  // namespace

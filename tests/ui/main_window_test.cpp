@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+#include "frontend/ui/about_dialog.h"
+#include "frontend/ui/console_window.h"
+#include "frontend/ui/image_list_view.h"
+#include "frontend/ui/qt_hooks.h"
+#include "frontend/ui/status_panels.h"
+#include "frontend/ui/transient_message.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+struct ButtonCase {
+  const char* caption;
+  const char* tooltip;
+};
+
+TEST_F(WindowTest, EveryButtonHasItsCaptionAndTooltip) {
+  const ButtonCase cases[] = {
+      {"Add...", "Add new image file(s)"},
+      {"Remove", "Remove currently selected image file(s)"},
+      {"Move Down", "Move currently selected images down in list (Ctrl-d)"},
+      {"Move Up", "Move currently selected images up in list (Ctrl-u)"},
+      {"Assign Batch ID", "Assign a unique batch ID to currently selected images (Ctrl-b)"},
+      {"Orvane Pro decides", "Orvane automatically selects an output name"},
+      {"Specify manually:", "Manually specify output name to be used"},
+      {"Browse...", "Select an output name"},
+      {"Show final image when complete", "Launch final image using default viewer for image type"},
+      {"Configure Settings...", "Show fusion options"},
+      {"Fuse Images", "Process all currently selected images, one batch at a time"},
+  };
+  for (const ButtonCase& c : cases) {
+    QAbstractButton* b = button(QString::fromUtf8(c.caption));
+    ASSERT_NE(b, nullptr) << c.caption;
+    EXPECT_EQ(b->toolTip().toStdString(), c.tooltip) << c.caption;
+  }
+  // Access keys: the letter after '&'.
+  EXPECT_EQ(button(QStringLiteral("Assign Batch ID"))->text(), QStringLiteral("Assign &Batch ID"));
+  EXPECT_EQ(button(QStringLiteral("Browse..."))->text(), QStringLiteral("B&rowse..."));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Orvane Pro"));
+}
+
+TEST_F(WindowTest, MenusHoldTheirCommandsWithTheirShortcuts) {
+  struct MenuCase {
+    const char* menu;
+    std::vector<std::pair<const char*, const char*>> items;  // "" caption: a separator
+  };
+  const MenuCase cases[] = {
+      {"File", {{"Add Image(s)...", "Ctrl+A"}, {"", ""}, {"Save Settings...", ""}, {"Load Settings...", ""},
+                {"", ""}, {"Exit", "Ctrl+W"}}},
+      {"Tools", {{"Configure Settings...", "Ctrl+T"}, {"View Console", "Ctrl+Z"}}},
+      {"Help", {{"Help", ""}, {"", ""}, {"Configuration Information", ""}, {"About", ""}}},
+  };
+  const QList<QAction*> menus = window_->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 3);
+  for (int m = 0; m < 3; ++m) {
+    const MenuCase& c = cases[m];
+    EXPECT_EQ(menus[m]->text().remove(QLatin1Char('&')).toStdString(), c.menu);
+    const QList<QAction*> items = menus[m]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(c.items.size())) << c.menu;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->text().toStdString(), c.items[i].first) << c.menu;
+      EXPECT_EQ(items[static_cast<qsizetype>(i)]->shortcut().toString().toStdString(), c.items[i].second)
+          << c.items[i].first;
+    }
+  }
+}
+
+TEST_F(WindowTest, StartsIdleWithTheProgressBarHiddenAndTheManualNameDisabled) {
+  window_->show();
+  EXPECT_FALSE(window_->statusPanels().progressBar()->isVisible());
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Fuse Images"));
+  EXPECT_TRUE(window_->processButton().styleSheet().contains(QStringLiteral("c0c0ff")));
+  auto* manual = static_cast<QRadioButton*>(button(QStringLiteral("Specify manually:")));
+  EXPECT_FALSE(button(QStringLiteral("Browse..."))->isEnabled());
+  manual->setChecked(true);
+  EXPECT_TRUE(button(QStringLiteral("Browse..."))->isEnabled());
+  EXPECT_TRUE(window_->findChild<QLineEdit*>()->isEnabled());
+}
+
+TEST_F(WindowTest, DroppedFilesAreAddedAsOneBatch) {
+  window_->show();
+  const std::string b = image("b.tif", 1), a = image("A.tif", 2);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(toQt(b)), QUrl::fromLocalFile(toQt(a))});
+  QWidget* target = window_->listView().viewport();
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  QApplication::processEvents();
+  ASSERT_EQ(window_->list().count(), 2u);
+  EXPECT_EQ(window_->list().row(1).key, a);
+  EXPECT_EQ(window_->list().row(2).subItems.at(0), "1");
+  EXPECT_EQ(window_->listView().model()->rowCount(), 2);
+  EXPECT_EQ(window_->listView().model()->data(window_->listView().model()->index(0, 2)).toString(),
+            QStringLiteral("48"));
+  EXPECT_FALSE(window_->transientMessage().isVisible());
+  EXPECT_TRUE(window_->transientMessage().testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(WindowTest, AddDialogUsesTheImageFilterAndRemembersTheFolder) {
+  const std::string a = image("a.tif", 1);
+  dialogs_.openAnswer = std::vector<std::string>{a};
+  button(QStringLiteral("Add..."))->click();
+  ASSERT_EQ(window_->list().count(), 1u);
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  EXPECT_EQ(dialogs_.requests[0].title, "Open Image File(s)");
+  EXPECT_NE(dialogs_.requests[0].filter.find("*.JPG"), std::string::npos);
+  EXPECT_EQ(window_->settings().lastUsedDirectory, files_.path());
+}
+
+TEST_F(WindowTest, ButtonsMoveTheSelectedRows) {
+  window_->addFiles({toQt(image("a.tif", 1)), toQt(image("b.tif", 2)), toQt(image("c.tif", 3))});
+  window_->listView().selectPositions({3});
+  button(QStringLiteral("Move Up"))->click();
+  EXPECT_EQ(window_->list().row(2).key, files_.file("c.tif"));
+  EXPECT_EQ(window_->listView().selectedPositions(), (std::vector<size_t>{2}));
+  button(QStringLiteral("Assign Batch ID"))->click();
+  EXPECT_EQ(window_->list().row(2).subItems.at(0), "2");
+  button(QStringLiteral("Remove"))->click();
+  EXPECT_EQ(window_->list().count(), 2u);
+}
+
+TEST_F(WindowTest, ConfigurationInformationSaysWhenTheRawConverterIsMissing) {
+  testsupport::TempDir emptyPath;
+  ScopedEnv path("PATH", emptyPath.path());
+  window_->showConfigurationInformation();
+  const QString text = window_->console().text();
+  EXPECT_TRUE(window_->console().isVisible());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Orvane Pro ")));
+  EXPECT_TRUE(text.contains(QStringLiteral("DCRaw Location: dcraw (not installed)\n"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+}
+
+TEST_F(WindowTest, EscapeHidesAndEmptiesTheConsole) {
+  window_->batch().stdoutLog = "Writing result.tif\r\n";
+  window_->showConsole();
+  ConsoleWindow& console = window_->console();
+  EXPECT_EQ(console.text(), QStringLiteral("Writing result.tif\n"));
+  QTest::keyClick(&console, Qt::Key_Escape);
+  EXPECT_FALSE(console.isVisible());
+  EXPECT_TRUE(console.text().isEmpty());
+  EXPECT_TRUE(console.buffer().text().empty());
+}
+
+TEST_F(WindowTest, ConsoleJoinsACharacterSplitAcrossPieces) {
+  cConsoleBuffer& buffer = window_->console().buffer();
+  buffer.appendMessage("Bl\xC3");
+  buffer.appendMessage("\xBCte");
+  EXPECT_EQ(window_->console().text(), QStringLiteral("Bl\u00FCte"));
+}
+
+TEST_F(WindowTest, ClosingSavesTheProgramSettingsFile) {
+  window_->config()->jpegQuality = 61;
+  window_->show();
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  const std::string ini = testsupport::readFile(programSettingsFile());
+  EXPECT_NE(ini.find("jpegQuality=61"), std::string::npos) << ini;
+}
+
+TEST_F(WindowTest, MissingHelpPageIsReported) {
+  testsupport::TempDir elsewhere;
+  setProgramFolderOverride(elsewhere.path());
+  window_->controller().showHelp();
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_NE(boxes_.texts[0].find("Help file appears to be missing"), std::string::npos);
+}
+
+TEST(AboutBox, ShowsTitleAndVersionAndEscapeCloses) {
+  AboutDialog about;
+  about.show();
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("About Orvane Pro"));
+  QStringList texts;
+  for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Orvane Pro")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Version ") + QStringLiteral(ORVANE_VERSION)));
+  QTest::keyClick(&about, Qt::Key_Escape);
+  EXPECT_FALSE(about.isVisible());
+}
+
+}  // namespace
