@@ -262,7 +262,7 @@ TEST(OptionsDialog, DraggingAMarkerPastItsNeighbourResetsTheLevels) {
 // Screenshots of both tabs for the default and the focus-blend preset,
 // named with the device pixel ratio (run once at 100 % and once at 200 %).
 TEST(OptionsDialogScreenshot, BothTabsBothPresets) {
-  const QString folder = QStringLiteral(ORVANE_BIN_DIR "/screenshots");
+  const QString folder = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(folder);
   for (int preset : {PRESET_AUTO, PRESET_FOCUS}) {
     OptionsDialog d;
