@@ -63,6 +63,12 @@ int CollapsibleFrame::expandedHeight() const {
   return collapsedHeight() + layout()->spacing() + body_->sizeHint().height();
 }
 
+void CollapsibleFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!toggleOnDoubleClick_) return QFrame::mouseDoubleClickEvent(event);
+  toggle();
+  emit toggled();
+}
+
 void CollapsibleFrame::setBodyEnabled(bool enabled) { body_->setEnabled(enabled); }
 
 bool CollapsibleFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,8 @@ class CollapsibleFrame : public QFrame {
   int collapsedHeight() const;
   QLabel* caption() const { return caption_; }
   QLabel* arrow() const { return arrow_; }
+  // A double click anywhere on the frame toggles it too.
+  void setToggleOnDoubleClick(bool on) { toggleOnDoubleClick_ = on; }
   // Enables the controls; the caption stays usable.
   void setBodyEnabled(bool enabled);
 
@@ -31,6 +33,7 @@ class CollapsibleFrame : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void paintCaption(bool hover);
@@ -40,4 +43,5 @@ class CollapsibleFrame : public QFrame {
   QWidget* bar_;
   QWidget* body_;
   bool collapsed_ = false;
+  bool toggleOnDoubleClick_ = false;
 };

@@ -76,6 +76,7 @@ CollapsibleFrame* buildFocusFrame(OptionsWidgets& w, QObject* owner) {
 
 CollapsibleFrame* buildLevelsFrame(OptionsWidgets& w, QObject* owner, OptionsController& controller) {
   auto* frame = new CollapsibleFrame(QStringLiteral("Levels / Histogram"));
+  frame->setToggleOnDoubleClick(true);
   QGridLayout* grid = frameGrid(frame);
   auto* channels = new QHBoxLayout;
   const char* const kChannels[] = {"Red", "Green", "Blue", "RGB"};
@@ -136,5 +137,8 @@ QWidget* buildRightColumn(OptionsWidgets& w, QObject* owner, OptionsController& 
   for (CollapsibleFrame* f : {w.curveFrame, w.focusFrame, w.levelsFrame, w.noiseFrame}) layout->addWidget(f);
   layout->addStretch(1);
   scroll->setWidget(column);
+  // The tab page shows through, as it does beside the other frames.
+  scroll->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
   return scroll;
 }

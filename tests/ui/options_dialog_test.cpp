@@ -78,6 +78,8 @@ TEST(OptionsDialog, FocusPresetDisablesAndCollapsesTheCurveFrame) {
   EXPECT_FALSE(w.curveFrame->body()->isEnabled());
   EXPECT_FALSE(w.focusFrame->isCollapsed());
   EXPECT_TRUE(w.focusFrame->body()->isEnabled());
+  EXPECT_TRUE(w.autoPreview[1]->isEnabled());
+  EXPECT_FALSE(w.autoPreview[0]->isEnabled());
   EXPECT_EQ(w.weights[3]->text(), "1");
   EXPECT_FALSE(w.weights[0]->isVisible()) << "one iteration: first column hidden";
   EXPECT_EQ(w.iterationHead[1]->text(), "");
@@ -119,12 +121,31 @@ TEST(OptionsDialog, CaptionClickTogglesAFrame) {
   showAt(d, 1000, 800);
   CollapsibleFrame* levels = d.widgets().levelsFrame;
   const bool before = levels->isCollapsed();
+  const bool noiseBefore = d.widgets().noiseFrame->isCollapsed();
   EXPECT_EQ(levels->caption()->toolTip(), "Click to Expand/Collapse Frame");
   sendMouse(levels->caption(), QEvent::MouseButtonRelease, QPointF(5, 5), Qt::NoButton);
   EXPECT_NE(levels->isCollapsed(), before);
   EXPECT_EQ(levels->body()->isVisibleTo(levels), before);
   sendMouse(levels->arrow(), QEvent::MouseButtonRelease, QPointF(2, 2), Qt::NoButton);
   EXPECT_EQ(levels->isCollapsed(), before);
+  sendMouse(levels, QEvent::MouseButtonDblClick, QPointF(3, levels->height() - 3), Qt::LeftButton);
+  EXPECT_NE(levels->isCollapsed(), before) << "a double click on the levels frame toggles it";
+  sendMouse(d.widgets().noiseFrame, QEvent::MouseButtonDblClick, QPointF(3, 3), Qt::LeftButton);
+  EXPECT_EQ(d.widgets().noiseFrame->isCollapsed(), noiseBefore) << "only the levels frame";
+}
+
+TEST(OptionsDialog, CaptionTurnsGreyUnderTheMouse) {
+  OptionsDialog d;
+  showAt(d, 1000, 800);
+  QLabel* caption = d.widgets().curveFrame->caption();
+  QWidget* bar = caption->parentWidget();
+  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(192, 192, 255));
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(caption, &enter);
+  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(224, 224, 224));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(caption, &leave);
+  EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(192, 192, 255));
 }
 
 TEST(OptionsDialog, EscapeClosesWithoutApplying) {
