@@ -66,11 +66,15 @@ bool isCurveSlider(OptionSlider slider) {
 int clampToRange(double value, int minimum, int maximum, const std::string& what) {
   // Compared before any conversion, so a huge or non-numeric value never
   // reaches an integer.
-  double rounded = std::isnan(value) ? minimum : roundHalfEven(value);
   int result;
-  if (rounded < minimum) result = minimum;
-  else if (rounded > maximum) result = maximum;
-  else return static_cast<int>(rounded);
+  if (std::isnan(value)) {
+    result = minimum;
+  } else {
+    const double rounded = roundHalfEven(value);
+    if (rounded < minimum) result = minimum;
+    else if (rounded > maximum) result = maximum;
+    else return static_cast<int>(rounded);
+  }
   debugLog("updateGUIFromModel: " + what + " value " + formatDouble(value) + " outside " +
            formatInt(minimum) + ".." + formatInt(maximum) + ", using " + formatInt(result));
   return result;

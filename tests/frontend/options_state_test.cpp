@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "frontend/model/fusion_presets.h"
 #include "frontend/model/option_resets.h"
@@ -157,15 +158,17 @@ TEST(StateFromConfig, OutOfRangeValuesAreClampedWithOneLogLineEach) {
   c.curveBrightness = -9;
   c.rawCARed = 1e30f;
   c.compression = 7;
+  c.gamma = std::numeric_limits<float>::quiet_NaN();
   const OptionsState s = stateFromConfig(c);
   EXPECT_EQ(s.slider(OptionSlider::JpegQuality), 100);
   EXPECT_EQ(s.slider(OptionSlider::CurveBrightness), -50);
   EXPECT_EQ(s.slider(OptionSlider::RawAberrationRed), 10020);
   EXPECT_EQ(s.compression, 2);
+  EXPECT_EQ(s.slider(OptionSlider::Gamma), 10);
   // Everything after the bad values is still transferred.
-  EXPECT_EQ(s.slider(OptionSlider::Gamma), 22);
+  EXPECT_EQ(s.slider(OptionSlider::ExposureDiffThreshold), 33);
   EXPECT_TRUE(s.rawHalfSizePreview);
-  ASSERT_EQ(log.lines.size(), 4u);
+  ASSERT_EQ(log.lines.size(), 5u);
   EXPECT_EQ(log.lines[0], "updateGUIFromModel: curveBrightness value -90 outside -50..50, using -50");
   EXPECT_EQ(log.countContaining("jpegQuality value 150 outside 1..100, using 100"), 1);
 }
