@@ -16,6 +16,7 @@
 
 #include "frontend/process/debug_logger.h"
 #include "frontend/ui/main_window.h"
+#include "frontend/ui/options_dialog_wiring.h"
 #include "frontend/ui/qt_hooks.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) files << toQt(a);
 
   MainWindow window;
+  connectOptionsDialog(window);
   window.show();
   const bool demo = qEnvironmentVariable("ORVANEPRO_DEMO_FUSE") == QStringLiteral("1");
   QTimer::singleShot(0, &window, [&window, files, demo] {

@@ -1,0 +1,12 @@
+#include "frontend/process/list_check_sync.h"
+
+#include "frontend/model/orvane_config.h"
+#include "frontend/util/list_row_model.h"
+
+void syncListCheckMarks(const cOrvaneConfig& config, cListRowModel& list) {
+  for (const cFile& file : config.cFileCol) {
+    const size_t position = list.findKey(file.filename);
+    if (position != 0 && list.row(position).checked != (file.bUse != 0))
+      list.setChecked(position, file.bUse != 0);
+  }
+}

@@ -1,0 +1,40 @@
+// The levels widget: the histogram area (drawn by the preview) over a scale
+// line with the black, mid and white markers, which the user drags.
+#pragma once
+
+#include <QWidget>
+
+class OptionsController;
+class QLabel;
+
+class LevelsWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  LevelsWidget(OptionsController* controller, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {241, kPlotHeight + kMarkerHeight + 6}; }
+  // Marker i's rectangle in widget coordinates.
+  QRect markerRect(int marker) const;
+  // Where the scale starts and ends.
+  int scaleLeft() const;
+  int scaleRight() const;
+
+  static constexpr int kPlotHeight = 73;
+  static constexpr int kMarkerWidth = 9;
+  static constexpr int kMarkerHeight = 8;
+
+ signals:
+  void markersChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  OptionsController* controller_;
+  QLabel* calculating_;
+  double grabOffset_ = 0;
+};

@@ -1,0 +1,133 @@
+#include "frontend/ui/options_dialog.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "frontend/model/collapsible_frames.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/ui/collapsible_frame.h"
+#include "frontend/ui/options_builders.h"
+
+namespace {
+// Window geometry is stored in twips, 15 to a logical pixel.
+constexpr int kTwipsPerPixel = 15;
+}  // namespace
+
+OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Orvane Options"));
+  setModal(false);
+  setSizeGripEnabled(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 8, 0);
+  tabs_ = new QTabWidget;
+  tabs_->addTab(buildGeneralTab(w_, this, controller_), QStringLiteral("General Options/Preview"));
+  tabs_->addTab(buildAdvancedTab(w_, this), QStringLiteral("Advanced Options"));
+  layout->addWidget(tabs_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+  auto* ok = new QPushButton(QStringLiteral("OK"));
+  ok->setDefault(true);
+  for (QPushButton* b : {cancel, ok}) {
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Cancel")) + 40);
+    buttons->addWidget(b);
+  }
+  connect(ok, &QPushButton::clicked, this, &OptionsDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
+  layout->addLayout(buttons);
+
+  statusBar_ = new QStatusBar;
+  statusBar_->setSizeGripEnabled(true);
+  for (const char* key : {"status", "misc", "color"}) {
+    auto* panel = new QLabel;
+    panel->setObjectName(QString::fromLatin1(key));
+    statusBar_->addWidget(panel, key[0] == 's' ? 1 : 0);
+  }
+  layout->addWidget(statusBar_);
+
+  // Ctrl+B and Ctrl+F step through the preview history.
+  previous_ = new QAction(QStringLiteral("Previous preview"), this);
+  previous_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  next_ = new QAction(QStringLiteral("Next preview"), this);
+  next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  addAction(previous_);
+  addAction(next_);
+  connect(previous_, &QAction::triggered, this, [this] {
+    if (controller_.showPreviousPreview()) refresh();
+  });
+  connect(next_, &QAction::triggered, this, [this] {
+    if (controller_.showNextPreview()) refresh();
+  });
+
+  bindWidgets();
+  resize(900, 620);
+  load(std::make_shared<cOrvaneConfig>());
+}
+
+QLabel* OptionsDialog::statusPanel(const QString& key) const { return statusBar_->findChild<QLabel*>(key); }
+
+void OptionsDialog::load(std::shared_ptr<cOrvaneConfig> config) {
+  controller_.open(std::move(config));
+  buildPreviewChecks();
+  refresh();
+  restoreGeometryFromState();
+  arrangeFrames();
+}
+
+void OptionsDialog::accept() {
+  storeGeometryInState();
+  controller_.writeConfig();
+  emit optionsClosed();
+  QDialog::accept();
+}
+
+void OptionsDialog::reject() { QDialog::reject(); }
+
+void OptionsDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  arrangeFrames();
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  arrangeFrames();
+}
+
+void OptionsDialog::arrangeFrames() {
+  const std::array<CollapsibleFrame*, kCollapsibleFrameCount> frames = {w_.curveFrame, w_.focusFrame,
+                                                                      w_.levelsFrame, w_.noiseFrame};
+  // Measured on the tab page, as the frames' bottoms are compared with
+  // its height.
+  FrameColumn column;
+  column.top = w_.rightColumn->y();
+  column.spacing = w_.rightColumn->widget()->layout()->spacing();
+  column.collapsedHeight = frames[0]->collapsedHeight();
+  for (int i = 0; i < kCollapsibleFrameCount; ++i) column.expandedHeights[i] = frames[i]->expandedHeight();
+  const int pageHeight = tabs_->widget(0)->height();
+  const FrameFlags collapsed = arrangeCollapsibleFrames(controller_.state().fusionPreset, column, pageHeight);
+  for (int i = 0; i < kCollapsibleFrameCount; ++i) frames[i]->setCollapsed(collapsed[i]);
+}
+
+void OptionsDialog::restoreGeometryFromState() {
+  const WindowGeometry& g = controller_.state().window;
+  if (g.state == 2) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else if (g.width > 0 && g.height > 0) {
+    resize(g.width / kTwipsPerPixel, g.height / kTwipsPerPixel);
+    move(g.left / kTwipsPerPixel, g.top / kTwipsPerPixel);
+  }
+}
+
+void OptionsDialog::storeGeometryInState() {
+  WindowGeometry& g = controller_.editableState().window;
+  const QRect r = isMaximized() ? normalGeometry() : frameGeometry();
+  g = {r.width() * kTwipsPerPixel, r.height() * kTwipsPerPixel, r.x() * kTwipsPerPixel,
+       r.y() * kTwipsPerPixel, isMaximized() ? 2 : (isMinimized() ? 1 : 0)};
+}

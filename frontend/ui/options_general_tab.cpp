@@ -1,0 +1,154 @@
+// The left and middle column of the "General Options/Preview" tab: presets,
+// iteration weights, autobracketing, pyramid levels and the preview frame.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "frontend/model/options_controller.h"
+#include "frontend/ui/options_builders.h"
+#include "frontend/ui/options_widgets.h"
+#include "frontend/ui/slider_row.h"
+
+namespace {
+
+QGroupBox* buildPresets(OptionsWidgets& w) {
+  static const char* const kPresets[][2] = {
+      {"Exposure blend", "Perform exposure blending only"},
+      {"Focus blend", "Perform focus blending only"},
+      {"Custom", "User specified fusion parameters"},
+      {"Auto blend",
+       "Let Orvane decide if images should be focus blended, exposure blended, or a combination"}};
+  QGroupBox* box = makeGroup(QStringLiteral("Fusion Mode Presets"));
+  auto* layout = new QVBoxLayout(box);
+  w.preset = new QButtonGroup(box);
+  for (int i = 0; i < 4; ++i) {
+    auto* option = new QRadioButton(QString::fromLatin1(kPresets[i][0]));
+    option->setToolTip(QString::fromLatin1(kPresets[i][1]));
+    w.preset->addButton(option, i);
+    layout->addWidget(option);
+  }
+  layout->addStretch();
+  return box;
+}
+
+QGroupBox* buildWeights(OptionsWidgets& w) {
+  static const char* const kRows[][3] = {
+      {"Exposure weight:", "Weight assigned to well-exposedness measure",
+       "Weight given to exposure during this iteration"},
+      {"Contrast weight:", "Weight assigned to contrast (focus) measure",
+       "Weight given to contrast (focus) during this iteration"},
+      {"Saturation weight:", "Weight assigned to saturation measure",
+       "Weight given to saturation during this iteration"}};
+  QGroupBox* box = makeGroup(QStringLiteral("Iterations/Weights"));
+  w.weightsFrame = box;
+  auto* grid = new QGridLayout(box);
+  const QString countTip = QStringLiteral("Specify the number of fusion iterations");
+  auto* countLabel = new QLabel(QStringLiteral("Iteration Count:"));
+  countLabel->setToolTip(countTip);
+  grid->addWidget(countLabel, 0, 0);
+  w.weightRowLabels.push_back(countLabel);
+  w.iterationCount = new QButtonGroup(box);
+  auto* countRow = new QHBoxLayout;
+  for (int n : {1, 2}) {
+    auto* option = new QRadioButton(n == 1 ? QStringLiteral("One") : QStringLiteral("Two"));
+    option->setToolTip(countTip);
+    w.iterationCount->addButton(option, n);
+    countRow->addWidget(option);
+    w.weightRowLabels.push_back(option);
+  }
+  grid->addLayout(countRow, 0, 1, 1, 2);
+
+  w.iterationNumber = makeHeading(QStringLiteral("Iteration Number:"));
+  grid->addWidget(w.iterationNumber, 1, 0);
+  for (int i = 0; i < 2; ++i) {
+    w.iterationHead[i] = makeHeading(i == 0 ? QStringLiteral("One") : QStringLiteral("Two"));
+    grid->addWidget(w.iterationHead[i], 1, 1 + i, Qt::AlignHCenter);
+  }
+  for (int r = 0; r < 3; ++r) {
+    auto* label = new QLabel(QString::fromLatin1(kRows[r][0]));
+    label->setToolTip(QString::fromLatin1(kRows[r][1]));
+    grid->addWidget(label, 2 + r, 0);
+    w.weightRowLabels.push_back(label);
+    for (int col = 0; col < 2; ++col) {
+      auto* field = new QLineEdit;
+      field->setToolTip(QString::fromLatin1(kRows[r][2]));
+      field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("Maximum")) + 28);
+      w.weights[r * 2 + col] = field;
+      grid->addWidget(field, 2 + r, 1 + col);
+    }
+  }
+  auto* combineLabel = new QLabel(QStringLiteral("Combine:"));
+  grid->addWidget(combineLabel, 5, 0);
+  w.weightRowLabels.push_back(combineLabel);
+  for (int col = 0; col < 2; ++col) {
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Average"), QStringLiteral("Maximum")});
+    combo->setToolTip(QStringLiteral("Laplacian combination mode"));
+    w.combineModes[col] = combo;
+    grid->addWidget(combo, 5, 1 + col);
+  }
+  grid->setRowStretch(6, 1);
+  return box;
+}
+
+QGroupBox* buildAutobracket(OptionsWidgets& w, QObject* owner) {
+  QGroupBox* box = makeGroup(QStringLiteral("Autobracket"));
+  auto* grid = new QGridLayout(box);
+  addSliderRow(w, OptionSlider::AutobracketDarken, grid, 0, false, owner);
+  addSliderRow(w, OptionSlider::AutobracketBrighten, grid, 1, false, owner);
+  auto* stops = new QLabel(QStringLiteral("Stops:"));
+  w.autobracketText = new QLineEdit;
+  w.autobracketText->setReadOnly(true);
+  w.autobracketText->setToolTip(QStringLiteral("Autobracketing amount"));
+  stops->setToolTip(w.autobracketText->toolTip());
+  grid->addWidget(stops, 2, 0);
+  grid->addWidget(w.autobracketText, 2, 1);
+  return box;
+}
+
+QGroupBox* buildPyramidLevels(OptionsWidgets& w, QObject* owner) {
+  QGroupBox* box = makeGroup(QStringLiteral("Fusion Pyramid Levels Adjustment"));
+  auto* grid = new QGridLayout(box);
+  addSliderRow(w, OptionSlider::PyramidLevels, grid, 0, true, owner);
+  SliderRow* row = w.sliders[sliderIndex(OptionSlider::PyramidLevels)];
+  row->label()->hide();
+  row->valueField()->setToolTip(QStringLiteral("Number of pyramid levels (relative to default)"));
+  row->valueField()->setFixedWidth(row->valueField()->fontMetrics().horizontalAdvance(
+                                       QStringLiteral("-10 (fewer)")) + 16);
+  return box;
+}
+
+QGroupBox* buildPreview(OptionsWidgets& w) {
+  QGroupBox* box = makeGroup(QStringLiteral("Preview"));
+  w.previewFrame = box;
+  auto* layout = new QVBoxLayout(box);
+  w.previewFiles = new QVBoxLayout;
+  layout->addLayout(w.previewFiles);
+  layout->addStretch();
+  return box;
+}
+
+}  // namespace
+
+QWidget* buildGeneralTab(OptionsWidgets& w, QObject* owner, OptionsController& controller) {
+  auto* page = new QWidget;
+  auto* columns = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  auto* top = new QHBoxLayout;
+  top->addWidget(buildPresets(w));
+  top->addWidget(buildWeights(w), 1);
+  left->addLayout(top);
+  left->addWidget(buildAutobracket(w, owner));
+  left->addWidget(buildPyramidLevels(w, owner));
+  left->addWidget(buildPreview(w), 1);
+  columns->addLayout(left, 1);
+  columns->addWidget(buildRightColumn(w, owner, controller));
+  return page;
+}

@@ -1,0 +1,71 @@
+// The widgets of the options dialog that show a value, gathered so the tab
+// builders can create them and the dialog can bind them.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "frontend/model/option_resets.h"
+#include "frontend/model/option_sliders.h"
+
+class CollapsibleFrame;
+class CurvePlot;
+class LevelsWidget;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+class SliderRow;
+
+struct OptionsWidgets {
+  std::array<SliderRow*, kOptionSliderCount> sliders{};
+  QLineEdit* autobracketText = nullptr;
+
+  QButtonGroup* preset = nullptr;
+  QButtonGroup* iterationCount = nullptr;  // ids 1 and 2
+  QGroupBox* weightsFrame = nullptr;
+  QLabel* iterationNumber = nullptr;           // "Iteration Number:"
+  std::array<QLabel*, 2> iterationHead{};      // "One", "Two"
+  std::array<QLineEdit*, 6> weights{};         // exposure 1, 2, contrast 1, 2, saturation 1, 2
+  std::array<QComboBox*, 2> combineModes{};
+  std::vector<QWidget*> weightRowLabels;       // the row captions and the "Iteration Count:" row
+
+  QGroupBox* previewFrame = nullptr;
+  QVBoxLayout* previewFiles = nullptr;         // holds one check box per file
+  std::vector<QCheckBox*> previewChecks;
+
+  CollapsibleFrame* curveFrame = nullptr;
+  CollapsibleFrame* focusFrame = nullptr;
+  CollapsibleFrame* levelsFrame = nullptr;
+  CollapsibleFrame* noiseFrame = nullptr;
+  QScrollArea* rightColumn = nullptr;       // holds the four frames
+  CurvePlot* curvePlot = nullptr;
+  LevelsWidget* levelsWidget = nullptr;
+  QLabel* levelsCaption = nullptr;
+  std::array<QCheckBox*, 2> autoPreview{};     // curve, levels
+  std::array<QCheckBox*, 4> channels{};        // Red, Green, Blue, RGB
+  QCheckBox* focusUpperLevels = nullptr;
+  QButtonGroup* focusNRTiming = nullptr;
+  QCheckBox* nrLuma = nullptr;
+  QCheckBox* nrChroma = nullptr;
+
+  QButtonGroup* bitDepth = nullptr;
+  QComboBox* compression = nullptr;
+  QButtonGroup* colorSpace = nullptr;
+  QCheckBox* keepFocusBlended = nullptr;
+  QCheckBox* wrap360 = nullptr;
+  QCheckBox* assignNewBatchID = nullptr;
+  QComboBox* rawHighlight = nullptr;
+  QComboBox* rawInterpolation = nullptr;
+  QCheckBox* rawWhiteBalance = nullptr;
+  QCheckBox* raw16Bit = nullptr;
+  QCheckBox* rawHalfSize = nullptr;
+
+  std::vector<std::pair<QPushButton*, ResetGroup>> resetButtons;
+};

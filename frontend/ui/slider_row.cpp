@@ -1,0 +1,60 @@
+#include "frontend/ui/slider_row.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+
+SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withValueField, QObject* parent)
+    : QObject(parent), id_(slider) {
+  const OptionSliderSpec& spec = sliderSpec(slider);
+  label_ = new QLabel(QString::fromUtf8(spec.label).trimmed());
+  slider_ = new QSlider(Qt::Horizontal);
+  slider_->setRange(spec.minimum, spec.maximum);
+  slider_->setSingleStep(spec.smallChange);
+  slider_->setPageStep(spec.largeChange);
+  slider_->setTickInterval(spec.tickFrequency);
+  slider_->setTickPosition(QSlider::TicksBelow);
+  slider_->setMinimumWidth(110);
+  const QString tip = QString::fromUtf8(spec.toolTip);
+  slider_->setToolTip(tip);
+  grid->addWidget(label_, row, 0);
+  grid->addWidget(slider_, row, 1);
+  if (withValueField) {
+    value_ = new QLineEdit;
+    value_->setReadOnly(true);
+    value_->setToolTip(tip);
+    value_->setFixedWidth(value_->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000")) + 12);
+    grid->addWidget(value_, row, 2);
+  }
+  connect(slider_, &QSlider::valueChanged, this, [this](int v) {
+    if (onMoved) onMoved(id_, v);
+  });
+  // The release event, not sliderReleased: a click on the groove moves the
+  // slider without ever pressing its handle.
+  slider_->installEventFilter(this);
+}
+
+bool SliderRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == slider_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && onReleased) {
+    // The press (handle drag or groove click) has already set the value.
+    onReleased(id_);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void SliderRow::show(int value, const QString& text) {
+  const QSignalBlocker block(slider_);
+  slider_->setValue(value);
+  if (value_ && value_->text() != text) value_->setText(text);
+}
+
+void SliderRow::setEnabled(bool enabled) {
+  label_->setEnabled(enabled);
+  slider_->setEnabled(enabled);
+  if (value_) value_->setEnabled(enabled);
+}

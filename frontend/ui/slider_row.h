@@ -1,0 +1,42 @@
+// One slider of the options dialog with its label and value field, built
+// from the slider table. The row reports the user's moves and the release
+// of the mouse (also after a click on the groove); values set from code
+// report nothing.
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+#include "frontend/model/option_sliders.h"
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+class SliderRow : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds label, slider and (when withValueField) value field to row of grid.
+  SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withValueField, QObject* parent);
+
+  std::function<void(OptionSlider, int)> onMoved;
+  std::function<void(OptionSlider)> onReleased;
+
+  void show(int value, const QString& text);
+  void setEnabled(bool enabled);
+  QSlider* slider() const { return slider_; }
+  QLineEdit* valueField() const { return value_; }
+  QLabel* label() const { return label_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  OptionSlider id_;
+  QLabel* label_;
+  QSlider* slider_;
+  QLineEdit* value_ = nullptr;
+};
