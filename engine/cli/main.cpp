@@ -2,7 +2,9 @@
 // run, then analyses the images and fuses them.
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
+#include <new>
 
 #include "engine/cli/command_line.h"
 #include "engine/cli/params.h"
@@ -26,10 +28,22 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// Memory that runs out anywhere (a list, a name, a helper's state) ends
+// the run with the same line as a pixel buffer that cannot be had, and
+// with its temporary files removed.
+void onMemoryExhausted() {
+  std::set_new_handler(nullptr);
+  fatalError("Insufficient memory available to continue");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   keepFreedBuffersForReuse();
+  std::set_new_handler(onMemoryExhausted);
+  // A reader that goes away makes the next console write fail, which ends
+  // the run tidily; the signal would end it with its files left behind.
+  std::signal(SIGPIPE, SIG_IGN);
   // A parent process must see every progress mark at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   printBanner();
