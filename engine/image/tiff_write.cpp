@@ -68,7 +68,8 @@ int writeScanlines(TIFF* handle, int height, void* row, const RowMaker& makeRow)
 
 void writeTiffFile(const std::string& path, const void* pixels, int width, int height,
                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                   const Region* region, int compression, uint32_t rowsPerStrip) {
+                   const Region* region, int compression, uint32_t rowsPerStrip,
+                   const std::string* description = nullptr) {
   const FileLayout layout = fileLayoutOf(outBytes);
   if (offsetMode != 0 && outBytes != 8) fatalError("Unsupported bit shift operation\n");
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
@@ -92,6 +93,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   TIFFSetField(handle, TIFFTAG_YPOSITION, place.y / 150.0f);
   TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
   TIFFSetField(handle, TIFFTAG_YRESOLUTION, 150.0f);
+  if (description != nullptr) TIFFSetField(handle, TIFFTAG_IMAGEDESCRIPTION, description->c_str());
 
   if (compression != TIFF_COMPRESSION_NONE) {
     if (TIFFSetField(handle, TIFFTAG_COMPRESSION, compression) != 1) {
@@ -151,6 +153,13 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
                     const Region* region) {
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
                 region, gParams.compression, 1);
+}
+
+void writeDescribedTiffImage(const std::string& path, const void* pixels, int width, int height,
+                             int pixelBytes, const Region& region,
+                             const std::string& description) {
+  writeTiffFile(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, &region,
+                gParams.compression, 1, &description);
 }
 
 void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
