@@ -10,7 +10,7 @@
 
 namespace {
 
-double gigabytes(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0); }
+double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 // Area spanned by every region but the one at `skip`.
 double spanWithout(const std::vector<Region>& regions, size_t skip) {
@@ -65,8 +65,8 @@ void checkCanvasFits(const Region& canvas, const std::vector<Region>& regions,
   if (needed <= available || inputs.empty()) return;
   const size_t culprit = std::min(inputWideningCanvas(regions), inputs.size() - 1);
   char sizes[160];
-  std::snprintf(sizes, sizeof sizes, "%dx%d pixels needs %.1f GB of memory, more than the %.1f GB available",
-                canvas.width, canvas.height, gigabytes(needed), gigabytes(available));
+  std::snprintf(sizes, sizeof sizes, "%dx%d pixels needs %.0f MB of memory, more than the %.0f MB available",
+                canvas.width, canvas.height, megabytes(needed), megabytes(available));
   fatalError("The output canvas of " + std::string(sizes) + " (made so large by the placement of " +
              inputs[culprit] + ")");
 }
