@@ -22,7 +22,15 @@ std::atomic<bool> gAtLineStart{true};
 // termination signal would: its temporary files are removed first.
 void writeToConsole(const char* data, size_t size) {
   if (size == 0) return;
-  if (std::fwrite(data, 1, size, stdout) != size && errno == EPIPE) endRunAsTerminated();
+  // Standard output is unbuffered: straight to the descriptor, where a
+  // failure and its reason are seen at once.
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) endRunAsTerminated();
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
   gAtLineStart.store(data[size - 1] == '\n');
 }
 

@@ -3,6 +3,8 @@
 // folder of its own that can be checked for leftovers.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,29 @@ class Scratch {
   // The engine's private temporary folder under tmp().
   std::string privateDir() const { return tmp() + "/orvane-" + std::to_string(geteuid()); }
   std::vector<std::string> leftovers() const { return testsupport::listDir(privateDir()); }
+
+  // Starts the engine in the scratch folder with its temporary folder in
+  // tmp(), its output on outputFd (or /dev/null when -1), and an address
+  // space limit of limitBytes when not 0. Returns the child's id.
+  pid_t start(std::vector<std::string> args, int outputFd = -1, rlim_t limitBytes = 0) const {
+    args.insert(args.begin(), ORVANE_BIN);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("TMPDIR", tmp().c_str(), 1);
+    if (chdir(dir_.path().c_str()) != 0) _exit(126);
+    const int out = outputFd >= 0 ? outputFd : open("/dev/null", O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    if (limitBytes != 0) {
+      const rlimit limit{limitBytes, limitBytes};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
 
   // Runs the engine in the scratch folder with its temporary folder in tmp().
   testsupport::RunResult run(std::vector<std::string> args) const {
