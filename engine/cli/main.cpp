@@ -4,10 +4,9 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "engine/cli/command_line.h"
+#include "engine/cli/memory_exhaustion.h"
 #include "engine/cli/params.h"
 #include "engine/cli/prepare_run.h"
 #include "engine/cli/texts.h"
@@ -16,7 +15,6 @@
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/image/image_utils.h"
-#include "engine/image/run_temp_files.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -30,30 +28,11 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-// Memory set aside at start, given back when memory runs out so that the
-// fatal line and the clean-up have some to work with.
-void* gMemoryReserve = nullptr;
-
-// Memory that runs out anywhere (a list, a name, a helper's state) ends
-// the run with the same line as a pixel buffer that cannot be had, and
-// with its temporary files removed.
-void onMemoryExhausted() {
-  if (gMemoryReserve == nullptr) {
-    // Out again while reporting: end without more words, files removed.
-    deleteRegisteredTempFiles();
-    std::_Exit(1);
-  }
-  std::free(gMemoryReserve);
-  gMemoryReserve = nullptr;
-  fatalError("Insufficient memory available to continue");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   keepFreedBuffersForReuse();
-  gMemoryReserve = std::malloc(size_t{4} << 20);
-  std::set_new_handler(onMemoryExhausted);
+  endRunTidilyWhenMemoryRunsOut();
   // A reader that goes away makes the next console write fail, which ends
   // the run tidily; the signal would end it with its files left behind.
   std::signal(SIGPIPE, SIG_IGN);
