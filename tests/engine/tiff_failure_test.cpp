@@ -76,7 +76,7 @@ TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
         gParams.compression = 1;
         writeRawImage(path, pixels.data(), 64, 64, 8);
       },
-      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
+      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
   EXPECT_FALSE(pathExists(path));
 }
 
