@@ -83,7 +83,8 @@ void runIterations() {
   }
 
   // The result takes its name only when it is complete.
-  const std::string staging = beginResultFile(p.outputName);
+  const std::string target = resultTarget(p.outputName);
+  const std::string staging = beginResultFile(target);
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
     consolePrintf("Iteration 2: No images remain to be fused\n");
     renameOver(finalList[0].name, staging);
@@ -103,7 +104,7 @@ void runIterations() {
   }
 
   if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging);
-  finishResultFile(staging, p.outputName);
+  finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
   waitForTempFileDeletions();

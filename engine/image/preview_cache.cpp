@@ -1,5 +1,6 @@
 #include "engine/image/preview_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -24,7 +25,26 @@ std::string cacheSourceIdentity(const std::string& path, const std::string& extr
   return identity;
 }
 
+namespace {
+
+// A regular file that begins like a TIFF; checked first so that libtiff
+// has nothing to complain about for the common missing cache file.
+bool looksLikeTiff(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  unsigned char head[4] = {0, 0, 0, 0};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool read4 = regular && read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+  close(fd);
+  return read4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42));
+}
+
+}  // namespace
+
 bool cacheIsCurrent(const std::string& cacheName, const std::string& identity) {
+  if (!looksLikeTiff(cacheName)) return false;
   // Opened without the engine's fatal handling: a broken file is no error
   // here, only a cache to be made again.
   TIFF* handle = TIFFOpen(cacheName.c_str(), "r");

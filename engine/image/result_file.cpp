@@ -1,9 +1,11 @@
 #include "engine/image/result_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/image/image_utils.h"
@@ -16,6 +18,16 @@ namespace {
 constexpr size_t kShownBaseBytes = 200;
 
 }  // namespace
+
+std::string resultTarget(const std::string& name) {
+  struct stat info {};
+  if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
+}
 
 std::string beginResultFile(const std::string& finalName) {
   const size_t cut = finalName.rfind('/');

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// The file a result named name replaces: the target of a symbolic link
+// (the link stays as it is), else name itself.
+std::string resultTarget(const std::string& name);
+
 // A fresh name in finalName's folder for the result in the making (hidden,
 // unique to this process), registered as a temporary file of the run so
 // that any end of the run other than finishResultFile removes it.

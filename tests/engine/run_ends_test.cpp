@@ -151,6 +151,24 @@ TEST(RunEnd, ResultIsCreatedWithTheUmask) {
   }
 }
 
+// An output name that is a symbolic link: the file it points to takes the
+// result, the link stays, as when the result was written through it.
+TEST(RunEnd, ResultReplacesTheFileALinkPointsTo) {
+  Scratch s;
+  programrun::writeFrame(s.file("a.jpg"), -40);
+  programrun::writeFrame(s.file("b.jpg"), 40);
+  mkdir(s.file("results").c_str(), 0700);
+  testsupport::writeFile(s.file("results/real.tif"), "earlier");
+  ASSERT_EQ(symlink("results/real.tif", s.file("link.tif").c_str()), 0);
+  const testsupport::RunResult r = s.run({"-o", "link.tif", "a.jpg", "b.jpg"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  struct stat info {};
+  ASSERT_EQ(lstat(s.file("link.tif").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(fixtures::readTiff(s.file("results/real.tif")).ok);
+  EXPECT_EQ(testsupport::listDir(s.file("results")), std::vector<std::string>{"real.tif"});
+}
+
 // Under an address-space limit a run either completes or ends with the
 // memory line, never by an abort, and leaves no temporary file.
 TEST(RunEnd, MemoryLimitEndsWithTheMemoryLineOrAResult) {
