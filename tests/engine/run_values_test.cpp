@@ -56,16 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A position tag far from the others: refused at once, naming the canvas
 // and the input, instead of taking all memory and minutes before failing.
 TEST(Program, CanvasLargerThanMemoryIsRefusedAtOnce) {
-  for (const int32_t far : {2000000000, 2147483000}) {
+  for (const int32_t far : {2000000000, 2147483520}) {
     SCOPED_TRACE(far);
     Scratch s;
     const auto pattern = [](int x, int y, int c) { return (x * 5 + y * 3 + c * 40) % 256; };
     fixtures::writeTiff(s.file("near.tif"), Region{0, 0, 32, 24}, 3, pattern);
-    fixtures::writeTiff(s.file("far.tif"), Region{far, 0, 32, 24}, 3, pattern);
+    fixtures::writeTiff(s.file("far.tif"), Region{far, 0, 100, 24}, 3, pattern);
     fixtures::writeTiff(s.file("other.tif"), Region{10, 4, 32, 24}, 3, pattern);
     const testsupport::RunResult r = s.run({"-o", "r.tif", "near.tif", "far.tif", "other.tif"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    // (The position passes through a float of inches: the width is near far + 32.)
+    // (The position passes through a float of inches: the width is near far + 100.)
     EXPECT_TRUE(contains(r.output, "\nFatal Error: The output canvas of " + std::to_string(far).substr(0, 7)))
         << r.output;
     EXPECT_TRUE(contains(r.output, "x28 pixels needs ")) << r.output;
