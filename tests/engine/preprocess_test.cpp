@@ -13,6 +13,7 @@
 #include "engine/image/preprocess.h"
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
+#include "tests/engine/program_run_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -138,12 +139,6 @@ TEST_F(PreprocessTest, PreviewCacheIsWrittenOnceAndReadLater) {
   EXPECT_EQ(second[(1 * 10 + 1) * 3], (4 * 3 + 3 * 5) % 256);
 }
 
-// Sets the modification time of path to `seconds` after the epoch.
-void setModificationTime(const std::string& path, time_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // Another photo of the same size under the same name, or the same bytes
 // with another time stamp: the cache must not show the old picture.
 TEST_F(PreprocessTest, ReplacedInputOfTheSameSizeIsShrunkAgain) {
@@ -151,10 +146,10 @@ TEST_F(PreprocessTest, ReplacedInputOfTheSameSizeIsShrunkAgain) {
   const Region canvas{0, 0, 10, 8};
   std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8);
   fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 50; });
-  setModificationTime(path, 1000000);
+  ASSERT_TRUE(programrun::setModificationTime(path, 1000000));
   capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
   fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 90; });
-  setModificationTime(path, 2000000);
+  ASSERT_TRUE(programrun::setModificationTime(path, 2000000));
   std::string out = capturedStdout(
       [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
   EXPECT_EQ(out, ">");

@@ -69,6 +69,13 @@ class Scratch {
   testsupport::TempDir dir_;
 };
 
+// Sets the access and modification time of path to `seconds` after the
+// epoch (a replaced photo must look replaced, whatever the clock does).
+inline bool setModificationTime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -16,11 +16,6 @@ namespace {
 
 using programrun::Scratch;
 
-void setModificationTime(const std::string& path, time_t seconds) {
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 std::vector<std::string> cacheFiles(const Scratch& s) {
   std::vector<std::string> found;
   for (const std::string& name : s.leftovers())
@@ -38,13 +33,13 @@ TEST(PreviewCache, ShowsTheInputsAsTheyAreNow) {
   Scratch s;
   programrun::writeFrame(s.file("a.jpg"), -50, 96, 80);
   programrun::writeFrame(s.file("b.jpg"), 50, 96, 80);
-  setModificationTime(s.file("a.jpg"), 1000000);
+  ASSERT_TRUE(programrun::setModificationTime(s.file("a.jpg"), 1000000));
   preview(s, "first.jpg");
   ASSERT_FALSE(cacheFiles(s).empty());
 
   // Another photo of the same size under the same name.
   fixtures::writeJpegFile(s.file("a.jpg"), 96, 80, [](int x, int y, int c) { return (x * y + c * 70) % 256; });
-  setModificationTime(s.file("a.jpg"), 2000000);
+  ASSERT_TRUE(programrun::setModificationTime(s.file("a.jpg"), 2000000));
   const std::string again = preview(s, "again.jpg");
   for (const std::string& cache : cacheFiles(s)) std::remove(cache.c_str());
   const std::string fresh = preview(s, "fresh.jpg");
