@@ -52,8 +52,7 @@ TEST_P(InputNames, EveryInputIsFusedFromItsOwnFiles) {
   // (A file created and deleted there would still change its time.)
   const std::string trap = s.file("trap");
   mkdir(trap.c_str(), 0700);
-  const timespec old[2] = {{1000000, 0}, {1000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, trap.c_str(), old, 0), 0);
+  ASSERT_TRUE(programrun::setModificationTime(trap, 1000000));
   symlink(trap.c_str(), (s.privateDir() + "/Trip").c_str());
   symlink(trap.c_str(), (s.privateDir() + "/12").c_str());
 
