@@ -122,6 +122,11 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
 
   // Channel 0 (green or luma) alone decides whether anything changes.
   if (fix[0].shift == 0 && fix[0].scale == 1.0f) return;
+  // In RGB, separate pairs per channel would add up to a colour cast over
+  // the collapse steps of a focus stack; green's pair on all three keeps
+  // the hue. The YCC chroma channels are centred on mid-scale and keep
+  // their own pairs.
+  if (gParams.colorspace == 0) fix[1] = fix[2] = fix[0];
 
   forPixelBlocks(count,
                  [&](size_t begin, size_t end) { correctChannels(pixels, begin, end, fix); });

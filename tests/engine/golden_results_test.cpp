@@ -183,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"bracket_noise", "bracket", {"-nb", "-nl", "1", "-nc", "1"}, "r.tif", 0xa95ae930786b888bULL},
         GoldenCase{"bracket_16bit", "bracket", {"-a", "16"}, "r.tif", 0x8dc368fe80c0b696ULL},
         GoldenCase{"bracket_hybrid_u4", "bracket", {"--wMode", "2", "-u", "4"}, "r.tif", 0x8159b15e6ae8ff78ULL},
-        GoldenCase{"bracket_maximum", "bracket", {"--wMode", "1", "-t", "0.5"}, "r.tif", 0x5cf54c0c15d2c449ULL},
+        GoldenCase{"bracket_maximum", "bracket", {"--wMode", "1", "-t", "0.5"}, "r.tif", 0xd802f0786ac5b4f7ULL},
         GoldenCase{"bracket_jpeg", "bracket", {}, "r.jpg", 0x808a4f53a4874336ULL},
-        GoldenCase{"groups", "bracket_pairs", {}, "r.tif", 0x5d9d37cdbc309c36ULL},
-        GoldenCase{"groups_kept", "bracket_pairs", {"-f"}, "r.tif", 0x5d9d37cdbc309c36ULL},
-        GoldenCase{"groups_16bit", "bracket_pairs", {"-a", "16"}, "r.tif", 0x98faf754b973b92bULL},
+        GoldenCase{"groups", "bracket_pairs", {}, "r.tif", 0xe97ff8c27b9deef0ULL},
+        GoldenCase{"groups_kept", "bracket_pairs", {"-f"}, "r.tif", 0xe97ff8c27b9deef0ULL},
+        GoldenCase{"groups_16bit", "bracket_pairs", {"-a", "16"}, "r.tif", 0xdc451d29ed16ce8eULL},
         GoldenCase{"focus_blend", "focus", kFocus, "r.tif", 0x86c0d6dfddf4e416ULL},
         GoldenCase{"focus_debug_files", "focus", {"-d", "-f", "--compression", "LZW"}, "r.tif", 0x86c0d6dfddf4e416ULL},
         GoldenCase{"large_default", "bracket_large", {}, "r.tif", 0x006428694f18166eULL},
@@ -197,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"large_noise_end", "bracket_large", {"-nb", "-nl", "1", "-nc", "1"}, "r.tif", 0x3d8be6e15635cf8aULL},
         GoldenCase{"large_focus", "focus_large", kFocus, "r.tif", 0x1ae96c29c2d4124cULL},
         GoldenCase{"house_default", "house", {}, "r.tif", 0x2079d8d0cbbad1f8ULL},
-        GoldenCase{"house_focus", "house", kFocus, "r.tif", 0x5fad6a93f4982e3dULL},
-        GoldenCase{"pcb_default", "pcb", {}, "r.tif", 0x55e9b5f85b6fb4e1ULL},
-        GoldenCase{"pcb_focus", "pcb", kFocus, "r.tif", 0x55e9b5f85b6fb4e1ULL}),
+        GoldenCase{"house_focus", "house", kFocus, "r.tif", 0xd5af24e8bf8e78f0ULL},
+        GoldenCase{"pcb_default", "pcb", {}, "r.tif", 0xce5b53ecc05fb691ULL},
+        GoldenCase{"pcb_focus", "pcb", kFocus, "r.tif", 0xce5b53ecc05fb691ULL}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

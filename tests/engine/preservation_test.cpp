@@ -18,6 +18,11 @@ class ConstrainChannels : public testing::Test {
   FusionParams saved_;
 };
 
+// Value of v after the engine's shift and scale (truncated toward zero).
+int corrected(int v, int shift, float scale) {
+  return static_cast<int>(static_cast<double>(v + shift) * static_cast<double>(scale));
+}
+
 // Three covered pixels whose g values span -500..17000.
 std::vector<WorkPixel> spanImage() {
   return {{1000, -500, 1000, ALPHA_OPAQUE},
@@ -31,9 +36,10 @@ TEST_F(ConstrainChannels, FullStrengthMapsRangeOntoWorkingRange) {
   EXPECT_EQ(px[0].g, 0);
   EXPECT_EQ(px[1].g, static_cast<int>((8000 + 500) * (16383.0f / 17500.0f)));
   EXPECT_EQ(px[2].g, 16382);  // the float scale times 17500 lies below 16383
-  // r and b lie within range: shift 0, scale 1.
-  EXPECT_EQ(px[0].r, 1000);
-  EXPECT_EQ(px[2].b, 1000);
+  // r and b lie within range but take g's shift and scale, so the hue
+  // stays.
+  EXPECT_EQ(px[0].r, corrected(1000, 500, 16383.0f / 17500.0f));
+  EXPECT_EQ(px[2].b, corrected(1000, 500, 16383.0f / 17500.0f));
   EXPECT_EQ(px[0].a, ALPHA_OPAQUE);
 }
 
@@ -81,12 +87,35 @@ TEST_F(ConstrainChannels, ChannelZeroInRangeLeavesImageUnchanged) {
   }
 }
 
-TEST_F(ConstrainChannels, OtherChannelsCorrectedWhenChannelZeroDecides) {
-  std::vector<WorkPixel> px = {{20000, -500, 0, ALPHA_OPAQUE}, {0, 17000, 0, ALPHA_OPAQUE}};
+// Pixels whose r reaches 20000 and whose g spans -500..17000.
+std::vector<WorkPixel> redOvershoot() {
+  return {{20000, -500, 0, ALPHA_OPAQUE}, {0, 17000, 0, ALPHA_OPAQUE}};
+}
+
+TEST_F(ConstrainChannels, RgbChannelsAllTakeChannelZeroCorrection) {
+  gParams.colorspace = 0;
+  std::vector<WorkPixel> px = redOvershoot();
   constrainChannels(px.data(), px.size(), 1.0f);
-  // r: black 0, white 20000, scale 16383/20000.
-  EXPECT_EQ(px[0].r, static_cast<int>(20000 * (16383.0f / 20000.0f)));
+  const float scale = 16383.0f / 17500.0f;
+  // r keeps its overshoot (no clamping follows), scaled like g.
+  EXPECT_EQ(px[0].r, corrected(20000, 500, scale));
+  EXPECT_EQ(px[0].b, corrected(0, 500, scale));
+  EXPECT_EQ(px[1].r, corrected(0, 500, scale));
+  // Equal shift and scale keep the differences between channels in
+  // proportion.
+  EXPECT_NEAR(px[0].r - px[0].b, 20000 * scale, 1.0);
+}
+
+TEST_F(ConstrainChannels, YccChannelsKeepTheirOwnCorrection) {
+  gParams.colorspace = 1;
+  std::vector<WorkPixel> px = redOvershoot();
+  constrainChannels(px.data(), px.size(), 1.0f);
+  EXPECT_EQ(px[0].g, 0);
+  // r: black 0, white 20000, scale 16383/20000; b: within range.
+  EXPECT_EQ(px[0].r, corrected(20000, 0, 16383.0f / 20000.0f));
   EXPECT_LE(px[0].r, 16383);
+  EXPECT_EQ(px[0].b, 0);
+  EXPECT_EQ(px[1].b, 0);
 }
 
 TEST_F(ConstrainChannels, UncoveredPixelsIgnoredForStatisticsButCorrected) {
