@@ -3,8 +3,6 @@
 // relative exposure is estimated.
 #include "engine/fusion/driver.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -22,6 +20,7 @@
 #include "engine/image/parallel_rows.h"
 #include "engine/image/preprocess.h"
 #include "engine/image/run_temp_files.h"
+#include "engine/image/thread_budget.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -120,7 +119,7 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
 // TIFF debug log, whose lines would interleave; temporary and cache files
 // of its own for every image; and memory to spare: the buffers of every
 // extra worker (canvas, weight map, two level-1 spares: about 14 bytes a
-// canvas pixel) may take an eighth of the machine's memory in all.
+// canvas pixel) may take the parallel memory budget in all.
 int analysisWorkers(const ImageList& list) {
   if (list.count() < 2 || gParams.traceMemory || tiffDebugLogEnabled()) return 1;
   std::set<std::string> names;
@@ -130,9 +129,8 @@ int analysisWorkers(const ImageList& list) {
   }
   const double pixels =
       static_cast<double>(gParams.canvas.width) * static_cast<double>(gParams.canvas.height);
-  const double memory =
-      static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  const int affordable = 1 + static_cast<int>(std::min(memory / 8 / (14 * pixels + 1), 64.0));
+  const int affordable =
+      1 + static_cast<int>(std::min(parallelMemoryBudget() / (14 * pixels + 1), 64.0));
   return std::max(1, std::min({rowRangeThreads(), list.count(), affordable}));
 }
 

@@ -27,7 +27,7 @@ class LevelWriter {
  public:
   LevelWriter()
       : background_(!gParams.traceMemory && !tiffDebugLogEnabled() && workSplittingAllowed() &&
-                    std::thread::hardware_concurrency() > 1) {}
+                    rowRangeThreads() > 1) {}
   ~LevelWriter() { wait(); }
   LevelWriter(const LevelWriter&) = delete;
   LevelWriter& operator=(const LevelWriter&) = delete;

@@ -1,4 +1,4 @@
-// Row ranges on a small pool of threads that live as long as the process:
+// Row ranges on a pool of threads that live as long as the process:
 // a run splits hundreds of small jobs, and starting threads for each of
 // them cost more than the work on small images. The calling thread takes
 // the last range. A job that arrives while the pool is busy (a call from
@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "engine/image/thread_budget.h"
 
 namespace {
 
@@ -97,11 +99,7 @@ SingleThreadScope::SingleThreadScope() : outer_(tSingleThread) { tSingleThread =
 SingleThreadScope::~SingleThreadScope() { tSingleThread = outer_; }
 bool workSplittingAllowed() { return !tSingleThread; }
 
-int rowRangeThreads() {
-  static const int threads = static_cast<int>(
-      std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  return threads;
-}
+int rowRangeThreads() { return processThreadCount(); }
 
 void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin, int end)>& work) {
   if (rows <= 0) return;

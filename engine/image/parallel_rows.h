@@ -7,7 +7,7 @@
 #include <functional>
 
 // Calls work(begin, end) for consecutive row ranges that cover 0..rows-1,
-// on up to as many threads as the machine has cores (at most 4). Small
+// on up to rowRangeThreads() threads (see thread_budget.h). Small
 // jobs (fewer than about 64 K units of work in all, rowUnits per row) run
 // in the calling thread as one range. Returns when every part is done.
 void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin, int end)>& work);
