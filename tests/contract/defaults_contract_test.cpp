@@ -1,0 +1,259 @@
+// The front end and the engine keep their defaults apart (the front end's
+// configuration, the engine's parameter record). Here a configuration goes
+// through the front end's command builder and then through the engine's
+// own option scan and validation, and every engine parameter must equal
+// the configuration's value for it; where the front end sends nothing, the
+// engine's default must be the front end's default too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/cli/command_line.h"
+#include "engine/cli/params.h"
+#include "engine/cli/validate.h"
+#include "frontend/model/engine_command.h"
+#include "frontend/model/fusion_presets.h"
+#include "frontend/model/options_state.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/model/orvane_settings.h"
+#include "frontend/util/program_paths.h"
+#include "tests/frontend/config_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::vector<std::string> kInputs = {"/photos/a.tif", "/photos/b.tif"};
+const std::string kOutput = "/photos/result.tif";
+
+bool isFocusPreset(int preset) { return preset == 1 || preset == 3; }
+
+// What the engine made of a command: its parameters after the scan and
+// validation, and the lines validation printed.
+struct EngineView {
+  ScanResult scan;
+  FusionParams params;
+  std::string validationLines;
+};
+
+EngineView engineViewOf(const EngineCommand& cmd) {
+  std::vector<const char*> argv;
+  for (const std::string& arg : cmd.argv) argv.push_back(arg.c_str());
+  EngineView view;
+  view.scan = scanArguments(static_cast<int>(argv.size()), argv.data());
+  // The order of a run: the silent normalisation of run preparation, the
+  // bracketing check, then the range checks.
+  testing::internal::CaptureStdout();
+  normalizeWeights();
+  validateBracketing();
+  validateParameters();
+  view.validationLines = testing::internal::GetCapturedStdout();
+  view.params = gParams;
+  gParams = FusionParams{};
+  return view;
+}
+
+// The triple the engine fuses with: the front end's weights divided by
+// their sum.
+void expectNormalisedWeights(const IterationSettings& engine, float exposure, float contrast,
+                             float saturation, int mode, const char* which) {
+  SCOPED_TRACE(which);
+  const double sum = static_cast<double>(exposure) + contrast + saturation;
+  ASSERT_GT(sum, 0.0);
+  EXPECT_NEAR(engine.exposureWeight, exposure / sum, 1e-6);
+  EXPECT_NEAR(engine.contrastWeight, contrast / sum, 1e-6);
+  EXPECT_NEAR(engine.saturationWeight, saturation / sum, 1e-6);
+  EXPECT_EQ(engine.combineMode, mode);
+}
+
+int engineCompression(int frontEndCompression) {
+  switch (frontEndCompression) {
+    case 1: return TIFF_COMPRESSION_DEFLATE_OLD;
+    case 2: return TIFF_COMPRESSION_NONE;
+    default: return TIFF_COMPRESSION_LZW;
+  }
+}
+
+// Field by field: the engine's parameters against the configuration.
+void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
+  SCOPED_TRACE(preview ? "preview" : "batch");
+  const cOrvaneConfig frontEndDefaults;
+  const EngineCommand cmd =
+      buildEngineCommandLine(config, kInputs, preview, false, kOutput, {320, 240}, "/usr/bin/orvane");
+  SCOPED_TRACE(cmd.text);
+  const EngineView view = engineViewOf(cmd);
+  ASSERT_EQ(view.scan.outcome, ScanOutcome::Run) << view.scan.option;
+  EXPECT_EQ(view.validationLines, "");
+  const FusionParams& p = view.params;
+  const FusionParams engineDefaults;
+
+  EXPECT_EQ(p.inputNames, kInputs);
+  EXPECT_EQ(p.outputName, kOutput);
+  EXPECT_EQ(p.verbosity, 0);
+  EXPECT_EQ(p.previewMode, preview);
+  if (preview) {
+    EXPECT_EQ(p.previewBoxWidth, 320);
+    EXPECT_EQ(p.previewBoxHeight, 240);
+  }
+
+  // Iterations and weights: with one iteration the engine fuses with its
+  // second triple, which carries the front end's second column.
+  EXPECT_EQ(p.iterations, config.iterationCount);
+  if (config.iterationCount == 2)
+    expectNormalisedWeights(p.iteration[0], config.weightExposure1, config.weightContrast1,
+                            config.weightSaturation1, config.weightCombineMode1, "iteration 1");
+  expectNormalisedWeights(p.iteration[1], config.weightExposure2, config.weightContrast2,
+                          config.weightSaturation2, config.weightCombineMode2, "iteration 2");
+
+  // Exposure curve, gamma, threshold, levels of the pyramid.
+  EXPECT_FLOAT_EQ(p.curve.brightness, config.curveBrightness);
+  EXPECT_FLOAT_EQ(p.curve.contrast, config.curveContrast);
+  EXPECT_FLOAT_EQ(p.curve.shadows, config.curveShadows);
+  EXPECT_FLOAT_EQ(p.curve.highlights, config.curveHighlights);
+  EXPECT_FLOAT_EQ(p.curve.floorShadow, config.curveFloorShadow);
+  EXPECT_FLOAT_EQ(p.curve.floorHighlight, config.curveFloorHighlight);
+  EXPECT_FLOAT_EQ(p.gamma, config.gamma);
+  EXPECT_FLOAT_EQ(p.exposureThreshold, config.exposureDiffThreshold);
+  EXPECT_EQ(p.levels, 0);
+  EXPECT_EQ(p.levelsOffset, config.pyramidLevels);
+  EXPECT_EQ(p.wrap360, config.wrap360);
+  EXPECT_EQ(p.keepFocusBlended, config.keepFocusBlended);
+
+  // Final levels: applied exactly when the front end's differ from neutral.
+  const bool levelsChanged = config.levelsBlackPoint != 0 || config.levelsWhitePoint != 1 ||
+                             config.levelsFactor != 1 || config.levelsWeight != 0.5f;
+  EXPECT_EQ(p.levelsSettings.enabled != 0, levelsChanged);
+  EXPECT_FLOAT_EQ(p.levelsSettings.blackPoint, config.levelsBlackPoint);
+  EXPECT_FLOAT_EQ(p.levelsSettings.whitePoint, config.levelsWhitePoint);
+  EXPECT_FLOAT_EQ(p.levelsSettings.factor, config.levelsFactor);
+  EXPECT_FLOAT_EQ(p.levelsSettings.weight, config.levelsWeight);
+
+  // Noise reduction: amounts travel as the remaining fraction.
+  const bool luma = config.nrLumaEnable != 0, chroma = config.nrChromaEnable != 0;
+  EXPECT_FLOAT_EQ(p.lumaThreshold, luma ? config.nrLumaThreshold / 100.0f : 0.0f);
+  EXPECT_FLOAT_EQ(p.colorThreshold, chroma ? config.nrChromaThreshold / 100.0f : 0.0f);
+  if (luma) {
+    EXPECT_FLOAT_EQ(p.lumaFactor, (100 - config.nrLumaReductionAmount) / 100.0f);
+    EXPECT_EQ(p.lumaLevels, config.nrLumaLevels);
+  }
+  if (chroma) {
+    EXPECT_FLOAT_EQ(p.colorFactor, (100 - config.nrChromaReductionAmount) / 100.0f);
+    EXPECT_EQ(p.colorLevels, config.nrChromaLevels);
+  }
+  if (luma || chroma) EXPECT_EQ(p.noiseRadius, config.nrRadius);
+  else EXPECT_EQ(p.noiseRadius, frontEndDefaults.nrRadius);
+  const bool focus = isFocusPreset(config.fusionPreset);
+  const bool duringFusion = (luma || chroma) && focus && config.focusNRTiming != 1;
+  const bool atEnd = (luma || chroma) && (!focus || config.focusNRTiming != 0);
+  EXPECT_EQ(p.noiseDuringFusion, duringFusion);
+  EXPECT_EQ(p.noiseAtEnd, atEnd);
+  EXPECT_EQ(p.colorspace, (config.colorSpace == 1 || duringFusion) ? 1 : 0);
+
+  // Focus blending: sent for the focus presets only; otherwise the
+  // engine's defaults are the front end's.
+  const cOrvaneConfig& focusSource = focus ? config : frontEndDefaults;
+  EXPECT_FLOAT_EQ(p.preservationStrength,
+                  focusSource.focusHighlightPreservationStrength / 100.0f);
+  const bool exposureLevels = focus && config.focusExposureBlendEnable > 0;
+  EXPECT_EQ(p.exposureBlendLevels, exposureLevels ? config.focusExposureBlendLevels : 0);
+
+  // Bracketing: the darker copy's shift is negative in the engine.
+  EXPECT_FLOAT_EQ(p.bracketPlus, config.bracketUp);
+  EXPECT_FLOAT_EQ(p.bracketMinus, -config.bracketDown);
+
+  // Output.
+  EXPECT_EQ(p.outputBits, config.outputBitDepth);
+  EXPECT_EQ(p.compression, engineCompression(config.compression));
+  EXPECT_EQ(p.jpegQuality, config.jpegQuality);
+
+  // Raw conversion: the converter and its options as one argument.
+  EXPECT_EQ(p.dcrawPath, getDcrawLocation());
+  EXPECT_EQ(p.rawOptions, config.getRawCommandEx(preview).argv.at(1));
+
+  // Never sent by the front end: the engine's own defaults.
+  EXPECT_EQ(p.exposureWeightMode, engineDefaults.exposureWeightMode);
+  EXPECT_FALSE(p.printCurve);
+  EXPECT_FALSE(p.debugFiles);
+  EXPECT_FALSE(p.showTimes);
+  EXPECT_FALSE(p.traceMemory);
+}
+
+class FrontEndEngineContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The converter is found beside the program; a stand-in makes its path
+    // the same on every machine.
+    testsupport::writeFile(dir_.file("dcraw"), "#!/bin/sh\n");
+    chmod(dir_.file("dcraw").c_str(), 0755);
+    setProgramFolderOverride(dir_.path());
+  }
+  void TearDown() override { setProgramFolderOverride(""); }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(FrontEndEngineContract, DefaultConfiguration) {
+  for (const bool preview : {false, true}) expectEngineFollowsConfig(cOrvaneConfig(), preview);
+}
+
+TEST_F(FrontEndEngineContract, EveryPreset) {
+  for (int preset = 0; preset <= 3; ++preset) {
+    SCOPED_TRACE("preset " + std::to_string(preset));
+    cOrvaneConfig config;
+    OptionsState state = stateFromConfig(config);
+    applyPreset(state, preset);
+    configFromState(state, config);
+    config.fusionPreset = preset;
+    for (const bool preview : {false, true}) expectEngineFollowsConfig(config, preview);
+  }
+}
+
+TEST_F(FrontEndEngineContract, EveryNoiseTimingOfTheFocusPresets) {
+  for (int preset : {1, 3})
+    for (int timing = 0; timing <= 2; ++timing) {
+      SCOPED_TRACE("preset " + std::to_string(preset) + " timing " + std::to_string(timing));
+      cOrvaneConfig config;
+      OptionsState state = stateFromConfig(config);
+      applyPreset(state, preset);
+      configFromState(state, config);
+      config.fusionPreset = preset;
+      config.focusNRTiming = timing;
+      config.setNRParams(1, 30, 60, 2, 1, 40, 70, 3, 2);
+      expectEngineFollowsConfig(config, false);
+    }
+}
+
+TEST_F(FrontEndEngineContract, WeightsThatDoNotSumToOneAreFusedNormalised) {
+  cOrvaneConfig config;
+  config.fusionPreset = 2;
+  config.setWeightParams(1, 0.5f, 1.0f, 0.5f, 1);
+  config.setWeightParams(2, 2.0f, 1.0f, 1.0f, 0);
+  expectEngineFollowsConfig(config, false);
+}
+
+TEST_F(FrontEndEngineContract, SettingsFileWithEveryGroupChanged) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string oldHome = old ? old : "";
+  setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+  for (int preset = 0; preset <= 3; ++preset) {
+    SCOPED_TRACE("preset " + std::to_string(preset));
+    cOrvaneSettings written;
+    changeEveryStoredValue(*written.config);
+    written.config->fusionPreset = preset;
+    // Changed weights that add up to 1: a triple that does not is
+    // normalised by the engine with its weights line (the engine's own
+    // tests cover that line); the values it fuses with are checked above.
+    written.config->setWeightParams(1, 0.25f, 0.25f, 0.5f, 0);
+    written.config->setWeightParams(2, 0.125f, 0.375f, 0.5f, 1);
+    const std::string file = dir_.file("all" + std::to_string(preset) + ".tft");
+    ASSERT_TRUE(written.saveToDisk(file));
+    cOrvaneSettings read;
+    ASSERT_TRUE(read.readFromDisk(file));
+    for (const bool preview : {false, true}) expectEngineFollowsConfig(*read.config, preview);
+  }
+  if (old) setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
