@@ -50,15 +50,40 @@ void pauseMs(long ms) {
   for (;;) pause();
 }
 
-// Brackets a change of the set (called with the mutex held).
-void beginChange() {
-  gChanging.store(1);
-  if (gEnding.load() != 0) {
-    gChanging.store(0);
-    stopForEnd();
-  }
+// The signals that end a run.
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  return set;
 }
-void endChange() { gChanging.store(0); }
+
+// Brackets a change of the set (made with the mutex held). The ending
+// signals are held back on the changing thread meanwhile, so the handler
+// never runs in the middle of the change it waits for: it runs on another
+// thread, or on this one once the change is complete.
+class SetChange {
+ public:
+  SetChange() {
+    const sigset_t ending = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    gChanging.store(1);
+    if (gEnding.load() != 0) {
+      gChanging.store(0);
+      pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+      stopForEnd();
+    }
+  }
+  ~SetChange() {
+    gChanging.store(0);
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SetChange(const SetChange&) = delete;
+  SetChange& operator=(const SetChange&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // Files queued for deletion are deleted first: the set must not change
 // under the deleting thread once exit has begun.
@@ -71,11 +96,13 @@ void deleteAtExit() {
 // temporary files go with it. unlink is safe in a signal handler. Other
 // threads may still be creating files of the run: they stop as soon as
 // they see gEnding, and a file created meanwhile is caught by a second
-// pass. A change of the set in progress on another thread is waited for
-// (briefly: the interrupted thread may be the one changing it).
+// pass. A change of the set in progress is always on another thread (see
+// SetChange) and takes microseconds of running time; it is waited for
+// however long a busy machine leaves that thread without a core, within
+// a bound that keeps a wedged process from never ending.
 void deleteOnSignal(int signal) {
   gEnding.store(1);
-  for (int waited = 0; gChanging.load() != 0 && waited < 50; ++waited) pauseMs(1);
+  for (int waited = 0; gChanging.load() != 0 && waited < 10000; ++waited) pauseMs(1);
   if (gChanging.load() == 0) {
     for (const std::string& path : registeredFiles()) unlink(path.c_str());
     pauseMs(2);
@@ -115,16 +142,14 @@ void registerTempFile(const std::string& path) {
   static const bool installed = (installHandlers(), true);
   (void)installed;
   std::lock_guard<std::mutex> lock(mutex);
-  beginChange();
+  const SetChange change;
   files.insert(path);
-  endChange();
 }
 
 void releaseTempFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(filesMutex());
-  beginChange();
+  const SetChange change;
   registeredFiles().erase(path);
-  endChange();
 }
 
 void deleteTempFile(const std::string& path) {
@@ -135,10 +160,9 @@ void deleteTempFile(const std::string& path) {
 void deleteRegisteredTempFiles() {
   std::set<std::string>& files = registeredFiles();
   std::lock_guard<std::mutex> lock(filesMutex());
-  beginChange();
+  const SetChange change;
   for (const std::string& path : files) std::remove(path.c_str());
   files.clear();
-  endChange();
 }
 
 void stopIfRunEnding(const std::string& createdPath) {
