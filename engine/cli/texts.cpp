@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
+#include "engine/fusion/combine_mode.h"
 
 #ifndef ORVANE_VERSION
 #define ORVANE_VERSION "unknown"
@@ -85,15 +86,6 @@ void printIteration(int number) {
 }
 
 }  // namespace
-
-const char* combineModeName(int mode) {
-  switch (mode) {
-    case COMBINE_AVERAGE: return "Average";
-    case COMBINE_MAXIMUM: return "Maximum";
-    case COMBINE_HYBRID: return "Hybrid";
-    default: return "Unknown";
-  }
-}
 
 void printBanner() {
   consolePrintf(

@@ -8,6 +8,3 @@ void printVersion();
 // The parameter echo; imageCount is the number of entries of the image
 // list, bracketing copies included.
 void printParameters(int imageCount);
-
-// "Average", "Maximum" or "Hybrid" for combine modes 0, 1 and 2.
-const char* combineModeName(int mode);

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine/cli/params.h"
-#include "engine/fusion/blend.h"
 
 namespace {
 
@@ -48,6 +47,24 @@ void checkCurveValue(float& value, const char* name, float reset) {
 }
 
 }  // namespace
+
+int clampNegativeWeights(FusionParams& params) {
+  int changed = 0;
+  for (int k = 0; k < 2; ++k) {
+    IterationSettings& it = params.iteration[k];
+    bool negative = false;
+    for (float* w : {&it.exposureWeight, &it.contrastWeight, &it.saturationWeight}) {
+      if (*w < 0.0f) {
+        *w = 0.0f;
+        negative = true;
+      }
+    }
+    if (!negative) continue;
+    ++changed;
+    consolePrintf("Invalid negative weight in iteration %d...resetting to 0\n", k + 1);
+  }
+  return changed;
+}
 
 int normalizeWeights() {
   const FusionParams defaults;

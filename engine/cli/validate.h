@@ -2,10 +2,18 @@
 // range is repaired with a message and never stops the run.
 #pragma once
 
+struct FusionParams;
+
 // Divides each iteration's three weights by their sum when the sum is not
 // exactly 1; a triple whose sum is 0 (or not a finite number) is reset to
 // that iteration's defaults. Returns how many triples it changed (0..2).
 int normalizeWeights();
+
+// Sets every negative iteration weight of params to 0, printing
+// "Invalid negative weight...resetting to 0" once for each iteration whose
+// weights were changed; returns that number of iterations (0..2). Runs
+// before the weights are normalised.
+int clampNegativeWeights(FusionParams& params);
 
 // Checks gParams in a fixed order, printing one line for each repaired
 // value. Negative weights are set to 0 (with their own line) before the

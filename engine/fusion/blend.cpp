@@ -33,24 +33,6 @@ void writeLevelInputs(const WorkPixel* coarser, const LevelDims& coarserDims,
 
 }  // namespace
 
-int clampNegativeWeights(FusionParams& params) {
-  int changed = 0;
-  for (int k = 0; k < 2; ++k) {
-    IterationSettings& it = params.iteration[k];
-    bool negative = false;
-    for (float* w : {&it.exposureWeight, &it.contrastWeight, &it.saturationWeight}) {
-      if (*w < 0.0f) {
-        *w = 0.0f;
-        negative = true;
-      }
-    }
-    if (!negative) continue;
-    ++changed;
-    consolePrintf("Invalid negative weight in iteration %d...resetting to 0\n", k + 1);
-  }
-  return changed;
-}
-
 int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult, const std::string& shownName) {

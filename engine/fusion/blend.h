@@ -17,12 +17,6 @@ constexpr int BLEND_BAND_ROWS = 25;
 // combineLevel both decide through this function.
 inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0f; }
 
-// Sets every negative iteration weight of params to 0, printing
-// "Invalid negative weight...resetting to 0" once for each iteration whose
-// weights were changed; returns that number of iterations (0..2). Meant to
-// run in parameter validation before the weights are normalised.
-int clampNegativeWeights(FusionParams& params);
-
 // Fuses the images of list (all analysed with the canvas gParams.canvas
 // and `levels` levels) and writes the result to outputPath, 8 or 16 bits
 // per sample as gParams.outputBits and gParams.outputName ask. With

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/texts.h"
 #include "engine/fusion/blend.h"
+#include "engine/fusion/combine_mode.h"
 #include "engine/fusion/level_band.h"
 #include "engine/fusion/pyramid.h"
 #include "engine/fusion/weight_maps.h"

@@ -304,17 +304,7 @@ TEST_F(CombineNoiseStep, OnlyLumaWhenColourThresholdIsZero) {
 
 // Negative weights ---------------------------------------------------------
 
-TEST(NegativeWeights, ClampedToZeroWithOneLinePerIteration) {
-  FusionParams p;
-  p.iteration[0] = {-0.5f, 1.5f, 0.0f, COMBINE_MAXIMUM};
-  p.iteration[1] = {1.0f, 0.0f, 0.0f, COMBINE_AVERAGE};
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(clampNegativeWeights(p), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Invalid negative weight in iteration 1...resetting to 0\n");
-  EXPECT_EQ(p.iteration[0].exposureWeight, 0.0f);
-  EXPECT_EQ(p.iteration[0].contrastWeight, 1.5f);
-  EXPECT_EQ(p.iteration[1].exposureWeight, 1.0f);
+TEST(NegativeWeights, CountAsZero) {
   EXPECT_EQ(effectiveWeight(-0.25f), 0.0f);
   EXPECT_EQ(effectiveWeight(0.25f), 0.25f);
 }

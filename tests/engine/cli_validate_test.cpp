@@ -11,6 +11,7 @@
 #include "engine/cli/params.h"
 #include "engine/cli/texts.h"
 #include "engine/cli/validate.h"
+#include "engine/fusion/combine_mode.h"
 #include "tests/engine/cli_test_helpers.h"
 
 namespace {
@@ -251,6 +252,20 @@ TEST(CombineModeName, NamesTheThreeModes) {
   EXPECT_STREQ(combineModeName(0), "Average");
   EXPECT_STREQ(combineModeName(1), "Maximum");
   EXPECT_STREQ(combineModeName(2), "Hybrid");
+  EXPECT_STREQ(combineModeName(3), "Unknown");
+}
+
+TEST(NegativeWeights, ClampedToZeroWithOneLinePerIteration) {
+  FusionParams p;
+  p.iteration[0] = {-0.5f, 1.5f, 0.0f, COMBINE_MAXIMUM};
+  p.iteration[1] = {1.0f, 0.0f, 0.0f, COMBINE_AVERAGE};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(clampNegativeWeights(p), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Invalid negative weight in iteration 1...resetting to 0\n");
+  EXPECT_EQ(p.iteration[0].exposureWeight, 0.0f);
+  EXPECT_EQ(p.iteration[0].contrastWeight, 1.5f);
+  EXPECT_EQ(p.iteration[1].exposureWeight, 1.0f);
 }
 
 }  // namespace
