@@ -17,6 +17,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,8 @@ std::mutex& filesMutex() {
 // run stops there. (Lock-free atomics are safe in a signal handler.)
 std::atomic<int> gChanging{0};
 std::atomic<int> gEnding{0};
+// Threads inside a TempFileCreation.
+std::atomic<int> gCreating{0};
 
 // Waits in a signal handler (nanosleep is safe there).
 void pauseMs(long ms) {
@@ -102,7 +105,9 @@ void deleteAtExit() {
 // a bound that keeps a wedged process from never ending.
 void deleteOnSignal(int signal) {
   gEnding.store(1);
-  for (int waited = 0; gChanging.load() != 0 && waited < 10000; ++waited) pauseMs(1);
+  for (int waited = 0; (gChanging.load() != 0 || gCreating.load() != 0) && waited < 10000;
+       ++waited)
+    pauseMs(1);
   if (gChanging.load() == 0) {
     for (const std::string& path : registeredFiles()) unlink(path.c_str());
     pauseMs(2);
@@ -169,6 +174,26 @@ void stopIfRunEnding(const std::string& createdPath) {
   if (gEnding.load() == 0) return;
   unlink(createdPath.c_str());
   stopForEnd();
+}
+
+TempFileCreation::TempFileCreation(std::string path) : path_(std::move(path)) {
+  const sigset_t ending = endingSignals();
+  pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+  gCreating.fetch_add(1);
+  if (gEnding.load() != 0) {
+    gCreating.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    stopForEnd();
+  }
+}
+
+void TempFileCreation::done() {
+  if (!open_) return;
+  open_ = false;
+  if (gEnding.load() != 0) unlink(path_.c_str());
+  gCreating.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  if (gEnding.load() != 0) stopForEnd();
 }
 
 void lockTempFolder() {

@@ -6,6 +6,8 @@
 // before the process ends with the signal.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // Remembers path for deletion at exit (installs the exit handler once).
@@ -23,6 +25,27 @@ void deleteRegisteredTempFiles();
 // ending the run meanwhile (its deletion may already have passed this
 // name), removes the file and stops the calling thread.
 void stopIfRunEnding(const std::string& createdPath);
+
+// Brackets the creation of a file of the run by the calling thread. While
+// it lives, the ending signals wait on this thread and a signal handler
+// running elsewhere waits for it, so the file is either never created
+// (the run was already ending: the thread stops at once) or removed by
+// done() before the process ends.
+class TempFileCreation {
+ public:
+  explicit TempFileCreation(std::string path);
+  ~TempFileCreation() { done(); }
+  TempFileCreation(const TempFileCreation&) = delete;
+  TempFileCreation& operator=(const TempFileCreation&) = delete;
+  // The file now exists (or could not be made): when the run is ending,
+  // removes it and stops the calling thread.
+  void done();
+
+ private:
+  std::string path_;
+  bool open_ = true;
+  sigset_t saved_;
+};
 
 // Temporary and level file names depend only on the input names, so two
 // runs of one user at the same time would overwrite each other's files.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/cli/params.h"
 #include "engine/image/console.h"
@@ -25,13 +26,15 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
   tiffDebugLog(writing ? "Opening (w): %s" : "Opening (r): %s", path.c_str());
   // Reads go through read() into the engine's own buffers: a memory-mapped
   // level file would count whole toward the resident size of the run.
+  std::optional<TempFileCreation> creation;
+  if (writing) creation.emplace(path);
   TIFF* handle = TIFFOpen(path.c_str(), writing ? "w" : "rm");
+  if (creation) creation->done();
   if (handle == nullptr) consolePrintf("Couldn't open TIFF file: %s", path.c_str());
   if (gParams.traceMemory)
     consolePrintf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));
   if (handle == nullptr)
     fatalError(std::string("Cannot open TIFF file for ") + modeText + ": " + path);
-  if (writing) stopIfRunEnding(path);
   return handle;
 }
 
