@@ -20,6 +20,7 @@
 #include "frontend/model/orvane_settings.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/config_fixtures.h"
+#include "tests/frontend/program_folder_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -179,19 +180,7 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_FALSE(p.traceMemory);
 }
 
-class FrontEndEngineContract : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // The converter is found beside the program; a stand-in makes its path
-    // the same on every machine.
-    testsupport::writeFile(dir_.file("dcraw"), "#!/bin/sh\n");
-    chmod(dir_.file("dcraw").c_str(), 0755);
-    setProgramFolderOverride(dir_.path());
-  }
-  void TearDown() override { setProgramFolderOverride(""); }
-
-  testsupport::TempDir dir_;
-};
+class FrontEndEngineContract : public ProgramFolderTest {};
 
 TEST_F(FrontEndEngineContract, DefaultConfiguration) {
   for (const bool preview : {false, true}) expectEngineFollowsConfig(cOrvaneConfig(), preview);

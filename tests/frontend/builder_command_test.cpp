@@ -12,6 +12,7 @@
 #include "frontend/model/engine_command.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/program_paths.h"
+#include "tests/frontend/program_folder_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,18 +21,7 @@ using Args = std::vector<std::string>;
 
 // Runs every test with the program in a scratch folder that holds a raw
 // converter, so the engine and converter paths are known.
-class Builder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testsupport::writeFile(dir_.file("dcraw"), "#!/bin/sh\n");
-    chmod(dir_.file("dcraw").c_str(), 0755);
-    setProgramFolderOverride(dir_.path());
-  }
-  void TearDown() override { setProgramFolderOverride(""); }
-  std::string engine() const { return dir_.file("orvane"); }
-  std::string dcraw() const { return dir_.file("dcraw"); }
-  testsupport::TempDir dir_;
-};
+class Builder : public ProgramFolderTest {};
 
 TEST_F(Builder, DefaultsGiveOnlyFocusOptionsAndTheRawPart) {
   cOrvaneConfig c;

@@ -3,14 +3,12 @@
 // the real engine runs each built argument vector up to its first input.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
 #include "frontend/model/engine_command.h"
 #include "frontend/model/orvane_config.h"
-#include "frontend/util/program_paths.h"
+#include "tests/frontend/program_folder_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -39,12 +37,10 @@ cOrvaneConfig everythingOn(int preset, int noiseTiming, int compression) {
   return c;
 }
 
-TEST(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
-  testsupport::TempDir dir;
-  testsupport::writeFile(dir.file("dcraw"), "#!/bin/sh\n");
-  chmod(dir.file("dcraw").c_str(), 0755);
-  setProgramFolderOverride(dir.path());
-  const std::string missing = dir.file("no such photo.jpg");
+class EngineAcceptsCommands : public ProgramFolderTest {};
+
+TEST_F(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
+  const std::string missing = dir_.file("no such photo.jpg");
   for (int preset = 0; preset <= 3; ++preset) {
     for (int timing = 0; timing <= 2; ++timing) {
       for (int compression = 0; compression <= 2; ++compression) {
@@ -56,8 +52,8 @@ TEST(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
             cOrvaneConfig c = defaults ? cOrvaneConfig() : everythingOn(preset, timing, compression);
             if (defaults) c.fusionPreset = preset;
             EngineCommand cmd = buildEngineCommandLine(c, {missing}, preview, true,
-                                                       dir.file("result.tif"), {320, 240}, ORVANE_BIN);
-            const testsupport::RunResult r = testsupport::runProgram(cmd.argv, dir.path());
+                                                       dir_.file("result.tif"), {320, 240}, ORVANE_BIN);
+            const testsupport::RunResult r = testsupport::runProgram(cmd.argv, dir_.path());
             EXPECT_EQ(r.output.find("Unknown option"), std::string::npos) << cmd.text << "\n" << r.output;
             EXPECT_NE(r.output.find("Fatal Error: Cannot open input file " + missing), std::string::npos)
                 << cmd.text << "\n" << r.output;
@@ -66,7 +62,6 @@ TEST(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
       }
     }
   }
-  setProgramFolderOverride("");
 }
 
 }  // namespace
