@@ -59,14 +59,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
   next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   addAction(previous_);
   addAction(next_);
-  connect(previous_, &QAction::triggered, this, [this] {
-    if (controller_.showPreviousPreview()) refresh();
-  });
-  connect(next_, &QAction::triggered, this, [this] {
-    if (controller_.showNextPreview()) refresh();
-  });
 
   bindWidgets();
+  bindPreview();
   resize(900, 620);
   load(std::make_shared<cOrvaneConfig>());
 }
@@ -77,6 +72,7 @@ void OptionsDialog::load(std::shared_ptr<cOrvaneConfig> config) {
   controller_.open(std::move(config));
   buildPreviewChecks();
   refresh();
+  preview_->updateHistoryButtons();
   restoreGeometryFromState();
   arrangeFrames();
 }
@@ -97,6 +93,7 @@ void OptionsDialog::resizeEvent(QResizeEvent* event) {
 
 void OptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  preview_->setStatus("");
   arrangeFrames();
 }
 

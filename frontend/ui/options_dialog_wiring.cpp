@@ -11,12 +11,19 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   window.optionsDialogOpener = [launcher](MainWindow& w, std::vector<cFile> files) {
     std::shared_ptr<cOrvaneConfig> config = w.config();
     config->cFileCol = std::move(files);
-    launcher->show(config);
+    OptionsDialog* dialog = launcher->show(config);
+    dialog->attachConsole(&w.console());
+    // A Ctrl-click on "Preview" removes the batch's cache files first.
+    dialog->preview().clearCache = [&w](const std::vector<cFile>& images) {
+      for (const cFile& f : images) w.batch().clearCache(f.filename);
+    };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
-  // The dialog edits the window's own configuration, so OK only has the
-  // list to update.
+  // The dialog edits the window's own configuration, unless the user
+  // stepped through the preview history: then it edits a copy of an
+  // earlier preview's settings, which OK makes the window's configuration.
   launcher->onAccepted = [&window](const std::shared_ptr<cOrvaneConfig>& config) {
+    if (config != window.config()) *window.config() = *config;
     syncListCheckMarks(*config, window.list());
   };
   return launcher;
