@@ -124,6 +124,22 @@ void cIFDEntryCollection::clear() {
 
 // ---- helpers ------------------------------------------------------------------
 
+bool isShownOrUsedTag(int32_t tag) {
+  switch (tag) {
+    case 256: case 257:            // ImageWidth, ImageLength
+    case 282: case 283:            // XResolution, YResolution
+    case 286: case 287:            // XPosition, YPosition
+    case 306:                      // DateTime
+    case 33434: case 33437:        // ExposureTime, FNumber
+    case 36867: case 36868:        // DateTimeOriginal, DateTimeDigitized
+    case 37377: case 37378:        // ShutterSpeedValue, ApertureValue
+    case 37386:                    // FocalLength
+      return true;
+    default:
+      return false;
+  }
+}
+
 int64_t entryDataSize(const cIFDEntry& entry) {
   return static_cast<int64_t>(static_cast<uint32_t>(entry.ComponentCount)) *
          bytesPerValue(entry.DataType);
@@ -281,16 +297,34 @@ cIFDEntry cExifRead::readIFDEntry() {
   entry.ByteOrdering = byteOrdering_;
   int64_t size = entryDataSize(entry);
   if (size > 4) {
-    if (valueBytesRead_ + size > MAX_VALUE_BYTES)
-      throw cAppError(ERR_INPUT_PAST_END, "Too much metadata");
     int64_t offset = unsignedFromBytes(raw.substr(8, 4), byteOrdering_);
-    entry.Data = file_.readAt(tiffHeaderPosition_ + offset, size);
-    valueBytesRead_ += size;
+    int64_t position = tiffHeaderPosition_ + offset;
+    // A value must lie inside the file, whether it is loaded or not.
+    if (size > file_.size() || position - 1 > file_.size() - size)
+      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+    if (mayLoadValue(entry.TagNumber, size)) {
+      entry.Data = file_.readAt(position, size);
+    } else {
+      debugLog("Value of tag " + std::to_string(entry.TagNumber) + " (" + std::to_string(size) +
+               " bytes) is not loaded");
+    }
     file_.seek(end);
   } else {
     entry.Data = raw.substr(8, static_cast<size_t>(size));
   }
   return entry;
+}
+
+bool cExifRead::mayLoadValue(int32_t tag, int64_t size) {
+  // Other values may fill only half of the budget, so the used ones always
+  // find room.
+  const bool used = isShownOrUsedTag(tag);
+  if (!used && (size > MAX_OTHER_VALUE_BYTES || otherValueBytesRead_ + size > MAX_VALUE_BYTES / 2))
+    return false;
+  if (valueBytesRead_ + size > MAX_VALUE_BYTES) return false;
+  valueBytesRead_ += size;
+  if (!used) otherValueBytesRead_ += size;
+  return true;
 }
 
 void cExifRead::addEntry(const cIFDEntry& entry) {
@@ -308,6 +342,7 @@ bool cExifRead::parseExifData() {
   visitedIFDs_.clear();
   entriesRead_ = 0;
   valueBytesRead_ = 0;
+  otherValueBytesRead_ = 0;
   try {
     file_.open(filename);
     if (readTIFFHeader() && parseIFDChain()) {

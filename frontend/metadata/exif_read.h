@@ -65,7 +65,14 @@ class cExifRead {
   // Limits that cut a hostile file's walk short (with a log line).
   static constexpr int MAX_IFDS = 256;        // IFDs per parse, sub-IFDs included
   static constexpr int MAX_ENTRIES = 16384;   // entries per parse
-  static constexpr int64_t MAX_VALUE_BYTES = int64_t(16) << 20;  // out-of-line bytes per parse
+  // Loaded out-of-line values per parse add up to at most MAX_VALUE_BYTES.
+  // Values the front end has no use for (an editor's layer data, ICC
+  // profiles, thumbnails) are loaded only up to MAX_OTHER_VALUE_BYTES each
+  // and half of that budget together; beyond that their entries are kept
+  // with an empty Data and the walk goes on. Every value must lie inside
+  // the file, loaded or not.
+  static constexpr int64_t MAX_VALUE_BYTES = int64_t(16) << 20;
+  static constexpr int64_t MAX_OTHER_VALUE_BYTES = int64_t(64) << 10;
 
  private:
   int getFileType();  // 2 TIFF, 1 JPEG, 0 other
@@ -75,6 +82,8 @@ class cExifRead {
   bool parseIFD(int64_t position);
   cIFDEntry readIFDEntry();
   void addEntry(const cIFDEntry& entry);
+  // Whether a value of that size is loaded; counts it when it is.
+  bool mayLoadValue(int32_t tag, int64_t size);
   uint32_t readShort();
   uint32_t readLong();
   // False (with a log line) when the IFD was read before or too many were.
@@ -91,11 +100,16 @@ class cExifRead {
   std::vector<int64_t> visitedIFDs_;
   int64_t entriesRead_ = 0;
   int64_t valueBytesRead_ = 0;
+  int64_t otherValueBytesRead_ = 0;
 };
 
 // Byte size of an entry's value: ComponentCount x bytes per value of its
 // DataType (0 for an unknown type).
 int64_t entryDataSize(const cIFDEntry& entry);
+
+// Whether the front end shows or uses the tag's value (size, placement,
+// exposure data, dates).
+bool isShownOrUsedTag(int32_t tag);
 
 // Text of bytes as two-digit upper-case hex numbers, each followed by a blank.
 std::string hexBytes(const std::string& bytes);

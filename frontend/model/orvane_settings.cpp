@@ -88,6 +88,8 @@ const std::vector<KeySpec>& settingsKeys() {
       I("Fusion", "focusHighlightPreservationStrength", &C::focusHighlightPreservationStrength),
       I("Fusion", "focusNRTiming", &C::focusNRTiming),
       I("Fusion", "colorSpace", &C::colorSpace),
+      F("Fusion", "gamma", &C::gamma),
+      F("Fusion", "exposureDiffThreshold", &C::exposureDiffThreshold),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
@@ -123,6 +125,14 @@ std::string versionText() {
   return parts[0] + "." + parts[1] + parts[2];
 }
 
+// Reading trims the blanks around a value and drops one pair of quotes
+// around it: a text with either keeps them inside an extra pair.
+bool needsQuotes(const std::string& v) {
+  if (v.empty()) return false;
+  auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  return blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"');
+}
+
 bool parseBool(const std::string& v) {
   std::string t;
   for (char ch : v) t += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
@@ -137,6 +147,12 @@ float parseFloatKey(std::string v) {
   for (char& ch : v)
     if (ch == ',') ch = '.';
   return toSingleChecked(parseLeadingNumber(v));
+}
+
+// value limited to lo..hi; a value that is no number becomes lo.
+float clampToRange(float value, float lo, float hi) {
+  if (!(value >= lo)) return lo;
+  return value > hi ? hi : value;
 }
 
 bool fileExists(const std::string& path) {
@@ -188,6 +204,12 @@ bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
   return true;
 }
 
+bool cOrvaneSettings::holdsSettings(const cIniFile& ini) {
+  for (const KeySpec& k : settingsKeys())
+    if (!readIniValue(k.section, k.key, ini).empty()) return true;
+  return false;
+}
+
 std::string cOrvaneSettings::toIniText() const {
   const cOrvaneConfig defaults;
   const cOrvaneConfig& c = config ? *config : defaults;
@@ -203,6 +225,7 @@ std::string cOrvaneSettings::toIniText() const {
       case Kind::LastDirectory:
         // A line break would end the value and could smuggle in other keys.
         v = lastUsedDirectory.find_first_of(std::string("\r\n\0", 3)) == std::string::npos ? lastUsedDirectory : "";
+        if (needsQuotes(v)) v = '"' + v + '"';
         break;
     }
     ini.set(k.section, k.key, v);
@@ -225,6 +248,9 @@ void cOrvaneSettings::fixupSettings() {
   if (!config) return;
   if (config->weightCombineMode1 > 1) config->weightCombineMode1 = 1;
   if (config->weightCombineMode2 > 1) config->weightCombineMode2 = 1;
+  // The options dialog's ranges of the two values.
+  config->gamma = clampToRange(config->gamma, 1.0f, 5.0f);
+  config->exposureDiffThreshold = clampToRange(config->exposureDiffThreshold, 0.01f, 2.0f);
 }
 
 std::string cOrvaneSettings::getAppDataSubFolder(bool create) {
@@ -245,18 +271,25 @@ std::string cOrvaneSettings::getAppDataSubFolder(bool create) {
 std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini) {
   std::optional<std::string> v = ini.get(section, key);
   if (!v || v->empty()) return "";
-  // The classic profile call reads into a buffer of 8192 characters.
-  std::string value = trimLineEnd(trimAtNull(v->substr(0, 8191)));
-  // Cutting can leave blanks at the end that the file itself could not
-  // hold (values are trimmed when read); drop them so a value written back
-  // reads the same.
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  // The classic profile call drops one pair of double quotes around a
+  // value, and reads into a buffer of 8192 characters.
+  const std::string whole = stripOuterQuotes(*v);
+  std::string value = trimLineEnd(trimAtNull(whole.substr(0, 8191)));
+  // Cutting can leave blanks at the end that the file could only hold in
+  // quotes; drop them so a value written back reads the same.
+  if (value.size() != whole.size())
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
   return value;
 }
 
 std::string readIniValue(const std::string& section, const std::string& key, const std::string& file) {
   std::optional<cIniFile> ini = cIniFile::load(file);
   return ini ? readIniValue(section, key, *ini) : std::string();
+}
+
+std::string stripOuterQuotes(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
 }
 
 std::string trimLineEnd(const std::string& text) {

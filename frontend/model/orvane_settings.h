@@ -43,7 +43,12 @@ class cOrvaneSettings {
   // The file text saveToDisk writes.
   std::string toIniText() const;
 
-  // weightCombineMode1 and weightCombineMode2 above 1 become 1.
+  // Whether a parsed file has a value for at least one stored key (a file
+  // of some other kind, or binary garbage, has none).
+  static bool holdsSettings(const cIniFile& ini);
+
+  // weightCombineMode1 and weightCombineMode2 above 1 become 1; gamma is
+  // kept within 1..5 and exposureDiffThreshold within 0.01..2.
   void fixupSettings();
 
   // The program's data folder: getAppDataFolder() + "/Orvane Pro", created
@@ -53,10 +58,13 @@ class cOrvaneSettings {
 };
 
 // One key's text from an INI file, or empty text when the key or the file is
-// missing. At most 8191 characters, cut at the first NUL, trailing CR and LF
-// removed.
+// missing. One pair of surrounding double quotes is dropped; at most 8191
+// characters, cut at the first NUL, trailing CR and LF removed.
 std::string readIniValue(const std::string& section, const std::string& key, const std::string& file);
 // The same, from a parsed file.
 std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini);
+// The text without one pair of double quotes around it ("\"95\"" -> "95");
+// other texts unchanged.
+std::string stripOuterQuotes(const std::string& text);
 // Removes every trailing CR and LF character.
 std::string trimLineEnd(const std::string& text);

@@ -1,14 +1,8 @@
 #include "frontend/process/batch_controller.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/conversions.h"
@@ -34,8 +28,15 @@ std::string fourDigits(int32_t id) {
   return text;
 }
 
-// The number at the start of text (0 when none), rounded ties to even.
-double leadingWhole(const std::string& text) { return roundHalfEven(parseLeadingNumber(text)); }
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Digits from pos (at least one); pos moves past them.
+bool readDigits(const std::string& text, size_t& pos, double& value) {
+  size_t start = pos;
+  value = 0;
+  while (pos < text.size() && isDigit(text[pos])) value = value * 10 + (text[pos++] - '0');
+  return pos > start;
+}
 
 }  // namespace
 
@@ -77,20 +78,20 @@ std::vector<std::string> cBatchController::getBatchFiles(int32_t batchID) const 
 
 std::string cBatchController::getAutoOutputName(const std::vector<std::string>& files) {
   if (files.empty()) return "";
-  return cFileChecker::removeExtension(files.front()) + "_" +
-         cFileChecker::removeExtension(cFileChecker::ShortName(files.back())) + ".tif";
+  // Only the file names' extensions go: a '.' in a folder name stays.
+  return removeFileNameExtension(files.front()) + "_" +
+         removeFileNameExtension(cFileChecker::ShortName(files.back())) + ".tif";
 }
 
 std::string cBatchController::outputNameFor(int32_t id, size_t batchCount,
                                             const std::vector<std::string>& files) const {
   if (!outputManual) return getAutoOutputName(files);
   if (batchCount <= 1) return outputName;
-  // The number goes before the extension of the file name; a '.' in a
-  // folder name is no extension, and a name without one gets none.
-  size_t nameStart = outputName.size() - cFileChecker::ShortName(outputName).size();
-  size_t dot = outputName.rfind('.');
+  // The number goes before the extension of the file name; a name without
+  // one gets none.
+  size_t dot = fileNameExtensionDot(outputName);
   std::string numbered = "_" + fourDigits(id);
-  if (dot == std::string::npos || dot < nameStart) return outputName + numbered;
+  if (dot == std::string::npos) return outputName + numbered;
   return outputName.substr(0, dot) + numbered + outputName.substr(dot);
 }
 
@@ -114,19 +115,43 @@ void cBatchController::processButtonClick() {
   setProgress(-1);
 }
 
+void cBatchController::stopEngine() {
+  if (processButtonCaption == CAPTION_IDLE) return;
+  processButtonCaption = CAPTION_STOPPING;
+  processButtonColour = COLOUR_STOPPING;
+  engineStopped_ = true;
+  if (runner_) runner_->terminateChild();
+}
+
+namespace {
+
+// The console lines that open batch i of count.
+std::string batchHeader(size_t i, size_t count, const std::vector<std::string>& files) {
+  const std::string nFiles = std::to_string(files.size());
+  std::string header = CRLF + "[" + std::to_string(i) + "/" + std::to_string(count) +
+                       "] Processing batch:  " + nFiles + " images" + CRLF + CRLF;
+  for (size_t j = 1; j <= files.size(); ++j)
+    header += "  [" + std::to_string(j) + "/" + nFiles + "] " + files[j - 1] + CRLF;
+  return header + CRLF + CRLF + "Please wait while processing completes..." + CRLF + CRLF;
+}
+
+}  // namespace
+
 void cBatchController::processBatches() {
   std::vector<int32_t> idNumbers = getUsedBatchIDs();
   std::vector<std::string> idTexts;
   for (int32_t id : idNumbers) idTexts.push_back(std::to_string(id));
   cSorter::SortCollection(idTexts);  // by text: 10 before 2
   const size_t count = idTexts.size();
-  const std::string countText = std::to_string(count);
 
   if (console != nullptr) console->clear();
   clearStatus(-1);
   lastCreated.clear();
   lastErrorCode = 0;
+  lastOutcome = RunOutcome::None;
+  failedBatches.clear();
   commandsRun.clear();
+  engineStopped_ = false;
 
   runner_ = std::make_unique<cProcessRunner>();
   runner_->priority = PRIORITY_IDLE;
@@ -136,24 +161,17 @@ void cBatchController::processBatches() {
     runner_->addListener([this](const std::string& m) { console->procListener_stdOutArrived(m); });
   runner_->addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
 
-  std::string name;
   for (size_t i = 1; i <= count; ++i) {
     int32_t id = std::atoi(idTexts[i - 1].c_str());
     std::vector<std::string> files = getBatchFiles(id);
     if (files.empty()) continue;  // nothing is shown for an empty batch
 
-    const std::string nFiles = std::to_string(files.size());
     // Output of the previous batch first, so the console keeps its order.
     if (console != nullptr) console->flushBuffer();
-    std::string header = CRLF + "[" + std::to_string(i) + "/" + countText + "] Processing batch:  " +
-                         nFiles + " images" + CRLF + CRLF;
-    for (size_t j = 1; j <= files.size(); ++j)
-      header += "  [" + std::to_string(j) + "/" + nFiles + "] " + files[j - 1] + CRLF;
-    header += CRLF + CRLF + "Please wait while processing completes..." + CRLF + CRLF;
-    appendConsole(header);
+    appendConsole(batchHeader(i, count, files));
 
-    name = outputNameFor(id, count, files);
-    setStatusText("Processing batch " + std::to_string(i) + "/" + countText, 2);
+    const std::string name = outputNameFor(id, count, files);
+    setStatusText("Processing batch " + std::to_string(i) + "/" + std::to_string(count), 2);
     EngineCommand cmd = buildEngineCommandLine(*config, files, false, isShiftKeyDown(), name, {},
                                                enginePath);
     commandsRun.push_back(cmd.text);
@@ -161,30 +179,71 @@ void cBatchController::processBatches() {
     runner_->priority = PRIORITY_IDLE;
     pump();
     int32_t rc = runner_->ExecuteApp(cmd.argv);
-    lastCreated = name;
+    if (rc != 0 && engineStopped_) {
+      // Stopped on request: a cancelled run, not an engine error.
+      lastErrorCode = rc;
+      finishCancelled("Batch " + std::to_string(id) + " stopped" + CRLF);
+      return;
+    }
     if (rc != 0) {
       lastErrorCode = rc;
+      failedBatches.push_back({id, rc});
       showMessageBox("An error was encountered processing batch " + std::to_string(id) + CRLF + CRLF +
                          "Processing returned : " + std::to_string(rc) + CRLF,
                      APP_TITLE, MsgBoxIcon::Error);
       setStatusText("Batch " + std::to_string(id) + " Error: " + std::to_string(rc), 2);
       break;
     }
+    lastCreated = name;
     if (processButtonCaption != CAPTION_RUNNING) {
-      if (console != nullptr) console->flushBuffer();
-      appendConsole(CRLF + "Processing Cancelled");
+      finishCancelled("");
       return;
     }
     if (launchFinalImage) OpenFileOrLocation(name, "");
   }
 
   if (console != nullptr) console->flushBuffer();
+  if (!failedBatches.empty()) {
+    // Only a run whose every batch succeeded is complete.
+    std::string text = CRLF + "Processing finished with errors";
+    for (const FailedBatch& f : failedBatches)
+      text += CRLF + "Failed batch " + std::to_string(f.id) + ": processing returned " +
+              std::to_string(f.exitCode);
+    appendConsole(text);
+    lastOutcome = RunOutcome::Failed;
+    setStatusText("Processing finished with errors", 1);  // panel 2 keeps the batch's error
+    return;
+  }
   appendConsole(CRLF + "Processing Complete!");
+  lastOutcome = RunOutcome::Complete;
   clearStatus(-1);
-  setStatusText("Last created: " + name, 1);
+  setStatusText("Last created: " + lastCreated, 1);
+}
+
+void cBatchController::finishCancelled(const std::string& reason) {
+  if (console != nullptr) console->flushBuffer();
+  appendConsole(CRLF + reason + "Processing Cancelled");
+  lastOutcome = RunOutcome::Cancelled;
 }
 
 // ---- progress ----------------------------------------------------------------------
+
+CounterMark lastCounterMark(const std::string& log) {
+  for (size_t open = log.rfind('['); open != std::string::npos;
+       open = open == 0 ? std::string::npos : log.rfind('[', open - 1)) {
+    // Only a mark that starts a line: a file name may hold brackets too.
+    if (open > 0 && log[open - 1] != '\n' && log[open - 1] != '\r') continue;
+    CounterMark mark;
+    size_t pos = open + 1;
+    if (!readDigits(log, pos, mark.current) || pos >= log.size() || log[pos] != '/') continue;
+    ++pos;
+    if (!readDigits(log, pos, mark.total) || pos >= log.size() || log[pos] != ']') continue;
+    mark.found = true;
+    mark.closePosition = pos;
+    return mark;
+  }
+  return {};
+}
 
 void cBatchController::procListener_stdOutArrived(const std::string& message) {
   stdoutLog += message;
@@ -197,26 +256,15 @@ void cBatchController::procListener_stdOutArrived(const std::string& message) {
 
 int cBatchController::progressFromLog() const {
   size_t collapsing = stdoutLog.rfind("Collapsing");
-  size_t bracket = stdoutLog.rfind(']');
-  // 1-based positions, 0 for "not found".
+  CounterMark mark = lastCounterMark(stdoutLog);
+  // 1-based positions, 0 for "not found"; b is the mark's closing bracket.
   size_t p = collapsing == std::string::npos ? 0 : collapsing + 1;
-  size_t b = bracket == std::string::npos ? 0 : bracket + 1;
-  double k = 0, n = 0;
-  if (b > 0) {
-    size_t slash = stdoutLog.rfind('/', b - 1);
-    if (slash != std::string::npos) {
-      size_t open = stdoutLog.rfind('[', slash);
-      size_t o = open == std::string::npos ? 0 : open + 1;  // the text starts after it
-      k = leadingWhole(stdoutLog.substr(o, slash - o));
-      n = leadingWhole(stdoutLog.substr(slash + 1, bracket - slash - 1));
-    }
-  }
+  size_t b = mark.found ? mark.closePosition + 1 : 0;
+  double k = mark.found ? mark.current : 0, n = mark.found ? mark.total : 0;
   double value;
   if (b > 0 && p < b) {
-    if (n + 2 == 0) return -1;
     value = k * 100 / (n + 2);
   } else if (p > 0 && b < p) {
-    if (n + 2 == 0) return -1;
     value = (n * 100 + 100) / (n + 2);
   } else {
     return -1;
@@ -250,66 +298,6 @@ void cBatchController::clearStatus(int panel) {
 
 // ---- temporary files ---------------------------------------------------------------------
 
-std::string getTempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = (base != nullptr && *base != '\0') ? base : "/tmp";
-  if (dir.back() != '/') dir += '/';
-  const uid_t uid = ::geteuid();
-  dir += "orvane-" + std::to_string(uid);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    debugLog("getTempDirectory: cannot create " + dir + ": " + std::strerror(errno));
-    return "";
-  }
-  struct stat info {};
-  if (::lstat(dir.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode) ||
-      info.st_uid != uid) {
-    debugLog("getTempDirectory: refusing to use " + dir +
-             ": not a private folder of this user");
-    return "";
-  }
-  return dir + '/';
-}
-
 void cBatchController::clearCache(const std::string& key) {
-  std::string dir = getTempDirectory();
-  if (dir.empty()) {
-    debugLog("clearCache error: 76: Path not found");
-    return;
-  }
-  std::vector<std::string> names;
-  if (!key.empty())
-    names.push_back(key);
-  else if (config)
-    for (const auto& f : config->cFileCol) names.push_back(f.filename);
-
-  for (const auto& f : names) {
-    std::string base = cFileChecker::removeExtension(cFileChecker::ShortName(f));
-    debugLog("Removing " + dir + base + "*.*");
-    // Files named base + anything + "." + anything, matched literally (a
-    // '*' or '?' in a file name is no wildcard), plain files only.
-    int removed = 0;
-    if (!base.empty()) {
-      DIR* folder = ::opendir(dir.c_str());
-      if (folder == nullptr) {
-        debugLog("clearCache error: 76: Path not found");
-        return;
-      }
-      while (dirent* e = ::readdir(folder)) {
-        std::string entry = e->d_name;
-        if (entry.compare(0, base.size(), base) != 0 ||
-            entry.find('.', base.size()) == std::string::npos)
-          continue;
-        struct stat info {};
-        std::string path = dir + entry;
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
-      }
-      ::closedir(folder);
-    }
-    if (removed == 0) {
-      // As before: a name without files ends the clean-up.
-      debugLog("clearCache error: 53: File not found");
-      return;
-    }
-  }
+  ::clearCache(key, config ? config->cFileCol : std::vector<cFile>{});
 }

@@ -12,6 +12,7 @@
 
 #include "frontend/model/engine_command.h"
 #include "frontend/process/console_buffer.h"
+#include "frontend/process/engine_files.h"
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
 
@@ -40,6 +41,28 @@ inline constexpr const char* CAPTION_STOPPING = "Stopping...please wait";
 constexpr uint32_t COLOUR_IDLE = 0xC0C0FF;      // light blue
 constexpr uint32_t COLOUR_RUNNING = 0xFFC0C0;   // light red
 constexpr uint32_t COLOUR_STOPPING = 0xFFE0C0;  // light orange
+
+// The engine's last input counter "[k/n] " at the start of a line.
+struct CounterMark {
+  bool found = false;
+  double current = 0;        // k
+  double total = 0;          // n
+  size_t closePosition = 0;  // 0-based position of its ']'
+};
+CounterMark lastCounterMark(const std::string& log);
+
+// How the last run ended.
+enum class RunOutcome {
+  None,       // no run yet, or one still going
+  Complete,   // every batch's engine exited with 0
+  Cancelled,  // stopped between batches, or its engine stopped on request
+  Failed,     // an engine exited with another status
+};
+
+struct FailedBatch {
+  int32_t id = 0;
+  int32_t exitCode = 0;
+};
 
 class cBatchController {
  public:
@@ -72,8 +95,10 @@ class cBatchController {
   uint32_t processButtonColour = COLOUR_IDLE;
   std::string stdoutLog;          // all engine output of the current run
   long long lastProgressTicks = 0;
-  std::string lastCreated;        // output name of the last batch that ran
-  int32_t lastErrorCode = 0;      // exit code of the failed batch, 0 when none failed
+  std::string lastCreated;        // output name of the last batch that succeeded
+  int32_t lastErrorCode = 0;      // exit code of the failed or stopped batch, 0 when none
+  RunOutcome lastOutcome = RunOutcome::None;
+  std::vector<FailedBatch> failedBatches;  // of the last run, in order
   std::vector<std::string> commandsRun;  // command texts of the run, in order
 
   // Batch IDs.
@@ -87,6 +112,10 @@ class cBatchController {
 
   // The process button: starts a run, or asks the running one to stop.
   void processButtonClick();
+  // Cancels the run and ends the running engine at once (which removes its
+  // temporary files); the batch is reported as stopped, the run as
+  // cancelled. Nothing happens when no run is going on.
+  void stopEngine();
   // Runs every batch in turn (called by processButtonClick).
   void processBatches();
   // Every piece of engine output: kept in stdoutLog, moves the progress bar.
@@ -98,9 +127,9 @@ class cBatchController {
   void setStatusText(const std::string& text, int panel);
   void clearStatus(int panel);
 
-  // Deletes the engine's temporary and cache files of one input image, or
-  // of every image of config->cFileCol when key is empty. Only plain files
-  // directly inside the engine's private temporary folder are touched.
+  // Deletes the engine's cache and left-over files of one input image, or
+  // of every image of config->cFileCol when key is empty (see the free
+  // clearCache in engine_files.h).
   void clearCache(const std::string& key);
 
   // The runner of the last run (nullptr before the first).
@@ -109,13 +138,9 @@ class cBatchController {
  private:
   void pump();
   void appendConsole(const std::string& text);
+  void finishCancelled(const std::string& reason);
 
   cListRowModel& list_;
   std::unique_ptr<cProcessRunner> runner_;
+  bool engineStopped_ = false;  // stopEngine was called during this run
 };
-
-// The engine's private temporary folder, with a trailing '/': $TMPDIR
-// (else /tmp) + "orvane-<uid>/", created (mode 0700) when missing. Empty
-// text when it cannot be used safely (a symbolic link, not a folder, or
-// owned by another user), with a log line saying why.
-std::string getTempDirectory();

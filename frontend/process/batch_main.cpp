@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/model/engine_command.h"
+#include "frontend/model/ini_file.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/process/batch_controller.h"
@@ -21,6 +23,7 @@
 #include "frontend/process/image_columns.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/list_row_model.h"
+#include "frontend/util/shell_quote.h"
 #include "frontend/util/sorter.h"
 
 namespace {
@@ -41,7 +44,8 @@ const char* const USAGE =
     "  -o NAME              output file name (default: the automatic name, the first\n"
     "                       file's name without extension + \"_\" + the last file's\n"
     "                       short name without extension + \".tif\")\n"
-    "  --print-command      print the engine command line instead of running it\n"
+    "  --print-command      print the engine command line (for a POSIX shell)\n"
+    "                       instead of running it\n"
     "  --preview WxH        a small preview limited to W x H pixels instead of the\n"
     "                       full result (JPEG; default name in the temporary folder)\n"
     "  --describe           print per file, tab-separated: width, height, x offset,\n"
@@ -50,11 +54,27 @@ const char* const USAGE =
     "                       (also ORVANEPRO_DEBUG_LOG=2)\n"
     "  --help               show this text\n"
     "\n"
-    "Exit status: the engine's status (0 after success); 2 for a usage error.\n";
+    "Ctrl+C once: the run stops after the current batch; twice: the engine is\n"
+    "stopped at once (it removes its temporary files). SIGTERM stops it at once.\n"
+    "\n"
+    "Exit status: 0 when every batch succeeded; the engine's status when a batch\n"
+    "failed; 130 after Ctrl+C, 143 after SIGTERM; 2 for a usage error.\n";
 
-volatile sig_atomic_t gInterrupted = 0;
+constexpr int EXIT_INTERRUPTED = 128 + SIGINT;
 
-void onSignal(int) { gInterrupted = 1; }
+volatile sig_atomic_t gInterrupts = 0;  // Ctrl+C presses
+volatile sig_atomic_t gStopSignal = 0;  // SIGTERM or SIGHUP: stop at once
+
+void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
+void onStopSignal(int signo) { gStopSignal = signo; }
+
+void installSignalHandlers() {
+  ::signal(SIGINT, onInterrupt);
+  ::signal(SIGTERM, onStopSignal);
+  ::signal(SIGHUP, onStopSignal);
+}
+
+bool stopNow() { return gStopSignal != 0 || gInterrupts >= 2; }
 
 struct Options {
   std::string settingsFile;
@@ -143,6 +163,13 @@ void printConsoleText(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The command as a POSIX shell line: a file name such as "$(touch X)"
+// pasted into a terminal stays a name.
+int printCommand(const EngineCommand& cmd) {
+  std::printf("%s\n", shellCommandLine(cmd.argv).c_str());
+  return 0;
+}
+
 int describe(const std::vector<std::string>& files) {
   int status = 0;
   for (const auto& f : files) {
@@ -173,7 +200,11 @@ int main(int argc, char** argv) {
   settings.config = config;
   if (!o.settingsFile.empty()) {
     if (!isFile(o.settingsFile)) usageError("cannot find settings file '" + o.settingsFile + "'");
-    if (!settings.readFromDisk(o.settingsFile)) return EXIT_USAGE;
+    std::optional<cIniFile> ini = cIniFile::load(o.settingsFile);
+    if (!ini) usageError("cannot read settings file '" + o.settingsFile + "'");
+    if (!cOrvaneSettings::holdsSettings(*ini))
+      usageError("'" + o.settingsFile + "' is no settings file: it holds no Orvane Pro settings");
+    if (!settings.readFromIni(*ini)) return EXIT_USAGE;
   } else {
     settings.readFromDisk("");
   }
@@ -198,40 +229,46 @@ int main(int argc, char** argv) {
   if (o.preview) {
     std::string name = o.haveName ? ctl.outputName : getTempDirectory() + "Orvane Pro_preview_01.jpg";
     EngineCommand cmd = buildEngineCommandLine(*config, ctl.getBatchFiles(1), true, false, name, o.area);
-    if (o.printCommand) {
-      std::printf("%s\n", cmd.text.c_str());
-      return 0;
-    }
+    if (o.printCommand) return printCommand(cmd);
+    // A preview is one engine run: any interruption ends it.
     cProcessRunner runner;
     runner.addListener(printConsoleText);
     runner.eventPump = [&] {
-      if (gInterrupted) runner.terminateChild();
+      if (gInterrupts > 0 || gStopSignal != 0) runner.terminateChild();
     };
-    ::signal(SIGINT, onSignal);
-    ::signal(SIGTERM, onSignal);
+    installSignalHandlers();
     return runner.ExecuteApp(cmd.argv);
   }
 
   if (o.printCommand) {
     std::vector<std::string> batch = ctl.getBatchFiles(1);
-    EngineCommand cmd = buildEngineCommandLine(*config, batch, false, false, ctl.outputNameFor(1, 1, batch));
-    std::printf("%s\n", cmd.text.c_str());
-    return 0;
+    return printCommand(buildEngineCommandLine(*config, batch, false, false, ctl.outputNameFor(1, 1, batch)));
   }
 
   cConsoleBuffer console;
   console.onAppend = printConsoleText;
   ctl.console = &console;
-  bool cancelled = false;
+  bool cancelAsked = false, stopAsked = false;
   ctl.eventPump = [&] {
-    if (gInterrupted && !cancelled && ctl.runner() != nullptr) {
-      cancelled = true;
-      ctl.runner()->terminateChild();
+    if (stopNow() && !stopAsked) {
+      stopAsked = true;
+      std::fputs("\norvanepro-batch: stopping the engine\n", stderr);
+      ctl.stopEngine();
+    } else if (gInterrupts == 1 && !cancelAsked) {
+      cancelAsked = true;  // first: the click pumps again
+      std::fputs("\norvanepro-batch: cancelling after the current batch "
+                 "(Ctrl+C again stops it now)\n", stderr);
+      ctl.processButtonClick();  // as the window's Cancel button
     }
   };
-  ::signal(SIGINT, onSignal);
-  ::signal(SIGTERM, onSignal);
+  installSignalHandlers();
   ctl.processButtonClick();
   std::fputs("\n", stdout);
-  return ctl.lastErrorCode;
+  switch (ctl.lastOutcome) {
+    case RunOutcome::Complete: return 0;
+    case RunOutcome::Failed: return ctl.lastErrorCode != 0 ? ctl.lastErrorCode : 1;
+    case RunOutcome::Cancelled: return gStopSignal != 0 ? 128 + gStopSignal : EXIT_INTERRUPTED;
+    case RunOutcome::None: break;
+  }
+  return 1;
 }

@@ -225,6 +225,15 @@ std::vector<cFile> cMainFormController::optionsDialogFiles() const {
   return sub;
 }
 
+void cMainFormController::optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig) {
+  if (!dialogConfig) return;
+  for (const cFile& f : dialogConfig->cFileCol)
+    for (size_t r = 1; r <= list_.count(); ++r)
+      if (cellNumber(list_.row(r), COL_BATCH) == f.batchID && list_.row(r).key == f.filename)
+        list_.setChecked(r, f.bUse != 0);
+  settings_.config = dialogConfig;
+}
+
 std::string cMainFormController::configurationInformation() const {
   const std::string folder = addTrailingSlash(getProgramFolder());
   std::string text = std::string(APP_TITLE) + " " + programVersionText() + NEWLINE + NEWLINE;

@@ -74,6 +74,12 @@ class cMainFormController {
   // the lowest batch ID, in list order.
   std::vector<cFile> optionsDialogFiles() const;
 
+  // The options dialog closed with OK: each row whose batch ID and file
+  // name match a record of the dialog's files takes that record's preview
+  // choice as its check mark, and the dialog's configuration becomes the
+  // current one.
+  void optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig);
+
   // The text of "Configuration Information" (after saveGUIToModel).
   std::string configurationInformation() const;
 

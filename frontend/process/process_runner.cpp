@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,13 +35,19 @@ void closeFd(int& fd) {
 // Child side, between fork and exec: only async-signal-safe calls. A
 // failure writes errno to the report pipe, which exec would have closed.
 [[noreturn]] void startChild(char* const* argv, const char* dir, int niceValue,
-                             int outFd, int reportFd) {
+                             int outFd, int reportFd, pid_t parent) {
   auto fail = [reportFd]() {
     int err = errno;
     ssize_t ignored = ::write(reportFd, &err, sizeof err);
     (void)ignored;
     ::_exit(127);
   };
+  // The child ends with the front end: when the front end dies (killed,
+  // crashed) the engine gets SIGTERM, on which it removes its temporary
+  // files and exits. A front end that died before this line was reached
+  // can no longer send it, so the child gives up at once.
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail();
+  if (::getppid() != parent) ::_exit(127);
   ::setpgid(0, 0);
   if (niceValue > 0) {
     errno = 0;
@@ -156,8 +163,9 @@ int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
   const char* dir = launchDirectory.empty() ? nullptr : launchDirectory.c_str();
   int niceValue = niceForPriority(priority);
 
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
-  if (pid == 0) startChild(cargv.data(), dir, niceValue, outPipe[1], reportPipe[1]);
+  if (pid == 0) startChild(cargv.data(), dir, niceValue, outPipe[1], reportPipe[1], parent);
   int forkErr = errno;
   closeFd(outPipe[1]);
   closeFd(reportPipe[1]);

@@ -39,7 +39,10 @@ class cProcessRunner {
   void removeListener(int id);
 
   // Starts argv[0] (searched on PATH when it has no '/') with the
-  // arguments, raises stdOutArrived per piece of output and returns the
+  // arguments, in a process group of its own and with SIGTERM as its
+  // parent-death signal: the child is ended when the thread that called
+  // ExecuteApp ends, so it never runs on after the front end has died
+  // (call it from a thread that outlives the child), raises stdOutArrived per piece of output and returns the
   // exit code (128 + signal number when the child was killed), or the
   // system error number when the child could not be started (2 for a
   // missing program), after a message box (showMessageBox) saying so.

@@ -2,6 +2,9 @@
 // dropped from a file manager.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include <QStringList>
 #include <QTreeView>
 

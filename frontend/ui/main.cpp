@@ -6,6 +6,7 @@
 // environment variable ORVANEPRO_DEMO_FUSE=1 starts "Fuse Images" once the
 // files are added and closes the window when the run has ended, after
 // saving a picture of it to ORVANEPRO_DEMO_SCREENSHOT when that is set.
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt takes the user's locale for the C library too; numbers in settings
+  // files and engine commands keep '.' as their decimal point.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName(QStringLiteral("Orvane Pro"));
   QApplication::setDesktopFileName(QStringLiteral("orvanepro"));
   installQtHooks();

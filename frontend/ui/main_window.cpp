@@ -45,8 +45,7 @@ QString processButtonStyle(uint32_t colour) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      config_(std::make_shared<cOrvaneConfig>()),
-      batch_(list_, config_),
+      batch_(list_, settings_.config),
       controller_(list_, batch_, settings_),
       qtDialogs_(std::make_unique<cQtFileDialogs>()),
       dialogs_(qtDialogs_.get()) {
@@ -57,7 +56,6 @@ MainWindow::MainWindow(QWidget* parent)
   buildWidgets();
   buildMenus();
 
-  settings_.config = config_;
   settings_.readFromDisk("");
 
   controller_.eventPump = pumpQtEvents;
@@ -214,8 +212,8 @@ void MainWindow::buildMenus() {
 // ---- output choices ------------------------------------------------------------------------
 
 void MainWindow::loadOutputChoices() {
-  (config_->outputFileNameChoice == 1 ? optManual_ : optAutomatic_)->setChecked(true);
-  chkLaunchFinalImage_->setChecked(config_->launchOutputWhenComplete != 0);
+  (config()->outputFileNameChoice == 1 ? optManual_ : optAutomatic_)->setChecked(true);
+  chkLaunchFinalImage_->setChecked(config()->launchOutputWhenComplete != 0);
   updateOutputChoice();
 }
 
@@ -265,6 +263,11 @@ void MainWindow::showOptionsDialog() {
   if (optionsDialogOpener) optionsDialogOpener(*this, controller_.optionsDialogFiles());
 }
 
+void MainWindow::optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig) {
+  controller_.optionsDialogClosed(dialogConfig);
+  batch_.config = dialogConfig;
+}
+
 void MainWindow::saveSettingsCommand() {
   if (optionsDialogVisible && optionsDialogVisible()) {
     showMessageBox("Cannot save settings while configuration screen is open", APP_TITLE, MsgBoxIcon::Information);
@@ -297,7 +300,7 @@ bool MainWindow::isRunning() const { return batch_.processButtonCaption != CAPTI
 
 void MainWindow::fuseImages() {
   if (!isRunning()) {
-    batch_.config = config_;
+    batch_.config = config();
     batch_.outputManual = outputManual();
     batch_.outputName = fromQt(txtOutputName_->text());
     batch_.launchFinalImage = launchFinalImage();

@@ -51,7 +51,11 @@ class MainWindow : public QMainWindow {
   cBatchController& batch() { return batch_; }
   cMainFormController& controller() { return controller_; }
   cOrvaneSettings& settings() { return settings_; }
-  std::shared_ptr<cOrvaneConfig> config() const { return config_; }
+  // The current configuration (the settings' configuration).
+  std::shared_ptr<cOrvaneConfig> config() const { return settings_.config; }
+  // The options dialog closed with OK: its configuration becomes the
+  // current one and its preview choices check or uncheck the rows.
+  void optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig);
   ConsoleWindow& console() { return *console_; }
   TransientMessage& transientMessage() { return *transient_; }
   ImageListView& listView() { return *view_; }
@@ -85,7 +89,6 @@ class MainWindow : public QMainWindow {
 
   cListRowModel list_;
   cOrvaneSettings settings_;
-  std::shared_ptr<cOrvaneConfig> config_;
   cBatchController batch_;
   cMainFormController controller_;
   std::unique_ptr<iFileDialogs> qtDialogs_;

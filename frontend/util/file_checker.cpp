@@ -44,6 +44,17 @@ std::string cFileChecker::getExtension(const std::string& filename) {
   return dot == std::string::npos ? std::string() : filename.substr(dot + 1);
 }
 
+size_t fileNameExtensionDot(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+  return dot;
+}
+
+std::string removeFileNameExtension(const std::string& path) {
+  return path.substr(0, fileNameExtensionDot(path));
+}
+
 std::string addTrailingSlash(const std::string& path) {
   return !path.empty() && path.back() == '/' ? path : path + "/";
 }

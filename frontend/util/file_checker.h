@@ -24,6 +24,13 @@ class cFileChecker {
   static std::string getExtension(const std::string& filename);
 };
 
+// Position of the '.' that begins the extension of the file name (the
+// part after the last '/'), or npos when the file name has none: a '.' in
+// a folder name is no extension ("/a.b/c" -> npos, "/a.b/c.tif" -> 6).
+size_t fileNameExtensionDot(const std::string& path);
+// The path without the extension of its file name ("/x.y/IMG_1" stays whole).
+std::string removeFileNameExtension(const std::string& path);
+
 // Appends '/' unless the text already ends with one.
 std::string addTrailingSlash(const std::string& path);
 // Removes one trailing '/'.

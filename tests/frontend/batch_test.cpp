@@ -2,6 +2,7 @@
 // the temporary-file clean-up, and whole runs of the real engine on small
 // images the tests write.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/batch_controller.h"
+#include "frontend/process/engine_files.h"
+#include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/list_row_model.h"
 #include "tests/frontend/hook_capture.h"
@@ -111,6 +114,16 @@ TEST(BatchNames, AutomaticName) {
   EXPECT_EQ(cBatchController::getAutoOutputName({"/img/noext", "/x.y/last"}), "/img/noext_last.tif");
 }
 
+TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
+  struct { std::vector<std::string> files; const char* name; } cases[] = {
+      {{"/i/x.y/IMG_1", "/i/x.y/IMG_2"}, "/i/x.y/IMG_1_IMG_2.tif"},
+      {{"/i/x.y/IMG_1.JPG", "/i/x.y/IMG_2.JPG"}, "/i/x.y/IMG_1_IMG_2.tif"},
+      {{"/i/.hidden/a", "/i/.hidden/b.tar.gz"}, "/i/.hidden/a_b.tar.tif"},
+      {{"rel.d/a", "rel.d/b"}, "rel.d/a_b.tif"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cBatchController::getAutoOutputName(c.files), c.name);
+}
+
 TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
   cListRowModel list;
   cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
@@ -142,12 +155,12 @@ TEST_F(Batches, ProgressWaitsHalfASecondBetweenUpdates) {
   ctl.clock = [&] { return now; };
   ctl.procListener_stdOutArrived("[1/3] Analyzing a");
   now += 500;
-  ctl.procListener_stdOutArrived("[2/3] Analyzing b");
+  ctl.procListener_stdOutArrived("\n[2/3] Analyzing b");
   EXPECT_EQ(progress.shown, (std::vector<int>{20}));
   now += 1;
   ctl.procListener_stdOutArrived(".");
   EXPECT_EQ(progress.shown, (std::vector<int>{20, 40}));
-  EXPECT_EQ(ctl.stdoutLog, "[1/3] Analyzing a[2/3] Analyzing b.");
+  EXPECT_EQ(ctl.stdoutLog, "[1/3] Analyzing a\n[2/3] Analyzing b.");
 }
 
 TEST_F(Batches, ProgressParserCases) {
@@ -158,7 +171,14 @@ TEST_F(Batches, ProgressParserCases) {
       {"[1/1] Analyzing x\nCollapsing", 67},
       {"Collapsing", 50},       // no counter yet: n = 0
       {"[2/3] Analyzing x]", 40},
-      {"]", 0},
+      {"]", -1},
+      // Brackets and slashes in file names are no counter: only a mark that
+      // starts a line counts.
+      {"[1/2] Pre-Processing /p/[2024]/a.jpg\n[1/2] Analyzing /p/[2024]/a.jpg", 25},
+      {"[1/4] Analyzing /p/[2024]/a.jpg...\n[2/4] Analyzing /p/x[3/9]y/b.jpg", 33},
+      {"[3/4] Analyzing /p/a.jpg\r\nnot [9/9] a mark", 50},
+      {"[1/4] Analyzing /p/[2/2]/a.jpg\nCollapsing", 83},
+      {"[2/3] Analyzing /p/a.jpg\n[4/", 40},  // a mark still arriving
   };
   for (const auto& c : cases) {
     ctl.stdoutLog = c.log;
@@ -211,48 +231,146 @@ TEST_F(TempFolder, IsThePrivateFolderOfTheEngine) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// The checksum the engine writes into the names of an image's files.
+std::string sum(const std::string& path) { return std::to_string(engineNameChecksum(path)); }
+
+TEST(EngineFiles, ChecksumIsLengthPlusSignedBytes) {
+  EXPECT_EQ(engineNameChecksum(""), 0);
+  EXPECT_EQ(engineNameChecksum("a"), 1 + 97);
+  EXPECT_EQ(engineNameChecksum("/p/a.jpg"), 8 + 47 + 112 + 47 + 97 + 46 + 106 + 112 + 103);
+  EXPECT_EQ(engineNameChecksum("\xC3\xA9"), 2 - 61 - 87);  // bytes above 127 count negative
+}
+
+TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
+  const std::string a = "/photos/a.jpg";
+  struct { std::string entry; bool isOfA; } cases[] = {
+      {"a_jpg_" + sum(a) + "_2500_0_cache.tif", true},
+      {"a_jpg_" + sum(a) + "_10000_-15000_cache.tif", true},
+      {"a00_l_" + sum(a) + ".tif", true},
+      {"a12_exp_" + sum(a) + ".tif", true},
+      {"a-05_exp_" + sum(a) + ".tif", true},
+      // Another image whose name starts with a's, or a's name elsewhere.
+      {"ab_jpg_" + sum("/photos/ab.jpg") + "_2500_0_cache.tif", false},
+      {"ab_jpg_" + sum(a) + "_2500_0_cache.tif", false},
+      {"a_jpg_" + sum("/other/a.jpg") + "_2500_0_cache.tif", false},
+      {"a00_l_" + sum("/photos/a.tif") + ".tif", false},
+      {"a_jpg_" + sum(a) + "_2500_cache.tif", false},
+      {"a_jpg_" + sum(a) + "_2500_0_cache.tif.part", false},
+      {"a0_l_" + sum(a) + ".tif", false},
+      {"a00__" + sum(a) + ".tif", false},
+      {"a00_l_" + sum(a) + "1.tif", false},
+      {"a.jpg", false},
+      {"a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isEngineFileOf(c.entry, a), c.isOfA) << c.entry;
+  // Only the last '/' separates: a backslash belongs to the file name.
+  const std::string odd = "/p/Trip\\x.jpg";
+  EXPECT_TRUE(isEngineFileOf("Trip\\x_jpg_" + sum(odd) + "_1_0_cache.tif", odd));
+  EXPECT_FALSE(isEngineFileOf("x_jpg_" + sum(odd) + "_1_0_cache.tif", odd));
+}
+
 TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
-  for (const char* f : {"a00_t_5.tif", "a_jpg_5_1_1_cache.tif", "ab.tif", "b00_t_5.tif", "a"})
+  const std::string a = "/photos/a.jpg";
+  const std::string cache = "a_jpg_" + sum(a) + "_2500_0_cache.tif";
+  const std::string level = "a00_l_" + sum(a) + ".tif";
+  const std::string other = "ab_jpg_" + sum("/photos/ab.jpg") + "_2500_0_cache.tif";
+  for (const std::string& f : {cache, level, other, std::string("ab.tif"), std::string("a")})
     testsupport::writeFile(priv + "/" + f, "x");
-  testsupport::writeFile(tmp.file("a00_t_5.tif"), "outside");
+  testsupport::writeFile(tmp.file(level), "outside");
   testsupport::writeFile(tmp.file("target.tif"), "keep");
-  ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/a_link.tif").c_str()), 0);
-  ASSERT_EQ(mkdir((priv + "/a.d").c_str(), 0700), 0);
+  const std::string link = "a01_l_" + sum(a) + ".tif";
+  ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/" + link).c_str()), 0);
+  ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
   cListRowModel list;
   cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
-  ctl.clearCache("/photos/a.jpg");
+  ctl.clearCache(a);
   std::vector<std::string> left = testsupport::listDir(priv);
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"a", "a.d", "a_link.tif", "b00_t_5.tif"}));
-  EXPECT_TRUE(testsupport::pathExists(tmp.file("a00_t_5.tif")));
+  std::vector<std::string> expected = {"a", "a02_l_" + sum(a) + ".tif", link, "ab.tif", other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(testsupport::pathExists(tmp.file(level)));
   EXPECT_EQ(testsupport::readFile(tmp.file("target.tif")), "keep");
 }
 
 TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
-  testsupport::writeFile(priv + "/x00_t_1.tif", "x");
-  testsupport::writeFile(priv + "/*00_t_1.tif", "x");
+  const std::string star = "/photos/*.jpg";
+  const std::string x = "x00_t_" + sum(star) + ".tif";
+  testsupport::writeFile(priv + "/" + x, "x");
+  testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
   cListRowModel list;
   cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
-  ctl.clearCache("/photos/*.jpg");
-  EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{"x00_t_1.tif"});
+  ctl.clearCache(star);
+  EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{x});
 }
 
-TEST_F(TempFolder, EmptyKeyStopsAtTheFirstImageWithoutFiles) {
+TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
-  testsupport::writeFile(priv + "/a00_t_1.tif", "x");
-  testsupport::writeFile(priv + "/c00_t_1.tif", "x");
-  auto config = std::make_shared<cOrvaneConfig>();
+  // b has no files; a's and c's files go all the same.
+  testsupport::writeFile(priv + "/a00_t_" + sum("/p/a.jpg") + ".tif", "x");
+  testsupport::writeFile(priv + "/c_jpg_" + sum("/p/c.jpg") + "_5000_0_cache.tif", "x");
+  testsupport::writeFile(priv + "/d_jpg_" + sum("/p/d.jpg") + "_5000_0_cache.tif", "x");
+  std::vector<cFile> images;
   for (const char* f : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) {
     cFile file;
     file.filename = f;
+    images.push_back(file);
+  }
+  std::vector<std::string> log;
+  DebugLogHandler old = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
+  EXPECT_EQ(clearCache("", images), 2);
+  setDebugLogHandler(old);
+  EXPECT_EQ(testsupport::listDir(priv),
+            std::vector<std::string>{"d_jpg_" + sum("/p/d.jpg") + "_5000_0_cache.tif"});
+  EXPECT_EQ(std::count(log.begin(), log.end(), "clearCache error: 53: File not found"), 1);
+}
+
+TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
+  ASSERT_EQ(getTempDirectory(), priv + "/");
+  auto config = std::make_shared<cOrvaneConfig>();
+  for (const char* f : {"/p/a.jpg", "/p/b.jpg"}) {
+    cFile file;
+    file.filename = f;
     config->cFileCol.push_back(file);
+    testsupport::writeFile(priv + "/" + cFileChecker::ShortName(f).substr(0, 1) + "00_l_" + sum(f) + ".tif",
+                           "x");
   }
   cListRowModel list;
   cBatchController ctl(list, config);
   ctl.clearCache("");
-  EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{"c00_t_1.tif"});
+  EXPECT_TRUE(testsupport::listDir(priv).empty());
+}
+
+TEST_F(TempFolder, PreviewCacheOfTheRealEngineIsCleared) {
+  ASSERT_EQ(getTempDirectory(), priv + "/");
+  testsupport::TempDir pics;
+  std::vector<std::string> files;
+  for (const char* name : {"a.tif", "ab.tif"}) {
+    files.push_back(pics.file(name));
+    testsupport::writeFile(files.back(), metafix::rgbTiff(40, 30, [](int x, int y) {
+      return std::array<int, 3>{x * 5 % 256, y * 7 % 256, 90};
+    }));
+  }
+  // A small preview makes a cache file per input.
+  testsupport::RunResult r = testsupport::runProgram(
+      {ORVANE_BIN, "--gConstrain", "20x15", "-o", pics.file("p.jpg"), files[0], files[1]}, "",
+      {"TMPDIR=" + tmp.path()});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto cacheFiles = [&] {
+    std::vector<std::string> found;
+    for (const std::string& f : testsupport::listDir(priv))
+      if (f.find("_cache.tif") != std::string::npos) found.push_back(f);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> before = cacheFiles();
+  ASSERT_EQ(before.size(), 2u) << r.output;
+  EXPECT_EQ(clearCache(files[0], {}), 1);
+  std::vector<std::string> after = cacheFiles();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].rfind("ab_tif_", 0), 0u) << after[0];
 }
 
 TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
@@ -295,6 +413,7 @@ TEST_F(Batches, BatchesRunInTextOrderWithAutomaticNames) {
   EXPECT_LT(second, third);
   EXPECT_NE(third, std::string::npos);
   EXPECT_TRUE(endsWith(text, "\r\nProcessing Complete!")) << text;
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Complete);
   EXPECT_NE(text.find("Writing " + dir.file("b1_b2.tif")), std::string::npos);  // engine output
   EXPECT_EQ(status.panels[1], "Last created: " + dir.file("c1_c2.tif"));
   EXPECT_EQ(status.panels[2], "");
@@ -351,7 +470,7 @@ TEST_F(Batches, FiveImagesGetTheAutomaticName) {
   EXPECT_TRUE(testsupport::pathExists(dir.file("IMG_1_IMG_5.tif"))) << ctl.stdoutLog;
 }
 
-TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndStillCompletes) {
+TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndEndsWithTheFailure) {
   addRow(image("a1.tif", 0), 1);
   addRow(image("a2.tif", 1), 1);
   std::string broken = dir.file("b1.tif");
@@ -368,9 +487,42 @@ TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndStillCompletes) {
   EXPECT_EQ(boxes.texts[0], "An error was encountered processing batch 2\r\n\r\nProcessing returned : " +
                                 std::to_string(ctl.lastErrorCode) + "\r\n");
   EXPECT_NE(ctl.lastErrorCode, 0);
-  EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing Complete!"));
-  EXPECT_EQ(status.panels[2], "");  // the error text is replaced by the completion texts
-  EXPECT_EQ(status.panels[1], "Last created: " + dir.file("b1_b2.tif"));
+  EXPECT_EQ(console.text().find("Processing Complete!"), std::string::npos) << console.text();
+  EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing finished with errors\r\nFailed batch 2: processing returned " +
+                                           std::to_string(ctl.lastErrorCode)))
+      << console.text();
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Failed);
+  ASSERT_EQ(ctl.failedBatches.size(), 1u);
+  EXPECT_EQ(ctl.failedBatches[0].id, 2);
+  EXPECT_EQ(status.panels[1], "Processing finished with errors");
+  EXPECT_EQ(status.panels[2], "Batch 2 Error: " + std::to_string(ctl.lastErrorCode));
+  EXPECT_EQ(ctl.lastCreated, dir.file("a1_a2.tif"));  // the failed batch created nothing
+}
+
+TEST_F(Batches, EngineStoppedOnRequestIsACancelledRun) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("b1.tif", 1), 2);
+  // A stand-in engine that runs until it is stopped.
+  std::string engine = dir.file("engine.sh");
+  testsupport::writeFile(engine, "#!/bin/sh\necho started\nexec sleep 30\n");
+  chmod(engine.c_str(), 0755);
+  ctl.enginePath = engine;
+  bool stopped = false;
+  ctl.eventPump = [&] {
+    if (!stopped && ctl.stdoutLog.find("started") != std::string::npos) {
+      stopped = true;
+      ctl.stopEngine();
+    }
+  };
+  MessageBoxCapture boxes;
+  ctl.processButtonClick();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
+  EXPECT_EQ(ctl.lastErrorCode, 128 + SIGTERM);
+  EXPECT_TRUE(endsWith(console.text(), "\r\nBatch 1 stopped\r\nProcessing Cancelled")) << console.text();
+  EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
 }
 
 TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
@@ -397,6 +549,7 @@ TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
   EXPECT_FALSE(testsupport::pathExists(dir.file("b1_b2.tif")));
   EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing Cancelled")) << console.text();
   EXPECT_EQ(console.text().find("Processing Complete!"), std::string::npos);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
   EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
   EXPECT_FALSE(progress.visible);
 }
@@ -428,6 +581,9 @@ TEST_F(Batches, MissingEngineIsReportedAsABatchError) {
   EXPECT_EQ(boxes.texts[0], "CreateProcess failed. Error: 2");
   EXPECT_EQ(boxes.texts[1], "An error was encountered processing batch 1\r\n\r\nProcessing returned : 2\r\n");
   EXPECT_EQ(ctl.lastErrorCode, 2);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Failed);
+  EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing finished with errors\r\nFailed batch 1: processing returned 2"))
+      << console.text();
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +27,80 @@
 namespace {
 
 using testsupport::RunResult;
+
+// The words a POSIX shell, started in folder, makes of a printed command
+// line (it only prints them; a command substitution in the line would run).
+std::vector<std::string> shellWords(const std::string& line, const std::string& folder = "/") {
+  RunResult r = testsupport::runProgram(
+      {"/bin/sh", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, folder);
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
+    words.push_back(r.output.substr(start, end - start));
+  return words;
+}
+
+// A program running in the background with its output (standard output and
+// standard error) read as it comes.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& argv, const std::string& configHome) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::string xdg = "XDG_CONFIG_HOME=" + configHome;
+    char* envp[] = {const_cast<char*>(xdg.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~RunningProgram() {
+    if (pid > 0 && !reaped_) {
+      kill(pid, SIGKILL);
+      finish();
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // Reads until text has arrived (true) or the output ends (false).
+  bool waitFor(const std::string& text) {
+    while (output.find(text) == std::string::npos)
+      if (!readSome()) return false;
+    return true;
+  }
+  // Reads to the end and returns the exit status (128 + signal when killed).
+  int finish() {
+    while (readSome()) {}
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  pid_t pid = 0;
+  std::string output;
+
+ private:
+  bool readSome() {
+    char buffer[4096];
+    ssize_t n;
+    do {
+      n = read(fd_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    output.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  int fd_ = -1;
+  bool reaped_ = false;
+};
 
 class BatchCli : public ::testing::Test {
  protected:
@@ -77,10 +149,10 @@ TEST_F(BatchCli, PrintsTheDefaultCommandExactly) {
   std::string a = image("a.tif", 0);
   RunResult r = run({"--print-command", "b.tif", "a.tif"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  // Files sorted as the window adds them, automatic name, the defaults' options.
-  EXPECT_EQ(r.output, "\"" + enginePath() + "\"        -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" +
-                          dcrawPath() + "\"  -o \"" + dir.file("a_b.tif") + "\" \"" + a + "\" \"" + b +
-                          "\"\n");
+  // Files sorted as the window adds them, automatic name, the defaults'
+  // options, as words of a POSIX shell.
+  EXPECT_EQ(r.output, enginePath() + " -u 1 -t 0.1 --raw ' -H 2 -q 3 -w' -x " + dcrawPath() + " -o " +
+                          dir.file("a_b.tif") + " " + a + " " + b + "\n");
 }
 
 TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
@@ -108,12 +180,12 @@ TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
 
   RunResult r = run({"--settings", tft, "--print-command", "-o", "out/result.tif", a, b});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  std::string expected = buildEngineCommandLine(*changed, {a, b}, false, false, dir.file("out/result.tif"),
-                                                {}, enginePath()).text;
-  EXPECT_EQ(r.output, expected + "\n");
+  std::vector<std::string> expected = buildEngineCommandLine(*changed, {a, b}, false, false,
+                                                             dir.file("out/result.tif"), {}, enginePath()).argv;
+  EXPECT_EQ(shellWords(r.output), expected) << r.output;
   for (const char* piece : {" --compression DEFLATE", " -a 16", " --cCo 1", " -nl 0.15 -nL 0.40",
                             " -b +1.5 -b -1", " --wExposure 0.5", " --wContrast 0.5",
-                            "-C 1.0005 1", " -o \"" })
+                            "-C 1.0005 1", " -o /" })
     EXPECT_NE(r.output.find(piece), std::string::npos) << piece << "\n" << r.output;
   EXPECT_EQ(r.output.find(" -u 1"), std::string::npos);
 }
@@ -122,9 +194,32 @@ TEST_F(BatchCli, PreviewCommandIsLimitedToTheArea) {
   std::string a = image("a.tif", 0);
   RunResult r = run({"--print-command", "--preview", "320x200", "-o", "p.jpg", a});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find(" --gConstrain 320x200 -o \"" + dir.file("p.jpg") + "\""), std::string::npos)
+  EXPECT_NE(r.output.find(" --gConstrain 320x200 -o " + dir.file("p.jpg") + " "), std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("-h\" -x"), std::string::npos) << r.output;  // half-size raw preview
+  EXPECT_NE(r.output.find("-h' -x"), std::string::npos) << r.output;  // half-size raw preview
+}
+
+TEST_F(BatchCli, PrintedCommandIsSafeToPasteIntoAShell) {
+  const std::string hostile = "a \"$(touch PWNED)\" `touch PWNED2` it's $HOME.tif";
+  std::string a = image(hostile, 0);
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"--preview", "64x48"}}) {
+    std::vector<std::string> args = {"--print-command"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(hostile);
+    RunResult r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> words = shellWords(r.output, dir.path());
+    EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED")));
+    EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED2")));
+    ASSERT_FALSE(words.empty()) << r.output;
+    EXPECT_EQ(words.back(), a) << r.output;
+    EXPECT_EQ(words.front(), enginePath());
+  }
+  // The window's console keeps the front end's own quoting.
+  cOrvaneConfig config;
+  EXPECT_NE(buildEngineCommandLine(config, {a}, false, false, "").text.find(" \"" + a + "\""),
+            std::string::npos);
 }
 
 TEST_F(BatchCli, RunsTheEngineAndWritesTheAutomaticallyNamedResult) {
@@ -145,6 +240,9 @@ TEST_F(BatchCli, EngineFailureGivesItsStatus) {
   RunResult r = run({"a.tif", "b.tif"});
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("An error was encountered processing batch 1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nProcessing finished with errors\nFailed batch 1: processing returned 1"),
+            std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Processing Complete!"), std::string::npos) << r.output;
   EXPECT_FALSE(testsupport::pathExists(dir.file("a_b.tif")));
 }
 
@@ -160,38 +258,75 @@ TEST_F(BatchCli, StandInEngineStatusAndMissingEngine) {
   EXPECT_NE(missing.output.find("CreateProcess failed. Error: 2"), std::string::npos) << missing.output;
 }
 
-TEST_F(BatchCli, InterruptEndsTheEngineToo) {
+// A stand-in engine that says it has started, then waits (at most 30
+// seconds) for the file "go" in the test folder; on SIGTERM it writes
+// "engine-stopped" and exits 143, as the real engine does after cleaning up.
+std::string waitingEngine(const std::string& folder) {
+  return "#!/bin/sh\n"
+         "trap 'echo stopped > \"" + folder + "/engine-stopped\"; exit 143' TERM\n"
+         "echo engine started\n"
+         "i=0\n"
+         "while [ ! -e \"" + folder + "/go\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+         "echo engine finished\n";
+}
+
+TEST_F(BatchCli, FirstCtrlCFinishesTheBatchThenCancels) {
+  image("a.tif", 0);
+  RunningProgram batch({isolatedProgram(waitingEngine(dir.path())), dir.file("a.tif")}, config.path());
+  ASSERT_TRUE(batch.waitFor("engine started")) << batch.output;
+  ASSERT_EQ(kill(batch.pid, SIGINT), 0);
+  ASSERT_TRUE(batch.waitFor("cancelling after the current batch")) << batch.output;
+  testsupport::writeFile(dir.file("go"), "");
+  int status = batch.finish();
+  EXPECT_EQ(status, 130) << batch.output;
+  EXPECT_NE(batch.output.find("engine finished"), std::string::npos) << batch.output;
+  EXPECT_NE(batch.output.find("\nProcessing Cancelled"), std::string::npos) << batch.output;
+  EXPECT_EQ(batch.output.find("Processing Complete!"), std::string::npos) << batch.output;
+  EXPECT_FALSE(testsupport::pathExists(dir.file("engine-stopped")));
+}
+
+TEST_F(BatchCli, SecondCtrlCOrSigtermStopsTheEngine) {
   // The engine runs in its own process group, so a terminal's Ctrl+C does
   // not reach it: the batch program must end it itself.
-  image("a.tif", 0);
-  std::string pidFile = dir.file("engine.pid");
-  std::string program = isolatedProgram("#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 30\n");
-  std::string image = dir.file("a.tif");
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image.c_str()), nullptr};
-  std::string xdg = "XDG_CONFIG_HOME=" + config.path();
-  char* envp[] = {const_cast<char*>(xdg.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t batch = 0;
-  ASSERT_EQ(posix_spawn(&batch, program.c_str(), &actions, nullptr, argv, envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  pid_t engine = 0;
-  for (int i = 0; i < 200 && engine == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string text = testsupport::pathExists(pidFile) ? testsupport::readFile(pidFile) : "";
-    if (!text.empty() && text.back() == '\n') engine = std::stoi(text);
+  struct { const char* name; std::vector<int> signals; int status; } cases[] = {
+      {"Ctrl+C twice", {SIGINT, SIGINT}, 130},
+      {"SIGTERM", {SIGTERM}, 143},
+  };
+  for (const auto& c : cases) {
+    unlink(dir.file("engine-stopped").c_str());
+    if (!testsupport::pathExists(dir.file("a.tif"))) image("a.tif", 0);
+    RunningProgram batch({isolatedProgram(waitingEngine(dir.path())), dir.file("a.tif")}, config.path());
+    ASSERT_TRUE(batch.waitFor("engine started")) << c.name << batch.output;
+    for (size_t i = 0; i < c.signals.size(); ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(batch.waitFor("Ctrl+C again")) << c.name << batch.output;
+      }
+      ASSERT_EQ(kill(batch.pid, c.signals[i]), 0);
+    }
+    int status = batch.finish();
+    EXPECT_EQ(status, c.status) << c.name << batch.output;
+    EXPECT_TRUE(testsupport::pathExists(dir.file("engine-stopped"))) << c.name << batch.output;
+    EXPECT_EQ(batch.output.find("engine finished"), std::string::npos) << c.name << batch.output;
+    EXPECT_NE(batch.output.find("\nBatch 1 stopped\nProcessing Cancelled"), std::string::npos)
+        << c.name << batch.output;
+    EXPECT_EQ(batch.output.find("Processing Complete!"), std::string::npos) << c.name << batch.output;
   }
-  ASSERT_GT(engine, 0);
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(kill(batch, SIGINT), 0);
+}
+
+TEST_F(BatchCli, EngineEndsWhenTheBatchProgramIsKilled) {
+  // This test process adopts orphans, so the engine becomes its child once
+  // the batch program is gone and its end can be awaited.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  image("a.tif", 0);
+  RunningProgram batch({isolatedProgram(waitingEngine(dir.path())), dir.file("a.tif")}, config.path());
+  ASSERT_TRUE(batch.waitFor("engine started")) << batch.output;
+  ASSERT_EQ(kill(batch.pid, SIGKILL), 0);
+  EXPECT_EQ(batch.finish(), 128 + SIGKILL);
+  // Every orphan (the engine, perhaps a sleep of its) ends; the engine by SIGTERM.
   int status = 0;
-  ASSERT_EQ(waitpid(batch, &status, 0), batch);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(kill(engine, 0), 0);  // gone
+  while (waitpid(-1, &status, 0) > 0) {}
+  EXPECT_TRUE(testsupport::pathExists(dir.file("engine-stopped")));
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(BatchCli, DescribePrintsTheListColumns) {
@@ -208,6 +343,17 @@ TEST_F(BatchCli, DescribePrintsTheListColumns) {
   RunResult r = run({"--describe", "placed.tif", "shot.jpg"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "64\t48\t300\t150\t\t\t\t\n752\t500\t0\t0\t5.6\t1/250\t50\t2024:05:01 10:30:00\n");
+}
+
+TEST_F(BatchCli, DescribeReadsATiffWithAHugePrivateTag) {
+  // An image editor's layer data: 17 MB in one tag the front end never uses.
+  metafix::TiffBuilder b;
+  b.addIfd({metafix::longs(256, {64}), metafix::longs(257, {48}),
+            metafix::bytesEntry(65000, metafix::UNDEFINED, std::string(17 << 20, 'L'))});
+  testsupport::writeFile(dir.file("layered.tif"), b.build());
+  RunResult r = run({"--describe", "layered.tif"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "64\t48\t0\t0\t\t\t\t\n");
 }
 
 TEST_F(BatchCli, SamplePhotographsAreDescribedAndFused) {
@@ -229,10 +375,14 @@ TEST_F(BatchCli, SamplePhotographsAreDescribedAndFused) {
 
 TEST_F(BatchCli, UsageErrorsAndHelp) {
   image("a.tif", 0);
+  testsupport::writeFile(dir.file("garbage.tft"), testsupport::readFile(ORVANEPRO_BATCH_BIN).substr(0, 4096));
+  testsupport::writeFile(dir.file("other.ini"), "[Desktop Entry]\nName=Orvane\n");
   struct { std::vector<std::string> args; int status; const char* text; } cases[] = {
       {{}, 2, "no image files given"},
       {{"--bogus", "a.tif"}, 2, "unknown option '--bogus'"},
       {{"--settings", "missing.tft", "a.tif"}, 2, "cannot find settings file"},
+      {{"--settings", "garbage.tft", "a.tif"}, 2, "'garbage.tft' is no settings file"},
+      {{"--settings", "other.ini", "a.tif"}, 2, "'other.ini' is no settings file"},
       {{"--preview", "12", "a.tif"}, 2, "--preview needs WxH"},
       {{"-o"}, 2, "-o needs a value"},
       {{"missing.tif"}, 2, "cannot find image file"},

@@ -33,6 +33,8 @@ inline void changeEveryStoredValue(cOrvaneConfig& c) {
   c.focusHighlightPreservationStrength = 45;
   c.focusNRTiming = 2;
   c.colorSpace = 1;
+  c.gamma = 3.7f;
+  c.exposureDiffThreshold = 1.25f;
   c.rawCARed = 1.0015f;
   c.rawCABlue = 0.9985f;
   c.rawInterpolationQuality = 1;

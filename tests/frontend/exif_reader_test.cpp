@@ -206,6 +206,58 @@ TEST(ExifReader, ValueBeyondTheFileFailsItsEntryAndKeepsEarlierOnes) {
             "Could not parse Exif Data: Error (Input past end of file) parsing IFD starting at 9, entry # 2");
 }
 
+// Large values the front end never uses: an image editor's layer data, an
+// ICC profile on every page. Their entries stay (without their bytes), and
+// everything after them is read.
+TEST(ExifReader, LargeUnusedValuesAreSkippedAndTheWalkGoesOn) {
+  struct Case {
+    const char* name;
+    int pages;
+    Entry big;
+  };
+  const Case cases[] = {
+      {"layer data (ImageSourceData)", 1, bytesEntry(37724, UNDEFINED, std::string(17 << 20, 'L'))},
+      {"ICC profile per page", 9, bytesEntry(34675, UNDEFINED, std::string(2 << 20, 'P'))},
+  };
+  for (const Case& c : cases) {
+    TiffBuilder b;
+    for (int page = 0; page < c.pages; ++page)
+      b.addIfd({longs(256, {64}), longs(257, {48}), rational(282, 150, 1), rational(283, 150, 1), c.big,
+                rational(286, 2, 1), rational(287, 1, 1), ascii(306, "2024:05:01 10:30:00")});
+    Parsed p = parseBytes(b.build());
+    ASSERT_TRUE(p.ok) << c.name << ": " << p.lastError;
+    ASSERT_EQ(p.entries.size(), static_cast<size_t>(8 * c.pages)) << c.name;
+    EXPECT_EQ(entryWithTag(p, 256).formattedString(), "64") << c.name;
+    EXPECT_TRUE(entryWithTag(p, c.big.tag).Data.empty()) << c.name;
+    EXPECT_EQ(entryWithTag(p, c.big.tag).ComponentCount, static_cast<int32_t>(c.big.count)) << c.name;
+    cIFDEntry position = entryWithTag(p, 286);
+    position.evaluateRationalValues = true;
+    EXPECT_EQ(position.formattedString(), "2") << c.name;
+    EXPECT_EQ(p.entries.back().formattedString(), std::string("2024:05:01 10:30:00") + '\0') << c.name;
+  }
+}
+
+TEST(ExifReader, LoadedValuesStayWithinTheBudgetAndUsedOnesFindRoom) {
+  // 200 unused values of 60 KB (12 MB) before the values the front end uses.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 200; ++i)
+    entries.push_back(bytesEntry(static_cast<uint16_t>(40000 + i), UNDEFINED, std::string(60 << 10, 'x')));
+  entries.push_back(ascii(36867, "2024:05:01 10:30:00"));
+  entries.push_back(bytesEntry(50000, UNDEFINED, std::string(40 << 10, 's')));  // past the budget
+  TiffBuilder b;
+  b.addIfd(entries);
+  Parsed p = parseBytes(b.build());
+  ASSERT_TRUE(p.ok) << p.lastError;
+  ASSERT_EQ(p.entries.size(), 202u);
+  int64_t loaded = 0;
+  for (const auto& e : p.entries)
+    if (e.TagNumber < 50000 && e.TagNumber != 36867) loaded += static_cast<int64_t>(e.Data.size());
+  EXPECT_GT(loaded, 0);
+  EXPECT_LE(loaded, cExifRead::MAX_VALUE_BYTES / 2);
+  EXPECT_EQ(entryWithTag(p, 36867).formattedString(), std::string("2024:05:01 10:30:00") + '\0');
+  EXPECT_TRUE(entryWithTag(p, 50000).Data.empty());
+}
+
 TEST(ExifReader, HostileCountsAndOffsetsFailWithoutCrashing) {
   // A component count of 4 billion LONGs, then a first IFD far outside the file.
   TiffBuilder b;
@@ -216,6 +268,14 @@ TEST(ExifReader, HostileCountsAndOffsetsFailWithoutCrashing) {
   Parsed p = parseBytes(farAway);
   EXPECT_FALSE(p.ok);
   EXPECT_EQ(p.lastError, "Could not parse Exif Data: Error parsing IFD Entries: Input past end of file");
+  // A value that is not loaded must lie inside the file all the same.
+  TiffBuilder outside;
+  outside.addIfd({longs(256, {64}), bytesEntry(65000, UNDEFINED, std::string(100 << 10, 'x'))});
+  std::string cut = outside.build();
+  cut.resize(cut.size() - 10);
+  Parsed q = parseBytes(cut);
+  EXPECT_FALSE(q.ok);
+  EXPECT_EQ(q.keys, std::vector<std::string>{"256"});
 }
 
 TEST(ExifReader, FilesThatAreNeitherJpegNorTiffFail) {

@@ -280,3 +280,27 @@ TEST(HelpFilePath, BesideTheProgramElseTheInstalledPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAndConfiguration) {
+  addRow("/p/a.jpg", 1);
+  addRow("/p/b.jpg", 1);
+  addRow("/p/a2.jpg", 2);
+  auto dialogConfig = config_->clone();
+  cFile off;
+  off.filename = "/p/b.jpg";
+  off.batchID = 1;
+  off.bUse = 0;
+  cFile otherBatch = off;
+  otherBatch.filename = "/p/a2.jpg";  // listed, but in batch 2: left alone
+  dialogConfig->cFileCol = {off, otherBatch};
+  controller_.optionsDialogClosed(dialogConfig);
+  EXPECT_TRUE(list_.row(1).checked);
+  EXPECT_FALSE(list_.row(2).checked);
+  EXPECT_TRUE(list_.row(3).checked);
+  EXPECT_EQ(settings_.config, dialogConfig);
+  EXPECT_EQ(controller_.config(), dialogConfig);
+}
+
+}  // namespace

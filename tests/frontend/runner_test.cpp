@@ -1,6 +1,9 @@
 // The child process runner, with real child programs: this test program
 // itself (in a child mode chosen by an environment variable) and /bin/sh.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -174,6 +177,41 @@ TEST(ProcessRunner, CommandTextIsSplitAtBlanksOutsideQuotes) {
   EXPECT_EQ(splitCommandLine("   "), std::vector<std::string>{});
   EXPECT_EQ(splitCommandLine("--raw \" -H 2 -q 3 -w\""),
             (std::vector<std::string>{"--raw", " -H 2 -q 3 -w"}));
+}
+
+TEST(ProcessRunner, ChildIsEndedWhenTheFrontEndDies) {
+  // This test process adopts orphans, so the child becomes its child once
+  // the front end is gone and its end can be awaited.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t frontEnd = fork();
+  if (frontEnd == 0) {
+    // A front end running a child that works for 30 seconds unless ended.
+    close(report[0]);
+    cProcessRunner runner;
+    runner.addListener([&](const std::string& piece) {
+      if (piece.find("started") == std::string::npos) return;
+      pid_t child = runner.processId;
+      if (write(report[1], &child, sizeof child) != sizeof child) _exit(3);
+    });
+    runner.ExecuteApp({"/bin/sh", "-c",
+                       "trap 'exit 143' TERM; echo started; i=0; "
+                       "while [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done"});
+    _exit(0);
+  }
+  ASSERT_GT(frontEnd, 0);
+  close(report[1]);
+  pid_t child = 0;
+  ASSERT_EQ(read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(report[0]);
+  ASSERT_EQ(kill(frontEnd, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(frontEnd, &status, 0), frontEnd);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;  // ended by SIGTERM
+  while (waitpid(-1, &status, 0) > 0) {}  // the child's last sleep
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(ProcessRunner, KilledChildReportsSignal) {

@@ -92,7 +92,8 @@ TEST_F(Settings, WrittenFormat) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
-  EXPECT_EQ(text.find("gamma"), std::string::npos) << "gamma is not stored";
+  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\n\n[Raw]\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\nconfigWindowState=0\nlastUsedDirectory=\n"), std::string::npos);
   const char* order[] = {"[General]", "[ExposureCurve]", "[Misc]", "[Output]", "[Levels]",
                          "[NoiseReduction]", "[Fusion]", "[Raw]", "[GUI]"};
@@ -115,19 +116,17 @@ TEST_F(Settings, EveryStoredKeyRoundTrips) {
   ASSERT_TRUE(r.readFromDisk(home_.file("all.tft")));
   // The values that are not stored keep the reader's own.
   cOrvaneConfig expected = *s.config;
-  expected.gamma = r.config->gamma;
-  expected.exposureDiffThreshold = r.config->exposureDiffThreshold;
   expected.imageName = r.config->imageName;
   EXPECT_EQ(r.config->toString(), expected.toString());
   EXPECT_EQ(r.config->focusHighlightPreservationStrength, 45);  // not in the dump
+  EXPECT_EQ(r.config->gamma, 3.7f);
+  EXPECT_EQ(r.config->exposureDiffThreshold, 1.25f);
   EXPECT_EQ(r.lastUsedDirectory, s.lastUsedDirectory);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Settings, NotStoredValuesAreLeftAlone) {
   cOrvaneSettings s;
-  s.config->gamma = 4;
-  s.config->exposureDiffThreshold = 1.5f;
   s.config->reconstructHighlights = 3;
   s.config->previewScale = 0.5f;
   s.config->imageName = "/out.tif";
@@ -135,8 +134,6 @@ TEST_F(Settings, NotStoredValuesAreLeftAlone) {
   cOrvaneSettings d;
   d.saveToDisk(home_.file("defaults.tft"));
   ASSERT_TRUE(s.readFromDisk(home_.file("defaults.tft")));
-  EXPECT_EQ(s.config->gamma, 4.0f);
-  EXPECT_EQ(s.config->exposureDiffThreshold, 1.5f);
   EXPECT_EQ(s.config->reconstructHighlights, 3);
   EXPECT_EQ(s.config->previewScale, 0.5f);
   EXPECT_EQ(s.config->imageName, "/out.tif");
@@ -199,6 +196,20 @@ const ReadCase kReadCases[] = {
      [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 90); }},
     {"commentsAndNoise", "; comment\nstray line\nkey=before any section\n[Output]\n;jpegQuality=10\njpegQuality=+12\n",
      [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 12); }},
+    {"gammaAndThreshold", "[Fusion]\ngamma=3\nexposureDiffThreshold=0,5\n",
+     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.5f); }},
+    {"gammaAndThresholdAboveTheirRanges", "[Fusion]\ngamma=9\nexposureDiffThreshold=2.5\n",
+     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 5.0f); EXPECT_EQ(c.exposureDiffThreshold, 2.0f); }},
+    {"gammaAndThresholdBelowTheirRanges", "[Fusion]\ngamma=0.5\nexposureDiffThreshold=0\n",
+     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 1.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.01f); }},
+    {"gammaAndThresholdMissingKeepDefaults", "[Fusion]\niterationCount=1\n",
+     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 2.2f); EXPECT_EQ(c.exposureDiffThreshold, 0.33f); }},
+    {"quotedValues",
+     "[Output]\njpegQuality=\"95\"\nwrap360= \"True\" \n[Fusion]\ngamma=\"3\"\niterationCount=\"1\"\n",
+     [](const cOrvaneConfig& c) {
+       EXPECT_EQ(c.jpegQuality, 95); EXPECT_TRUE(c.wrap360); EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.iterationCount, 1); }},
+    {"onlyOnePairOfQuotesIsDropped", "[Levels]\nlevelsFactor=\"\"2\"\"\nlevelsWeight=\"0.25\n",
+     [](const cOrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 0.0f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
     {"wholeNumberForms", "[GUI]\nconfigLeft=-1200\nconfigTop=1e3\nconfigWidth=2,5\n",
      [](const cOrvaneConfig& c) {
        EXPECT_EQ(c.configLeft, -1200); EXPECT_EQ(c.configTop, 1000); EXPECT_EQ(c.configWidth, 2); }},
@@ -245,6 +256,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"[Raw]\nrawNoiseThreshold=99999999999\n", "readFromDisk: Error 6: Overflow"},
                       BadValue{"[Fusion]\niterationCount=1e20\n", "readFromDisk: Error 6: Overflow"},
                       BadValue{"[ExposureCurve]\ncurveShadows=1e39\n", "readFromDisk: Error 6: Overflow"}));
+
+TEST_F(Settings, GammaOfASettingsFileReachesTheEngineCommand) {
+  cOrvaneSettings s;
+  ASSERT_TRUE(readText(s, "[Fusion]\ngamma=3\nexposureDiffThreshold=0.5\n"));
+  EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3");
+}
+
+TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {
+  cOrvaneSettings s;
+  ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=\"/home/me/My Pictures\"\n"));
+  EXPECT_EQ(s.lastUsedDirectory, "/home/me/My Pictures");
+  // Folder names in quotes or with blanks at their ends read back as they were.
+  for (const char* name : {"\"quoted\"", " lead", "trail ", "\t\"", "\""}) {
+    s.lastUsedDirectory = name;
+    ASSERT_TRUE(s.saveToDisk(home_.file("q.tft")));
+    cOrvaneSettings r;
+    ASSERT_TRUE(r.readFromDisk(home_.file("q.tft")));
+    EXPECT_EQ(r.lastUsedDirectory, name);
+  }
+  ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=\" x \"\n"));
+  EXPECT_EQ(s.lastUsedDirectory, " x ");
+}
+
+TEST_F(Settings, HoldsSettingsTellsSettingsFilesFromOtherFiles) {
+  struct { const char* name; std::string text; bool holds; } cases[] = {
+      {"written file", cOrvaneSettings().toIniText(), true},
+      {"one key", "[fusion]\ngamma=3\n", true},
+      {"version only", "[General]\nVersion=1.00\n", false},
+      {"other keys", "[Desktop Entry]\nName=x\n", false},
+      {"empty values", "[Output]\njpegQuality=\n", false},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0[\xff\xfe=\x01\n\x00", 17), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cOrvaneSettings::holdsSettings(cIniFile::parse(c.text)), c.holds) << c.name;
+}
 
 TEST_F(Settings, LongLastUsedDirectoryIsCut) {
   cOrvaneSettings s;

@@ -196,3 +196,38 @@ TEST(AboutBox, ShowsTitleAndVersionAndEscapeCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+QAction* menuAction(QMainWindow& window, const QString& text) {
+  for (QAction* menu : window.menuBar()->actions())
+    for (QAction* a : menu->menu()->actions())
+      if (a->text() == text) return a;
+  return nullptr;
+}
+
+TEST_F(WindowTest, SaveSettingsIsRefusedWhileTheOptionsDialogIsOpen) {
+  window_->optionsDialogVisible = [] { return true; };
+  dialogs_.saveAnswer = files_.file("mine.tft");
+  menuAction(*window_, QStringLiteral("Save Settings..."))->trigger();
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Cannot save settings while configuration screen is open"}));
+  EXPECT_TRUE(dialogs_.requests.empty());
+  EXPECT_FALSE(testsupport::pathExists(files_.file("mine.tft")));
+}
+
+TEST_F(WindowTest, SavedSettingsLoadBackWithTheOutputChoices) {
+  auto* manual = static_cast<QRadioButton*>(button(QStringLiteral("Specify manually:")));
+  manual->setChecked(true);
+  dialogs_.saveAnswer = files_.file("mine.tft");
+  menuAction(*window_, QStringLiteral("Save Settings..."))->trigger();
+  ASSERT_TRUE(testsupport::pathExists(files_.file("mine.tft")));
+  static_cast<QRadioButton*>(button(QStringLiteral("Orvane Pro decides")))->setChecked(true);
+  window_->config()->outputFileNameChoice = 0;
+  dialogs_.openAnswer = std::vector<std::string>{files_.file("mine.tft")};
+  menuAction(*window_, QStringLiteral("Load Settings..."))->trigger();
+  EXPECT_TRUE(manual->isChecked());
+  EXPECT_TRUE(button(QStringLiteral("Browse..."))->isEnabled());
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 namespace {
 
 struct FilterCase {
+  const char* name;
   const char* pipes;
   const char* qt;
 };
@@ -23,13 +24,15 @@ TEST_P(QtFilterTest, PipeFilterBecomesQtFilter) {
 INSTANTIATE_TEST_SUITE_P(
     Filters, QtFilterTest,
     ::testing::Values(
-        FilterCase{"Settings File (*.tft)|*.tft", "Settings File (*.tft)"},
-        FilterCase{"TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg",
+        FilterCase{"OneEntry", "Settings File (*.tft)|*.tft", "Settings File (*.tft)"},
+        FilterCase{"TwoEntries", "TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg",
                    "TIFF File (*.tif);;JPEG File (*.jpg)"},
-        FilterCase{"Common (*;tif;*.jpg)|*.jpg;*.tif", "Common (*.jpg *.tif)"},
-        FilterCase{"Images|*.jpg;*.JPG|All Files|*.*", "Images (*.jpg *.JPG);;All Files (*)"},
-        FilterCase{"", ""},
-        FilterCase{"Dangling description", ""}));
+        // The description's own brackets give way to the real patterns.
+        FilterCase{"OddBrackets", "Common (*;tif;*.jpg)|*.jpg;*.tif", "Common (*.jpg *.tif)"},
+        FilterCase{"AllFiles", "Images|*.jpg;*.JPG|All Files|*.*", "Images (*.jpg *.JPG);;All Files (*)"},
+        FilterCase{"Empty", "", ""},
+        FilterCase{"DanglingDescription", "Dangling description", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtTextTest, LineEndsBecomeLineFeeds) {
   EXPECT_EQ(withUnixLineEnds("a\r\nb\rc\nd").toStdString(), "a\nb\nc\nd");

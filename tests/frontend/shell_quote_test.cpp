@@ -1,0 +1,52 @@
+// Shell words for commands shown to a user: what a POSIX shell makes of
+// them is exactly the arguments, and nothing in them runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/util/shell_quote.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(ShellQuote, Words) {
+  struct { std::string argument; std::string word; } cases[] = {
+      {"/usr/bin/orvane", "/usr/bin/orvane"},
+      {"-o", "-o"},
+      {"+1.5", "+1.5"},
+      {"320x200", "320x200"},
+      {"", "''"},
+      {" -H 2 -q 3", "' -H 2 -q 3'"},
+      {"it's", "'it'\\''s'"},
+      {"'", "''\\'''"},
+      {"$(touch X)", "'$(touch X)'"},
+      {"a\"b", "'a\"b'"},
+      {"`id`", "'`id`'"},
+      {"~/x", "'~/x'"},
+      {"A=1", "'A=1'"},
+      {"*.jpg", "'*.jpg'"},
+      {"line\nbreak", "'line\nbreak'"},
+      {"caf\xC3\xA9", "'caf\xC3\xA9'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shellQuote(c.argument), c.word) << c.argument;
+  EXPECT_EQ(shellCommandLine({"/bin/prog", "-o", "a b.tif", "x"}), "/bin/prog -o 'a b.tif' x");
+  EXPECT_EQ(shellCommandLine({}), "");
+}
+
+TEST(ShellQuote, TheShellGivesBackTheArguments) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> args = {"plain", "", "two words", "it's", "$(touch X)", "`touch Y`",
+                                         "$HOME", "a\\b", "tab\there", "new\nline", "*", "A=1", "!x", "-"};
+  testsupport::RunResult r = testsupport::runProgram(
+      {"/bin/sh", "-c", "set -- " + shellCommandLine(args) + "\nprintf '%s\\0' \"$@\""}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
+    words.push_back(r.output.substr(start, end - start));
+  EXPECT_EQ(words, args);
+  EXPECT_TRUE(testsupport::listDir(dir.path()).empty());  // nothing ran
+}
+
+}  // namespace
