@@ -5,7 +5,7 @@
 #include "frontend/metadata/image_probes.h"
 #include "frontend/model/options_controller.h"
 #include "frontend/model/orvane_config.h"
-#include "frontend/process/batch_controller.h"
+#include "frontend/process/engine_files.h"
 #include "frontend/process/console_buffer.h"
 #include "frontend/process/preview_files.h"
 #include "frontend/process/process_runner.h"

@@ -1,6 +1,7 @@
 #include "frontend/ui/options_dialog_wiring.h"
 
 #include "frontend/model/orvane_config.h"
+#include "frontend/process/engine_files.h"
 #include "frontend/process/list_check_sync.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/options_dialog.h"
@@ -14,9 +15,7 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
     OptionsDialog* dialog = launcher->show(config);
     dialog->attachConsole(&w.console());
     // A Ctrl-click on "Preview" removes the batch's cache files first.
-    dialog->preview().clearCache = [&w](const std::vector<cFile>& images) {
-      for (const cFile& f : images) w.batch().clearCache(f.filename);
-    };
+    dialog->preview().clearCache = [](const std::vector<cFile>& images) { clearCache("", images); };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
   // The dialog edits the window's own configuration, unless the user
