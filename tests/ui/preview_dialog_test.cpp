@@ -256,9 +256,12 @@ TEST_F(PreviewDialog, Screenshots) {
   window_->addFiles(files);
   button(QStringLiteral("Configure Settings..."))->click();
   OptionsDialog* d = launcher_->dialog();
-  d->resize(1060, 780);
+  d->resize(1060, 900);
   QCoreApplication::processEvents();
+  // Exposure blending folds the focus options away, so the levels frame shows.
+  QTest::mouseClick(d->widgets().preset->button(0), Qt::LeftButton);
   QTest::mouseClick(d->widgets().channels[0], Qt::LeftButton);  // red over the grey luminance
+  QCoreApplication::processEvents();
   click(d->widgets().previewButton);
   ASSERT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
   ASSERT_FALSE(d->widgets().viewer->picture().isNull());
