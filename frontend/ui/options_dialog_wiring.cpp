@@ -2,7 +2,6 @@
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/engine_files.h"
-#include "frontend/process/list_check_sync.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
@@ -20,10 +19,9 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
   // The dialog edits the window's own configuration, unless the user
   // stepped through the preview history: then it edits a copy of an
-  // earlier preview's settings, which OK makes the window's configuration.
+  // earlier preview's settings. Either way OK makes it the current one.
   launcher->onAccepted = [&window](const std::shared_ptr<cOrvaneConfig>& config) {
-    if (config != window.config()) *window.config() = *config;
-    syncListCheckMarks(*config, window.list());
+    window.optionsDialogClosed(config);
   };
   return launcher;
 }
