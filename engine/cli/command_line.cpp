@@ -108,9 +108,10 @@ const LongOption kLongOptions[] = {
      }},
 };
 
+// Long options are named in full: "--" and a name of the table.
 const LongOption* findLongOption(const char* arg) {
   for (const LongOption& option : kLongOptions)
-    if (std::strstr(arg, option.name)) return &option;
+    if (std::strcmp(arg + 1, option.name) == 0) return &option;
   return nullptr;
 }
 
@@ -124,8 +125,7 @@ struct LetterOption {
   Apply apply;
 };
 
-// -n and its third character. An unknown third character (or none) still
-// consumes the next argument and marks noise reduction as requested.
+// -n and its third character; each marks noise reduction as requested.
 const LetterOption kNoiseOptions[] = {
     {'l', true, [](FusionParams& p, const char*, const char* v) { p.lumaThreshold = noiseMagnitude(v); }},
     {'c', true, [](FusionParams& p, const char*, const char* v) { p.colorThreshold = noiseMagnitude(v); }},
@@ -146,7 +146,6 @@ const LetterOption kNoiseOptions[] = {
        p.colorspace = 1;
      }},
 };
-const LetterOption kOtherNoiseOption = {'\0', true, [](FusionParams&, const char*, const char*) {}};
 
 // Single-letter options; -h and -V are handled by the scan itself.
 const LetterOption kLetterOptions[] = {
@@ -201,15 +200,23 @@ const LetterOption* findLetterOption(const LetterOption* begin, const LetterOpti
   return nullptr;
 }
 
-// The option an argument names, as the letter tables see it; null when it
-// names none (the argument is then ignored).
+// The option a "-x", "-dt" or "-nl" argument names exactly; null for any
+// other text, which then names no option at all.
 const LetterOption* findOption(const char* arg, bool& isNoise) {
+  const size_t length = std::strlen(arg);
   isNoise = arg[1] == 'n';
-  if (isNoise) {
-    const LetterOption* o = findLetterOption(std::begin(kNoiseOptions), std::end(kNoiseOptions), arg[2]);
-    return o ? o : &kOtherNoiseOption;
-  }
+  if (isNoise)
+    return length == 3 ? findLetterOption(std::begin(kNoiseOptions), std::end(kNoiseOptions), arg[2])
+                       : nullptr;
+  const bool debugVariant = arg[1] == 'd' && length == 3 && (arg[2] == 't' || arg[2] == 'm');
+  if (length != 2 && !debugVariant) return nullptr;
   return findLetterOption(std::begin(kLetterOptions), std::end(kLetterOptions), arg[1]);
+}
+
+// Spellings accepted besides the option names themselves.
+const char* aliasOf(const char* arg) {
+  if (std::strcmp(arg, "-verbose") == 0) return "-v";
+  return arg;
 }
 
 }  // namespace
@@ -219,38 +226,47 @@ ScanResult scanArguments(int argc, const char* const* argv) {
   if (argc > 0 && argv[0]) gParams.programName = argv[0];
   bool noiseRequested = false;
 
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     // Only '-' introduces an option: a leading '/' is an absolute path.
-    if (arg[0] != '-') {
+    // After "--" every argument is an input name, whatever it begins with.
+    if (optionsEnded || arg[0] != '-') {
       gParams.inputNames.emplace_back(arg);
       continue;
     }
-    if (arg[1] == 'h') return {ScanOutcome::ShowUsage, arg};
-    if (arg[1] == 'V') return {ScanOutcome::ShowVersion, arg};
+    if (std::strcmp(arg, "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    // A file name that merely begins like an option ("-old.jpg") must not
+    // be taken for one: only exact option names count.
+    const char* option = aliasOf(arg);
+    if (std::strcmp(option, "-h") == 0) return {ScanOutcome::ShowUsage, arg};
+    if (std::strcmp(option, "-V") == 0) return {ScanOutcome::ShowVersion, arg};
 
     Apply apply = nullptr;
     bool takesValue = false;
-    if (arg[1] == '-') {
-      if (const LongOption* o = findLongOption(arg)) {
+    if (option[1] == '-') {
+      if (const LongOption* o = findLongOption(option)) {
         apply = o->apply;
         takesValue = true;
       }
     } else {
       bool isNoise = false;
-      if (const LetterOption* o = findOption(arg, isNoise)) {
+      if (const LetterOption* o = findOption(option, isNoise)) {
         apply = o->apply;
         takesValue = o->takesValue;
         noiseRequested = noiseRequested || isNoise;
       }
     }
-    if (!apply) continue;  // names no option: ignored
+    if (!apply) return {ScanOutcome::UnknownOption, arg};
     const char* value = nullptr;
     if (takesValue) {
       if (i + 1 >= argc) return {ScanOutcome::MissingArgument, arg};
       value = argv[++i];
     }
-    apply(gParams, arg, value);
+    apply(gParams, option, value);
   }
 
   // A noise option without -nf/-nb means noise reduction of the result.
@@ -271,5 +287,7 @@ void parseCommandLine(int argc, const char* const* argv) {
       std::exit(0);
     case ScanOutcome::MissingArgument:
       fatalError("Option " + result.option + " needs an argument");
+    case ScanOutcome::UnknownOption:
+      fatalError("Unknown option " + result.option);
   }
 }

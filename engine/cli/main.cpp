@@ -2,9 +2,11 @@
 // run, then analyses the images and fuses them.
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "engine/cli/command_line.h"
+#include "engine/cli/memory_exhaustion.h"
 #include "engine/cli/params.h"
 #include "engine/cli/prepare_run.h"
 #include "engine/cli/texts.h"
@@ -30,6 +32,10 @@ void keepFreedBuffersForReuse() {
 
 int main(int argc, char** argv) {
   keepFreedBuffersForReuse();
+  endRunTidilyWhenMemoryRunsOut();
+  // A reader that goes away makes the next console write fail, which ends
+  // the run tidily; the signal would end it with its files left behind.
+  std::signal(SIGPIPE, SIG_IGN);
   // A parent process must see every progress mark at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   printBanner();

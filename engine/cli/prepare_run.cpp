@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/cli/prepare_run.h"
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "engine/cli/canvas_memory.h"
+#include "engine/cli/output_target.h"
 #include "engine/cli/params.h"
 #include "engine/cli/validate.h"
 #include "engine/fusion/driver.h"
@@ -65,13 +68,22 @@ float fitScale(int boxWidth, int boxHeight, const Region& region) {
 
 namespace {
 
+// The number in the name of a bracketing copy: the shift in tenths of a
+// stop, at least one tenth away from 0 so that the brighter and the darker
+// copy of a shift below 0.1 stops keep names of their own.
+int bracketNameNumber(float stops) {
+  const int tenths = static_cast<int>(stops * 10);
+  if (tenths != 0) return tenths;
+  return stops < 0 ? -1 : 1;
+}
+
 // Adds the bracketing copy of input k (1-based) shifted by `stops`.
 void addBracketCopy(const std::string& input, int k, int n, float stops) {
-  printf("[%d/%d] Pre-Processing %s\n", k, n, input.c_str());
+  consolePrintf("[%d/%d] Pre-Processing %s\n", k, n, input.c_str());
   const std::string copy = gParams.previewMode
                                ? makeCacheName(input, gParams.previewScale, stops)
-                               : makeTempName(input, "exp", static_cast<int>(stops * 10));
-  printf("Adjusting exposure by %.2f stops\n", stops);
+                               : makeTempName(input, "exp", bracketNameNumber(stops));
+  consolePrintf("Adjusting exposure by %.2f stops\n", stops);
   if (!gParams.previewMode) registerTempFile(copy);
   AdjustExposure(input, copy, stops, gParams.previewMode ? gParams.previewScale : 1.0f);
   if (gParams.previewMode) addImage(gImageList, copy, KIND_PREVIEW_CACHE, SCALE_SCALED);
@@ -106,10 +118,10 @@ void fixLevelCount() {
   if (levels <= 0) levels = std::max(m, 1);
   levels += gParams.levelsOffset;
   if (levels > m + 1) {
-    printf("Cannot use %d levels...using %d levels instead\n", levels, m + 1);
+    consolePrintf("Cannot use %d levels...using %d levels instead\n", levels, m + 1);
     levels = m + 1;
   } else if (levels <= 0) {
-    printf("Cannot use %d levels...using %d levels instead\n", levels, 1);
+    consolePrintf("Cannot use %d levels...using %d levels instead\n", levels, 1);
     levels = 1;
   }
   gParams.levels = levels;
@@ -132,6 +144,11 @@ void prepareRun() {
   if (inputs.empty()) fatalError("Not enough images specified for fusion");
   normalizeWeights();
   lockTempFolder();
+  setRunInputs(inputs);
+  // The result's place is checked before anything is read or written; an
+  // automatic name is made later, in the current folder.
+  if (gParams.outputName.empty()) checkOutputFolder(".", "the result");
+  else checkOutputTarget(gParams.outputName);
 
   std::vector<Region> regions;
   int largestBits = 0;
@@ -154,10 +171,14 @@ void prepareRun() {
   if (!(scale <= 1.0f)) scale = 1.0f;
   if (!(scale > 0.0f)) fatalError("Invalid preview size");
   gParams.previewScale = scale;
-  regionScale(canvas, scale);
-  if (canvas.width <= 0 || canvas.height <= 0) fatalError("Preview size too small for the images");
+  if (scale < 1.0f) {
+    regionScale(canvas, scale);
+    if (canvas.width <= 0 || canvas.height <= 0) fatalError("Preview size too small for the images");
+  }
+  checkCanvasFits(canvas, regions, inputs, usableMemoryBytes());
   gParams.canvas = canvas;
 
+  validateBracketing();
   const int n = static_cast<int>(inputs.size());
   const int perInput = 1 + (gParams.bracketPlus != 0) + (gParams.bracketMinus != 0);
   gImageList = createImageList(n * perInput);
@@ -168,14 +189,15 @@ void prepareRun() {
     if (gParams.bracketPlus != 0) addBracketCopy(input, k, n, gParams.bracketPlus);
   }
   if (gParams.verbosity > 0) {
-    printf("Input file list:\n");
+    consolePrintf("Input file list:\n");
     printImageList(gImageList, gParams.verbosity);
-    printf("\n\n");
+    consolePrintf("\n\n");
   }
 
   if (gParams.outputName.empty())
     gParams.outputName = makeOutputName(gImageList[0].name, gImageList[gImageList.count() - 1].name);
   refuseOutputOverInput(gParams.outputName);
+  checkOutputTarget(gParams.outputName);
 
   if (gParams.outputBits < 8) gParams.outputBits = largestBits;
   if (gParams.previewMode) gParams.outputBits = 8;

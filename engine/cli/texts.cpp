@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/cli/texts.h"
 
 #include <cstdio>
@@ -75,7 +76,7 @@ const char kUsageFormat[] =
 
 void printIteration(int number) {
   const IterationSettings& it = gParams.iteration[number - 1];
-  std::printf(
+  consolePrintf(
       "  Fusion iteration %d:\n"
       "    Weights (Exposure, Contrast, Saturation) = %.2f, %.2f, %.2f\n"
       "    Laplacian combination mode=%s\n",
@@ -95,7 +96,7 @@ const char* combineModeName(int mode) {
 }
 
 void printBanner() {
-  std::printf(
+  consolePrintf(
       "Orvane %s\n"
       "Exposure and focus blending of bracketed photographs and focus stacks\n"
       "https://orvane.org\n",
@@ -104,7 +105,7 @@ void printBanner() {
 
 void printUsage() {
   const FusionParams& p = gParams;
-  std::printf(kUsageFormat, kCommandName, p.iterations, p.iteration[0].combineMode,
+  consolePrintf(kUsageFormat, kCommandName, p.iterations, p.iteration[0].combineMode,
               p.iteration[1].combineMode, p.iteration[0].exposureWeight,
               p.iteration[1].exposureWeight, p.iteration[0].contrastWeight,
               p.iteration[1].contrastWeight, p.iteration[0].saturationWeight,
@@ -113,7 +114,7 @@ void printUsage() {
 }
 
 void printVersion() {
-  std::printf(
+  consolePrintf(
       "\n"
       "Orvane version %s\n"
       "\n"
@@ -137,16 +138,16 @@ void printVersion() {
 
 void printParameters(int imageCount) {
   const FusionParams& p = gParams;
-  std::printf("Output: %s\nInput Images: %d\nIterations: %d\nLevels: %d\n",
+  consolePrintf("Output: %s\nInput Images: %d\nIterations: %d\nLevels: %d\n",
               p.outputName.c_str(), imageCount, p.iterations, p.levels);
   if (p.verbosity > 0) {
-    std::printf("Exposure Diff Threshold: %.2f, Gamma=%.2f\n", p.exposureThreshold, p.gamma);
-    std::printf("Exposure curve params [b,c,s,h,sf,hf] = %.2f, %.2f, %.2f, %.2f, %.2f, %.2f\n\n",
+    consolePrintf("Exposure Diff Threshold: %.2f, Gamma=%.2f\n", p.exposureThreshold, p.gamma);
+    consolePrintf("Exposure curve params [b,c,s,h,sf,hf] = %.2f, %.2f, %.2f, %.2f, %.2f, %.2f\n\n",
                 p.curve.brightness, p.curve.contrast, p.curve.shadows, p.curve.highlights,
                 p.curve.floorShadow, p.curve.floorHighlight);
-    if (p.iterations == 1) std::printf("  Fusion iteration 1: Not used\n");
+    if (p.iterations == 1) consolePrintf("  Fusion iteration 1: Not used\n");
     else printIteration(1);
     printIteration(2);
   }
-  std::printf("\n");
+  consolePrintf("\n");
 }

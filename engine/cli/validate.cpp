@@ -1,3 +1,4 @@
+#include "engine/image/console.h"
 #include "engine/cli/validate.h"
 
 #include <cfloat>
@@ -33,9 +34,16 @@ bool outside(float value, float low, float high) { return !(value >= low && valu
 // The curve accepts every value whose integer part lies in -5..5.
 bool curveValueInvalid(float value) { return outside(std::trunc(value), -5.0f, 5.0f); }
 
+// Levels values that are no finite number would turn the result black.
+void checkLevelsValue(float& value, const char* name, float reset) {
+  if (std::isfinite(value)) return;
+  consolePrintf("Invalid levels %s value...resetting\n", name);
+  value = reset;
+}
+
 void checkCurveValue(float& value, const char* name, float reset) {
   if (!curveValueInvalid(value)) return;
-  std::printf("Invalid exposure curve %s value...resetting\n", name);
+  consolePrintf("Invalid exposure curve %s value...resetting\n", name);
   value = reset;
 }
 
@@ -66,23 +74,23 @@ void validateParameters() {
   const FusionParams defaults;
 
   if (p.iterations != 1 && p.iterations != 2) {
-    std::printf("Invalid iteration count...resetting to 2\n");
+    consolePrintf("Invalid iteration count...resetting to 2\n");
     p.iterations = 2;
   }
   // A negative weight counts as 0 everywhere; say so before normalising.
   clampNegativeWeights(p);
   if (normalizeWeights() > 0 || gWeightsReset)
-    std::printf("Invalid weights (must sum to 1 for each iteration)...resetting\n");
+    consolePrintf("Invalid weights (must sum to 1 for each iteration)...resetting\n");
   gWeightsReset = false;
 
   for (int k = 0; k < 2; ++k) {
     int& mode = p.iteration[k].combineMode;
     if (mode == COMBINE_AVERAGE || mode == COMBINE_MAXIMUM || mode == COMBINE_HYBRID) continue;
-    std::printf("Invalid laplacian combination mode %d...resetting\n", k + 1);
+    consolePrintf("Invalid laplacian combination mode %d...resetting\n", k + 1);
     mode = defaults.iteration[k].combineMode;
   }
   if (outside(p.gamma, 0.5f, 10.0f)) {
-    std::printf("Invalid Gamma value...resetting\n");
+    consolePrintf("Invalid Gamma value...resetting\n");
     p.gamma = defaults.gamma;
   }
   const CurveParams& dc = defaults.curve;
@@ -92,12 +100,38 @@ void validateParameters() {
   checkCurveValue(p.curve.highlights, "highlights", dc.highlights);
   checkCurveValue(p.curve.floorShadow, "floorShadow", dc.floorShadow);
   checkCurveValue(p.curve.floorHighlight, "floorHighlight", dc.floorHighlight);
+  const LevelsParams& dl = defaults.levelsSettings;
+  checkLevelsValue(p.levelsSettings.blackPoint, "black point", dl.blackPoint);
+  checkLevelsValue(p.levelsSettings.whitePoint, "white point", dl.whitePoint);
+  checkLevelsValue(p.levelsSettings.factor, "factor", dl.factor);
+  checkLevelsValue(p.levelsSettings.weight, "weight", dl.weight);
   if (p.jpegQuality < 1 || p.jpegQuality > 100) {
-    std::printf("Invalid JPEG Quality...resetting\n");
+    consolePrintf("Invalid JPEG Quality...resetting\n");
     p.jpegQuality = defaults.jpegQuality;
   }
   if (outside(p.preservationStrength, 0.0f, 1.0f)) {
-    std::printf("Invalid highlight constraint threshold...resetting\n");
+    consolePrintf("Invalid highlight constraint threshold...resetting\n");
     p.preservationStrength = defaults.preservationStrength;
   }
+}
+
+namespace {
+
+// A shift must be a number, and one that the copy names (ten-thousandths
+// of a stop in preview mode) can tell from no shift at all.
+bool bracketShiftInvalid(float stops) {
+  return !std::isfinite(stops) || (stops != 0.0f && std::fabs(stops) < 0.001f);
+}
+
+}  // namespace
+
+void validateBracketing() {
+  FusionParams& p = gParams;
+  bool invalid = false;
+  for (float* stops : {&p.bracketPlus, &p.bracketMinus}) {
+    if (!bracketShiftInvalid(*stops)) continue;
+    *stops = 0.0f;
+    invalid = true;
+  }
+  if (invalid) consolePrintf("Invalid auto-bracketing value...resetting\n");
 }

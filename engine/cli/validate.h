@@ -11,3 +11,8 @@ int normalizeWeights();
 // value. Negative weights are set to 0 (with their own line) before the
 // weights are normalised.
 void validateParameters();
+
+// Checks the bracketing shifts before run preparation makes the copies:
+// a shift that is no finite number, or too small to tell from none (below
+// 0.001 stops), is reset to 0 (no copy) with a line saying so.
+void validateBracketing();

@@ -53,7 +53,7 @@ int clampNegativeWeights(FusionParams& params) {
 
 int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
-               bool applyLevels, bool temporaryResult) {
+               bool applyLevels, bool temporaryResult, const std::string& shownName) {
   const int width = gParams.canvas.width;
   const int height = gParams.canvas.height;
   const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -107,7 +107,7 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
   if (applyLevels)
     levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, gParams.levelsSettings);
 
-  consolePrintf("Writing %s\n", outputPath.c_str());
+  consolePrintf("Writing %s\n", (shownName.empty() ? outputPath : shownName).c_str());
   // A JPEG result is made from an 8-bit TIFF, also for the group images.
   if (gParams.outputBits == 16 && !hasJpegExtension(gParams.outputName)) {
     markAlphaFull(result, result, canvasPixels);

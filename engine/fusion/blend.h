@@ -29,10 +29,13 @@ int clampNegativeWeights(FusionParams& params);
 // applyLevels the final levels adjustment (gParams.levelsSettings) is
 // made. temporaryResult marks an image that is deleted before the run
 // ends (a group image nobody keeps): it is stored uncompressed, like the
-// level files. Returns 0.
+// level files. shownName, when not empty, is the name the "Writing" line
+// shows instead of outputPath (the final name of a result that is written
+// under a temporary one). Returns 0.
 int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
-               bool applyLevels, bool temporaryResult = false);
+               bool applyLevels, bool temporaryResult = false,
+               const std::string& shownName = "");
 
 // Fills dest (the size of pyramid level `level` of the canvas) with the
 // combination of the images' Laplacian levels: mode 0 weighted average,

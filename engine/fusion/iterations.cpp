@@ -15,6 +15,7 @@
 #include "engine/image/image_utils.h"
 #include "engine/image/jpeg_io.h"
 #include "engine/image/image_format.h"
+#include "engine/image/result_file.h"
 #include "engine/image/run_temp_files.h"
 #include "engine/image/temp_file_deleter.h"
 
@@ -81,9 +82,12 @@ void runIterations() {
     }
   }
 
+  // The result takes its name only when it is complete.
+  const std::string target = resultTarget(p.outputName);
+  const std::string staging = beginResultFile(target);
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
     consolePrintf("Iteration 2: No images remain to be fused\n");
-    renameOver(finalList[0].name, p.outputName);
+    renameOver(finalList[0].name, staging);
     releaseTempFile(finalList[0].name);
   } else {
     analyzeImages(finalList, p.levels);
@@ -92,15 +96,15 @@ void runIterations() {
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
     const IterationSettings& it = p.iteration[1];
     fuseImages(finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, p.outputName, p.levelsSettings.enabled != 0);
+               it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName);
     if (!p.debugFiles) {
       deleteLevelFiles(finalList, p.levels);
       if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);
     }
   }
 
-  if (p.previewMode || hasJpegExtension(p.outputName))
-    convertTiffToJpeg(p.outputName, p.outputName);
+  if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging);
+  finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
   waitForTempFileDeletions();

@@ -1,6 +1,7 @@
 // Building one image's Laplacian pyramid level by level, the level files,
 // and collapsing a pyramid held in memory.
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,10 +44,15 @@ class LevelWriter {
       writeLaplacianLevel(path, pixels, width, height);
       return;
     }
-    busy_ = pixels;
-    thread_ = std::thread([path, pixels, width, height] {
+    try {
+      thread_ = std::thread([path, pixels, width, height] {
+        writeLaplacianLevel(path, pixels, width, height);
+      });
+      busy_ = pixels;
+    } catch (const std::system_error&) {
+      // No thread to be had (a memory or process limit): written here.
       writeLaplacianLevel(path, pixels, width, height);
-    });
+    }
   }
 
   void wait() {

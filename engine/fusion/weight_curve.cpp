@@ -2,6 +2,7 @@
 // x^e3 (1 - x)^e4 (highlight side), each scaled to peak 1 and lifted by
 // its floor, joined where the shadow bell starts to fall.
 #include "engine/fusion/weight_curve.h"
+#include "engine/image/console.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -125,6 +126,6 @@ std::string weightCurveReport(const std::vector<uint16_t>& curve) {
 
 void printWeightCurve() {
   const std::string text = weightCurveReport(gWeightCurve);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  consoleWrite(text);
   std::fflush(stdout);
 }

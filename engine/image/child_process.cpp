@@ -3,6 +3,7 @@
 #include "engine/image/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,11 +45,20 @@ pid_t spawnWithOutput(const std::vector<std::string>& argv, int outputFd, int cl
   posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
   if (outputFd != STDOUT_FILENO) posix_spawn_file_actions_addclose(&actions, outputFd);
   if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
+  // The engine ignores SIGPIPE; the converter gets the usual behaviour back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> args = toArgv(argv);
   pid_t pid = -1;
   // Anything buffered must not be duplicated into or overtaken by the child.
   std::fflush(stdout);
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }

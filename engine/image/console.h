@@ -1,6 +1,9 @@
-// The engine's console output. Work that runs ahead on a helper thread
-// holds its output back in a capture, so that the lines reach the console
-// in the order of a run that does one thing after another.
+// The engine's console output, all of it through these functions. A write
+// that fails because nobody reads the output any more ends the run like a
+// termination signal (temporary files removed). Work that runs ahead on a
+// helper thread holds its output back in a capture, so that the lines
+// reach the console in the order of a run that does one thing after
+// another.
 #pragma once
 
 #include <functional>
@@ -9,6 +12,9 @@
 int consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consolePutchar(char c);
 void consoleWrite(const std::string& text);
+// Ends a pending line (progress dots, say) so that what follows starts a
+// line of its own; does nothing at the start of a line.
+void consoleStartLine();
 
 // Ends the run with status once its last words are printed: exit(status),
 // or, on a thread whose output is captured, hands the status to the

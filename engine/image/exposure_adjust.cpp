@@ -8,6 +8,7 @@
 #include "engine/image/image_format.h"
 #include "engine/image/image_utils.h"
 #include "engine/image/preprocess.h"
+#include "engine/image/preview_cache.h"
 #include "engine/image/tiff_io.h"
 
 std::vector<uint16_t> exposureTable(int maxValue, float stops, float gamma) {
@@ -43,7 +44,12 @@ void applyExposureTable(void* samples, size_t sampleCount, int bytesPerSample, b
 
 int AdjustExposure(const std::string& sourcePath, const std::string& outputPath, float stops,
                    float scale) {
-  if (scale < 1.0f && fileExists(outputPath)) {
+  // A scaled copy is a preview cache file, kept for later previews of the
+  // same input with the same shift, gamma and raw conversion.
+  char settings[64];
+  std::snprintf(settings, sizeof settings, "stops=%.9g gamma=%.9g raw=", stops, gParams.gamma);
+  const std::string identity = cacheSourceIdentity(sourcePath, settings + gParams.rawOptions);
+  if (scale < 1.0f && cacheIsCurrent(outputPath, identity)) {
     consolePrintf("Adjusted exposure file (%s) already exists\n", outputPath.c_str());
     return 0;
   }
@@ -73,8 +79,12 @@ int AdjustExposure(const std::string& sourcePath, const std::string& outputPath,
                        exposureTable(maxValue, stops, gParams.gamma));
   }
   consolePrintf("AdjustExposure: Writing file: %s\n", outputPath.c_str());
-  writeTiffImage(outputPath, pixels, image.region.width, image.region.height, image.pixelBytes,
-                 image.pixelBytes, 0, 0, 0, &image.region);
+  if (scale < 1.0f) {
+    writeCacheFile(outputPath, pixels, image.pixelBytes, image.region, identity);
+  } else {
+    writeTiffImage(outputPath, pixels, image.region.width, image.region.height, image.pixelBytes,
+                   image.pixelBytes, 0, 0, 0, &image.region);
+  }
   trackedFree(pixels);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/image/image_utils.h"
 
 void fatalError(const std::string& message) {
+  consoleStartLine();
   consolePrintf("Fatal Error: %s\n", message.c_str());
   endRunWithStatus(1);
 }

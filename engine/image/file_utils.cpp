@@ -10,6 +10,7 @@
 
 #include "engine/image/console.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/run_temp_files.h"
 
 // Opened without blocking, so that a named pipe in place of an image ends
 // the run with a read error instead of waiting for a writer forever.
@@ -17,7 +18,7 @@ void readWholeFile(const std::string& path, void* buffer, size_t length) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     consolePrintf("Error: Cannot open file: %s\n", path.c_str());
-    fatalError("Cannot open file");
+    fatalError("Cannot open file " + path);
   }
   auto* bytes = static_cast<char*>(buffer);
   size_t got = 0;
@@ -28,7 +29,7 @@ void readWholeFile(const std::string& path, void* buffer, size_t length) {
     got += static_cast<size_t>(n);
   }
   close(fd);
-  if (got != length) fatalError("Cannot read from file");
+  if (got != length) fatalError("Cannot read from file " + path);
 }
 
 // A folder can be opened for reading on Linux; it is not a file here.
@@ -43,43 +44,46 @@ bool fileExists(const std::string& path) {
 
 namespace {
 
-// Copies from into a fresh file beside to, then renames it over to, so
-// that to is replaced whole or not at all.
-bool copyOver(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  std::string staging = to + ".orvane-part";
-  int out = open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
+// Copies every byte of in to out; 0, or the errno of the failing call.
+int copyBytes(int in, int out) {
   std::vector<char> chunk(1 << 20);
-  bool ok = true;
   for (;;) {
-    ssize_t n = read(in, chunk.data(), chunk.size());
+    const ssize_t n = read(in, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = write(out, chunk.data() + done, static_cast<size_t>(n - done));
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, chunk.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+      if (w < 0) return errno;
+      if (w == 0) return EIO;
+      done += w;
     }
-    if (!ok) break;
   }
+}
+
+// Copies from into a fresh file beside to, then renames it over to, so
+// that to is replaced whole or not at all; the fresh file is a temporary
+// file of the run until then (a signal removes it). 0, or the errno of
+// the step that failed.
+int copyOver(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const std::string staging = to + ".orvane-part-" + std::to_string(getpid());
+  registerTempFile(staging);
+  // Created like any new file of the user: 0666 less the umask.
+  const int out = open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int reason = out < 0 ? errno : copyBytes(in, out);
   close(in);
-  if (close(out) != 0) ok = false;
-  if (ok && std::rename(staging.c_str(), to.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(staging.c_str());
-    return false;
+  if (out >= 0 && close(out) != 0 && reason == 0) reason = errno;
+  if (reason == 0 && std::rename(staging.c_str(), to.c_str()) != 0) reason = errno;
+  if (reason != 0) {
+    deleteTempFile(staging);
+    return reason;
   }
+  releaseTempFile(staging);
   std::remove(from.c_str());
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -87,11 +91,15 @@ bool copyOver(const std::string& from, const std::string& to) {
 // rename replaces an existing target in one step, so the target is never
 // deleted before its replacement is in place. The temporary folder is
 // often on another file system than the result, where rename cannot
-// work: then the file is copied. A result that cannot be put in place is
-// a fatal error, never a silent loss.
+// work: then the file is copied, and a failure names the copy's reason.
+// A result that cannot be put in place is a fatal error, never a silent
+// loss.
 void renameOver(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return;
   int reason = errno;
-  if (reason == EXDEV && copyOver(from, to)) return;
+  if (reason == EXDEV) {
+    reason = copyOver(from, to);
+    if (reason == 0) return;
+  }
   fatalError("Cannot move " + from + " to " + to + ": " + std::strerror(reason));
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/image/pixel.h"
 
@@ -46,6 +47,9 @@ bool fileExists(const std::string& path);
 void renameOver(const std::string& from, const std::string& to);
 
 int nameChecksum(const std::string& path);
+// The input names of the run, in order: makeTempName gives each its own
+// files even when two share base name and checksum.
+void setRunInputs(const std::vector<std::string>& names);
 std::string makeTempName(const std::string& path, const std::string& tag, int number);
 std::string makeCacheName(const std::string& path, float scale, float exposure);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,16 @@ void runTasksInOrder(int count, int workers, const std::function<void(int k, int
   // waiting threads and what they refer to alone.
   auto* tasks = new OrderedTasks(count, task);
   std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) threads.emplace_back([tasks, w] { tasks->work(w); });
+  // Under a memory or process limit fewer threads (or none) may start.
+  try {
+    for (int w = 0; w < workers; ++w) threads.emplace_back([tasks, w] { tasks->work(w); });
+  } catch (const std::system_error&) {
+  }
+  if (threads.empty()) {
+    delete tasks;
+    for (int k = 0; k < count; ++k) task(k, 0);
+    return;
+  }
   if (const TaskResult* ended = tasks->printInOrder()) {
     // The thread that ended the run never returns.
     for (std::thread& thread : threads) thread.detach();

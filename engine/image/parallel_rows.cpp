@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,11 +18,17 @@ namespace {
 
 class RowPool {
  public:
+  // Under a memory or process limit fewer helpers (or none) may start.
   explicit RowPool(int helpers) {
-    for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { serve(i); });
+    try {
+      for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { serve(i); });
+    } catch (const std::system_error&) {
+    }
   }
 
-  // Runs parts 0..helpers-1 on the helpers; false when the pool is busy.
+  int helpers() const { return static_cast<int>(threads_.size()); }
+
+  // Runs parts 0..helpers()-1 on the helpers; false when the pool is busy.
   bool tryRun(const std::function<void(int part)>& part, const std::function<void()>& own) {
     std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
     if (!busy.owns_lock()) return false;
@@ -111,12 +118,21 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
   const std::function<void(int)> helperPart = [&](int part) {
     work(bound(part), bound(part + 1));
   };
-  const std::function<void()> ownPart = [&] { work(bound(threads - 1), rows); };
-  if (rowPool().tryRun(helperPart, ownPart)) return;
+  // The caller takes the last part and every part no helper took.
+  auto ownParts = [&](int firstUntaken) {
+    for (int part = firstUntaken; part < threads - 1; ++part) helperPart(part);
+    work(bound(threads - 1), rows);
+  };
+  RowPool& pool = rowPool();
+  const int pooled = std::min(pool.helpers(), threads - 1);
+  if (pool.tryRun(helperPart, [&] { ownParts(pooled); })) return;
 
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
-  for (int part = 0; part < threads - 1; ++part) helpers.emplace_back(helperPart, part);
-  ownPart();
+  try {
+    for (int part = 0; part < threads - 1; ++part) helpers.emplace_back(helperPart, part);
+  } catch (const std::system_error&) {
+  }
+  ownParts(static_cast<int>(helpers.size()));
   for (std::thread& helper : helpers) helper.join();
 }

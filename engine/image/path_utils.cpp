@@ -13,13 +13,11 @@ std::string dotToUnderscore(const std::string& path) {
   return result;
 }
 
-// A backslash separates first, a slash only when there is no backslash.
-// The temporary and cache names are built from this, so the rule stays
-// the same on every platform (a backslash is an ordinary file name
-// character on Linux, but names must not depend on the platform).
+// Only '/' separates folders: a backslash is an ordinary file name
+// character here ("Photos\Trip" is one folder). The temporary and cache
+// names are built from this, so what it returns never holds a separator.
 std::string baseName(const std::string& path) {
-  size_t cut = path.rfind('\\');
-  if (cut == std::string::npos) cut = path.rfind('/');
+  const size_t cut = path.rfind('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/cli/params.h"
 #include "engine/image/image_format.h"
 #include "engine/image/image_utils.h"
+#include "engine/image/preview_cache.h"
 #include "engine/image/raw_input.h"
 #include "engine/image/run_temp_files.h"
 #include "engine/image/tiff_io.h"
@@ -19,9 +20,13 @@ size_t imageBytes(const Region& region, int pixelBytes) {
          static_cast<size_t>(pixelBytes);
 }
 
-// A cache file is only trusted when it has the size and layout that
-// shrinking the input would give now; otherwise it is out of date (the
-// input was replaced) and is made again.
+// The settings besides the input that shape a cached image: the raw
+// converter's options for a raw input.
+std::string cacheSettings(bool raw) { return raw ? "raw=" + gParams.rawOptions : std::string(); }
+
+// A cache file is only trusted when it was made from the input as it is
+// now and has the size and layout that shrinking the input would give;
+// otherwise it is out of date (the input was replaced) and is made again.
 bool cacheMatches(const std::string& cacheName, const PreparedImage& expected) {
   PreparedImage cached;
   getImageInfo(cacheName, cached.region, cached.pixelBytes, cached.bits);
@@ -117,13 +122,13 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
   PreparedImage image;
   getImageInfo(path, image.region, image.pixelBytes, image.bits);
 
-  bool cacheHit = false;
-  if (useCache && scale < 1.0f && fileExists(cacheName) && !raw) {
+  const std::string identity = cacheSourceIdentity(path, cacheSettings(raw));
+  bool cacheHit = useCache && scale < 1.0f && cacheIsCurrent(cacheName, identity);
+  // The size of a raw conversion is only known after converting.
+  if (cacheHit && !raw) {
     PreparedImage expected = image;
     regionScale(expected.region, scale);
     cacheHit = cacheMatches(cacheName, expected);
-  } else if (useCache && scale < 1.0f && fileExists(cacheName)) {
-    cacheHit = true;  // the size of a raw conversion is only known after converting
   }
 
   if (cacheHit) {
@@ -149,8 +154,7 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
                   scaled.height);
       if (useCache) {
         consolePutchar('>');
-        writeTiffImage(cacheName, work, scaled.width, scaled.height, image.pixelBytes,
-                       image.pixelBytes, 0, 0, 0, &scaled);
+        writeCacheFile(cacheName, work, image.pixelBytes, scaled, identity);
       }
       image.region = scaled;
     }

@@ -157,6 +157,6 @@ void printRawInfo(const std::string& path) {
     consolePrintf("Cannot start the raw converter: %s\n", rawConverterPath().c_str());
     return;
   }
-  std::fwrite(output.data(), 1, output.size(), stdout);
+  consoleWrite(output);
   std::fflush(stdout);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 
 namespace {
@@ -84,6 +85,16 @@ void deleteOnSignal(int signal) {
   std::raise(signal);
 }
 
+[[noreturn]] void endAsSignalled(int signal) {
+  deleteOnSignal(signal);
+  // A blocked signal stays pending; the default action must happen now.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::_Exit(128 + signal);
+}
+
 void installHandlers() {
   std::atexit(deleteAtExit);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -151,3 +162,5 @@ void lockTempFolder() {
   }
   held = fd;
 }
+
+void endRunAsTerminated() { endAsSignalled(SIGTERM); }

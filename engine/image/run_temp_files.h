@@ -16,6 +16,9 @@ void releaseTempFile(const std::string& path);
 void deleteTempFile(const std::string& path);
 // Deletes every registered file now; used by the exit handler.
 void deleteRegisteredTempFiles();
+// Ends the run as SIGTERM would: registered files are deleted and the
+// process ends by that signal. For a console nobody reads any more.
+[[noreturn]] void endRunAsTerminated();
 // Called by whoever has just created a file of the run: when a signal is
 // ending the run meanwhile (its deletion may already have passed this
 // name), removes the file and stops the calling thread.

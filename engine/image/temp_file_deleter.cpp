@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/image/run_temp_files.h"
@@ -53,10 +54,17 @@ void serve(DeletionQueue* q) {
 
 void deleteTempFilesLater(std::vector<std::string> paths) {
   DeletionQueue& q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
+  std::unique_lock<std::mutex> lock(q.mutex);
   if (!q.started) {
-    std::thread(serve, &q).detach();
-    q.started = true;
+    try {
+      std::thread(serve, &q).detach();
+      q.started = true;
+    } catch (const std::system_error&) {
+      // No thread to be had (a memory or process limit): deleted now.
+      lock.unlock();
+      for (const std::string& path : paths) deleteTempFile(path);
+      return;
+    }
   }
   for (std::string& path : paths) q.paths.push_back(std::move(path));
   q.changed.notify_all();

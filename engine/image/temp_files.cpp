@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/image/image_utils.h"
 
@@ -90,11 +91,45 @@ int nameChecksum(const std::string& path) {
   return sum;
 }
 
+namespace {
+
+struct RunInputs {
+  std::mutex mutex;
+  std::vector<std::string> names;
+};
+
+RunInputs& runInputs() {
+  static RunInputs inputs;
+  return inputs;
+}
+
+// Position (1-based) of path among the run's inputs; 0 for other names.
+int inputPosition(const std::string& path) {
+  RunInputs& inputs = runInputs();
+  std::lock_guard<std::mutex> lock(inputs.mutex);
+  for (size_t k = 0; k < inputs.names.size(); ++k)
+    if (inputs.names[k] == path) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+}  // namespace
+
+void setRunInputs(const std::vector<std::string>& names) {
+  RunInputs& inputs = runInputs();
+  std::lock_guard<std::mutex> lock(inputs.mutex);
+  inputs.names = names;
+}
+
 // "%s%s%.2d_%s_%d.tif": folder, base name without extension, number,
-// tag, checksum of the whole path.
+// tag, checksum of the whole path. Inputs of the run also carry their
+// position ("_%d" before ".tif"): "12/IMG.jpg" and "21/IMG.jpg" share
+// base name and checksum, and must not share their files.
 std::string makeTempName(const std::string& path, const std::string& tag, int number) {
-  return getTempDir() + baseNameNoExt(path) + twoDigits(number) + "_" + tag + "_" +
-         std::to_string(nameChecksum(path)) + ".tif";
+  std::string name = getTempDir() + baseNameNoExt(path) + twoDigits(number) + "_" + tag + "_" +
+                     std::to_string(nameChecksum(path));
+  const int position = inputPosition(path);
+  if (position > 0) name += '_' + std::to_string(position);
+  return name + ".tif";
 }
 
 // "%s%s_%d_%d_%d_cache.tif": folder, base name with its last '.' turned

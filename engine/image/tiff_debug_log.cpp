@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/console.h"
 #include "engine/image/tiff_io.h"
 
 namespace {
@@ -37,7 +38,7 @@ void tiffDebugLog(const char* format, ...) {
 
   FILE* log = std::fopen(gLogPath.c_str(), "a");
   if (log == nullptr) {
-    std::printf("Cannot open debug output file: %s", gLogPath.c_str());
+    consolePrintf("Cannot open debug output file: %s", gLogPath.c_str());
     return;
   }
   timeval now{};

@@ -29,10 +29,8 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
   if (handle == nullptr) consolePrintf("Couldn't open TIFF file: %s", path.c_str());
   if (gParams.traceMemory)
     consolePrintf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));
-  if (handle == nullptr) {
-    consolePrintf("Cannot open TIFF file for %s: %s", modeText, path.c_str());
-    fatalError("Fatal error");
-  }
+  if (handle == nullptr)
+    fatalError(std::string("Cannot open TIFF file for ") + modeText + ": " + path);
   if (writing) stopIfRunEnding(path);
   return handle;
 }

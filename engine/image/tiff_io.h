@@ -24,6 +24,11 @@ int tiffBitsPerSample(TIFF* handle);
 void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
                     int inBytes, int outBytes, int offsetMode, int factor, int convMode,
                     const Region* region);
+// writeTiffImage of pixels in their own layout, with description stored
+// in the ImageDescription tag.
+void writeDescribedTiffImage(const std::string& path, const void* pixels, int width, int height,
+                             int pixelBytes, const Region& region,
+                             const std::string& description);
 // writeTiffImage for a file of the run that is deleted at its end (pyramid
 // levels, weight maps): stored uncompressed, except with -d (debugFiles),
 // which keeps such files and then uses the compression option. The canvas

@@ -2,6 +2,7 @@
 // uncompressed files strip by strip, compressed ones with one-row strips
 // encoded on every core, others row by row.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -58,17 +59,20 @@ int writeScanlines(TIFF* handle, int height, void* row, const RowMaker& makeRow)
 }
 
 // A file that could not be written completely must not be mistaken for a
-// result: it is removed and the run ends.
-[[noreturn]] void abandonFile(TIFF* handle, const std::string& path, void* rowBuffer) {
+// result: it is removed and the run ends with the reason (reason: the
+// errno of the failed write, 0 when unknown).
+[[noreturn]] void abandonFile(TIFF* handle, const std::string& path, void* rowBuffer, int reason) {
   closeTrackedTiff(handle);
   std::remove(path.c_str());
   trackedFree(rowBuffer);
-  fatalError("Cannot write TIFF file " + path);
+  fatalError("Cannot write TIFF file " + path +
+             (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
 }
 
 void writeTiffFile(const std::string& path, const void* pixels, int width, int height,
                    int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                   const Region* region, int compression, uint32_t rowsPerStrip) {
+                   const Region* region, int compression, uint32_t rowsPerStrip,
+                   const std::string* description = nullptr) {
   const FileLayout layout = fileLayoutOf(outBytes);
   if (offsetMode != 0 && outBytes != 8) fatalError("Unsupported bit shift operation\n");
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
@@ -92,6 +96,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   TIFFSetField(handle, TIFFTAG_YPOSITION, place.y / 150.0f);
   TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
   TIFFSetField(handle, TIFFTAG_YRESOLUTION, 150.0f);
+  if (description != nullptr) TIFFSetField(handle, TIFFTAG_IMAGEDESCRIPTION, description->c_str());
 
   if (compression != TIFF_COMPRESSION_NONE) {
     if (TIFFSetField(handle, TIFFTAG_COMPRESSION, compression) != 1) {
@@ -124,6 +129,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
       offsetSigned(work, width, 1, work, offsetMode);
     }
   };
+  errno = 0;
   const int failedRow =
       compression == TIFF_COMPRESSION_NONE
           ? writeRawStrips(handle, height, rowsPerStrip, outRowBytes, std::max(rowBytes, outRowBytes),
@@ -132,13 +138,16 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
           ? writeCompressedRows(handle, height, outRowBytes, std::max(rowBytes, outRowBytes), makeRow)
           : writeScanlines(handle, height, row, makeRow);
   if (failedRow >= 0) {
+    const int reason = errno;
     consolePrintf("Error writing scanline %d\n", failedRow);
-    abandonFile(handle, path, row);
+    abandonFile(handle, path, row, reason);
   }
   // The directory is written last; a failure there also leaves no file.
+  errno = 0;
   if (TIFFFlush(handle) != 1) {
+    const int reason = errno;
     consolePrintf("Error writing TIFF directory of %s\n", path.c_str());
-    abandonFile(handle, path, row);
+    abandonFile(handle, path, row, reason);
   }
   closeTrackedTiff(handle);
   trackedFree(row);
@@ -151,6 +160,13 @@ void writeTiffImage(const std::string& path, const void* pixels, int width, int 
                     const Region* region) {
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
                 region, gParams.compression, 1);
+}
+
+void writeDescribedTiffImage(const std::string& path, const void* pixels, int width, int height,
+                             int pixelBytes, const Region& region,
+                             const std::string& description) {
+  writeTiffFile(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, &region,
+                gParams.compression, 1, &description);
 }
 
 void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,

@@ -39,6 +39,7 @@ void* trackedAlloc(size_t size) {
   // A zero-byte request still yields a distinct block, never "no result".
   void* block = allocatePixels(size == 0 ? 1 : size);
   if (block == nullptr) {
+    consoleStartLine();
     consolePrintf("Error allocating %zu bytes of memory\n", size);
     fatalError("Insufficient memory available to continue");
   }

@@ -112,16 +112,11 @@ const ScanCase kScanCases[] = {
        EXPECT_TRUE(p.showTimes);
        EXPECT_FALSE(p.traceMemory);
      }},
-    {"-dmx traces memory", {"-dmx"},
+    {"-dm traces memory", {"-dm"},
      [](const FusionParams& p) {
        EXPECT_FALSE(p.debugFiles);
        EXPECT_FALSE(p.showTimes);
        EXPECT_TRUE(p.traceMemory);
-     }},
-    {"-dq does nothing", {"-dq", "a.tif"},
-     [](const FusionParams& p) {
-       EXPECT_FALSE(p.debugFiles || p.showTimes || p.traceMemory);
-       EXPECT_EQ(p.inputNames, Names{"a.tif"});
      }},
     {"-nl takes the magnitude and means noise at the end", {"-nl", "-3"},
      [](const FusionParams& p) {
@@ -154,16 +149,6 @@ const ScanCase kScanCases[] = {
        EXPECT_TRUE(p.noiseAtEnd);
        EXPECT_EQ(p.colorspace, 1);
      }},
-    {"-n with another letter consumes its argument", {"-nq", "a.tif", "b.tif"},
-     [](const FusionParams& p) {
-       EXPECT_EQ(p.inputNames, Names{"b.tif"});
-       EXPECT_TRUE(p.noiseAtEnd);
-     }},
-    {"bare -n consumes its argument", {"-n", "a.tif"},
-     [](const FusionParams& p) {
-       EXPECT_TRUE(p.inputNames.empty());
-       EXPECT_TRUE(p.noiseAtEnd);
-     }},
     {"-o takes the next argument whatever it is", {"-o", "-v"},
      [](const FusionParams& p) {
        EXPECT_EQ(p.outputName, "-v");
@@ -177,14 +162,6 @@ const ScanCase kScanCases[] = {
      }},
     {"inputs in order between options", {"a.tif", "-v", "/abs/b.jpg", "c.tif"},
      [](const FusionParams& p) { EXPECT_EQ(p.inputNames, (Names{"a.tif", "/abs/b.jpg", "c.tif"})); }},
-    {"unknown letters and a lone dash are ignored", {"-q", "a.tif", "-", "-9"},
-     [](const FusionParams& p) { EXPECT_EQ(p.inputNames, Names{"a.tif"}); }},
-    {"-wMode1 1 with one dash is -w and an input", {"-wMode1", "1"},
-     [](const FusionParams& p) {
-       EXPECT_TRUE(p.wrap360);
-       EXPECT_EQ(p.iteration[0].combineMode, 1);
-       EXPECT_EQ(p.inputNames, Names{"1"});
-     }},
     {"--wExposure1 sets iteration 1 only", {"--wExposure1", "0.5"},
      [](const FusionParams& p) {
        EXPECT_FLOAT_EQ(p.iteration[0].exposureWeight, 0.5f);
@@ -194,13 +171,6 @@ const ScanCase kScanCases[] = {
      [](const FusionParams& p) {
        EXPECT_FLOAT_EQ(p.iteration[0].exposureWeight, 0.25f);
        EXPECT_FLOAT_EQ(p.iteration[1].exposureWeight, 0.25f);
-     }},
-    {"containment: the first name contained wins", {"--wExposure12", "0.7", "--wModeX2", "2"},
-     [](const FusionParams& p) {
-       EXPECT_FLOAT_EQ(p.iteration[0].exposureWeight, 0.7f);
-       EXPECT_FLOAT_EQ(p.iteration[1].exposureWeight, 1.0f);
-       EXPECT_EQ(p.iteration[0].combineMode, 2);
-       EXPECT_EQ(p.iteration[1].combineMode, 2);
      }},
     {"per-iteration contrast, saturation and modes",
      {"--wContrast2", "0.2", "--wSaturation1", "0.3", "--wSaturation2", "0.4", "--wMode1", "0", "--wMode2", "7"},
@@ -265,8 +235,20 @@ const ScanCase kScanCases[] = {
        EXPECT_EQ(p.rawOptions, "-q 3 -w");
        EXPECT_TRUE(p.inputNames.empty());
      }},
-    {"an unknown long option consumes nothing", {"--frobnicate", "a.tif", "--", "b.tif"},
-     [](const FusionParams& p) { EXPECT_EQ(p.inputNames, (Names{"a.tif", "b.tif"})); }},
+    {"-- ends the options", {"a.tif", "--", "-old.jpg", "--", "-v"},
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.inputNames, (Names{"a.tif", "-old.jpg", "--", "-v"}));
+       EXPECT_EQ(p.verbosity, 0);
+     }},
+    {"values that begin with '-' stay values", {"--cBr", "-1", "-b", "-1", "-o", "-old.jpg", "-x", "--"},
+     [](const FusionParams& p) {
+       EXPECT_FLOAT_EQ(p.curve.brightness, -1.0f);
+       EXPECT_FLOAT_EQ(p.bracketMinus, -1.0f);
+       EXPECT_FLOAT_EQ(p.bracketPlus, 0.0f);
+       EXPECT_EQ(p.outputName, "-old.jpg");
+       EXPECT_EQ(p.dcrawPath, "--");
+       EXPECT_TRUE(p.inputNames.empty());
+     }},
     {"-x sets the converter", {"-x", "/opt/dcraw/bin/dcraw"},
      [](const FusionParams& p) { EXPECT_EQ(p.dcrawPath, "/opt/dcraw/bin/dcraw"); }},
 };
@@ -306,24 +288,51 @@ TEST(Scan, HelpAndVersionStopTheScan) {
   EXPECT_EQ(gParams.iterations, 1);
   EXPECT_FLOAT_EQ(gParams.iteration[0].exposureWeight, 0.5f);
 
-  EXPECT_EQ(scanWords({"-help"}).outcome, ScanOutcome::ShowUsage);
-  r = scanWords({"-v", "-Version", "-v"});
+  r = scanWords({"-v", "-V", "-v"});
   EXPECT_EQ(r.outcome, ScanOutcome::ShowVersion);
   EXPECT_EQ(gParams.verbosity, 1);
 }
 
 // An option that needs a value but stands last names itself in the result.
 TEST(Scan, OptionWithoutItsArgument) {
-  for (const char* option : {"-o", "-p", "-b", "-l", "-x", "-nl", "-n", "-nq", "--wMode1", "--info", "--compression"}) {
+  for (const char* option : {"-o", "-p", "-b", "-l", "-x", "-nl", "--wMode1", "--info", "--compression"}) {
     SCOPED_TRACE(option);
     ScanResult r = scanWords({"a.tif", option});
     EXPECT_EQ(r.outcome, ScanOutcome::MissingArgument);
     EXPECT_EQ(r.option, option);
   }
-  // Options without a value, and arguments that name no option, may stand last.
-  for (const char* option : {"-v", "-d", "-dt", "-nf", "-nb", "-q", "--unknown"}) {
+  // Options without a value may stand last.
+  for (const char* option : {"-v", "-d", "-dt", "-nf", "-nb"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(scanWords({"a.tif", option}).outcome, ScanOutcome::Run);
+  }
+}
+
+// Only exact option names count: a file name that begins like an option
+// ("-old.jpg" once became -o and its value the next photo) is refused
+// before anything is read, and so is every other unknown text.
+TEST(Scan, RefusesArgumentsThatAreNoOptionName) {
+  struct Refused {
+    Names words;
+    const char* offending;
+  };
+  const Refused cases[] = {
+      {{"-old.jpg", "a.jpg", "b.jpg"}, "-old.jpg"}, {{"a.jpg", "-c.jpg"}, "-c.jpg"},
+      {{"--no-info", "x.nef"}, "--no-info"},        {{"-dmx"}, "-dmx"},
+      {{"-dq", "a.tif"}, "-dq"},                    {{"-nq", "a.tif"}, "-nq"},
+      {{"-n", "a.tif"}, "-n"},                      {{"-q"}, "-q"},
+      {{"-"}, "-"},                                 {{"-9"}, "-9"},
+      {{"-wMode1", "1"}, "-wMode1"},                {{"--wExposure12", "0.7"}, "--wExposure12"},
+      {{"--frobnicate"}, "--frobnicate"},           {{"-help"}, "-help"},
+      {{"-Version"}, "-Version"},                   {{"-vv"}, "-vv"},
+      {{"-o", "r.tif", "-pp", "1"}, "-pp"},         {{"--gScale0.5"}, "--gScale0.5"},
+      {{"-info", "a.nef"}, "-info"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.offending);
+    ScanResult r = scanWords(c.words);
+    EXPECT_EQ(r.outcome, ScanOutcome::UnknownOption);
+    EXPECT_EQ(r.option, c.offending);
   }
 }
 

@@ -396,8 +396,9 @@ TEST_F(EngineRun, ImageFailingInAnalysisEndsTheRunAfterTheImagesBeforeIt) {
     ASSERT_NE(start, std::string::npos) << r.output;
     EXPECT_EQ(r.output.substr(start, expected.size()), expected) << r.output;
     const std::string rest = r.output.substr(start + expected.size());
-    EXPECT_EQ(rest.rfind("Fatal Error: ", 0), 0u) << r.output;
-    EXPECT_EQ(countOf(rest, "\n"), 1) << "nothing after the fatal error: " << r.output;
+    // The fatal line starts a line of its own after the pending dots.
+    EXPECT_EQ(rest.rfind("\nFatal Error: ", 0), 0u) << r.output;
+    EXPECT_EQ(countOf(rest, "\n"), 2) << "nothing after the fatal error: " << r.output;
     EXPECT_EQ(tempLeft(), std::vector<std::string>{});
   }
 }

@@ -130,10 +130,10 @@ TEST(ReadWholeFile, MissingOrShortFileIsFatal) {
   const std::string missing = dir.file("missing.tif");
   char buffer[4];
   EXPECT_EXIT_OUTPUT(readWholeFile(missing, buffer, 4), 1,
-                     "Error: Cannot open file: " + missing + "\nFatal Error: Cannot open file\n");
+                     "Error: Cannot open file: " + missing + "\nFatal Error: Cannot open file " + missing + "\n");
   writeFile(dir.file("short.tif"), "II*");
   EXPECT_EXIT_OUTPUT(readWholeFile(dir.file("short.tif"), buffer, 4), 1,
-                     "Fatal Error: Cannot read from file\n");
+                     "Fatal Error: Cannot read from file " + dir.file("short.tif") + "\n");
 }
 
 TEST(ReadWholeFile, NamedPipeOrFolderEndsTheRunInsteadOfWaiting) {
@@ -141,8 +141,9 @@ TEST(ReadWholeFile, NamedPipeOrFolderEndsTheRunInsteadOfWaiting) {
   ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
   char buffer[4];
   EXPECT_EXIT_OUTPUT(readWholeFile(dir.file("pipe.jpg"), buffer, 4), 1,
-                     "Fatal Error: Cannot read from file\n");
-  EXPECT_EXIT_OUTPUT(readWholeFile(dir.path(), buffer, 4), 1, "Fatal Error: Cannot read from file\n");
+                     "Fatal Error: Cannot read from file " + dir.file("pipe.jpg") + "\n");
+  EXPECT_EXIT_OUTPUT(readWholeFile(dir.path(), buffer, 4), 1,
+                     "Fatal Error: Cannot read from file " + dir.path() + "\n");
   EXPECT_TRUE(fileExists(dir.file("pipe.jpg")));  // returns at once
 }
 

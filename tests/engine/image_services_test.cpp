@@ -77,8 +77,12 @@ TEST(ParseDecimal, AcceptsCommaOrPointAsDecimalSeparator) {
   EXPECT_EQ(parseDecimal(nullptr), 0.0f);
 }
 
-TEST(PathHelpers, BaseNameSplitsAtBackslashFirst) {
-  EXPECT_EQ(baseName("C:\\photos\\set/img.tif"), "set/img.tif");
+// A backslash is a file name character: a base name never holds a '/'
+// (temporary names made from it would leave the private folder).
+TEST(PathHelpers, BaseNameSplitsAtSlashOnly) {
+  EXPECT_EQ(baseName("C:\\photos\\set/img.tif"), "img.tif");
+  EXPECT_EQ(baseName("Photos\\Trip/x.jpg"), "x.jpg");
+  EXPECT_EQ(baseName("Photos\\Trip\\x.jpg"), "Photos\\Trip\\x.jpg");
   EXPECT_EQ(baseName("/home/me/photos/img.tif"), "img.tif");
   EXPECT_EQ(baseName("img.tif"), "img.tif");
   EXPECT_EQ(baseName("dir/"), "");

@@ -62,7 +62,7 @@ TEST(RunTasksInOrder, FatalErrorComesAfterTheOutputOfEarlierTasksAndNothingLater
                                        if (k == 2) fatalError("boom");
                                        consolePrintf("done %d\n", k);
                                      }),
-                     1, "^task 0;done 0\ntask 1;done 1\ntask 2;Fatal Error: boom\n$");
+                     1, "^task 0;done 0\ntask 1;done 1\ntask 2;\nFatal Error: boom\n$");
 }
 
 TEST(RunTasksInOrder, EndsWithTheStatusTheTaskEndedWith) {

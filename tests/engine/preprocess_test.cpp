@@ -1,7 +1,10 @@
 // Input preprocessing: shrinking, placement on the canvas, the preview
 // cache with its '<' / '>' marks.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "engine/image/preprocess.h"
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
+#include "tests/engine/program_run_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -125,13 +129,7 @@ TEST_F(PreprocessTest, PreviewCacheIsWrittenOnceAndReadLater) {
   ASSERT_TRUE(fileExists(cache));
   EXPECT_EQ(fixtures::readTiff(cache).width, 10);
 
-  // The second run reads the cache even when the input is gone.
-  std::remove(path.c_str());
-  out = capturedStdout([&] {
-    preprocessImage(cache, second.data(), second.size(), &canvas, 0, 1.0f, false);
-  });
-  EXPECT_EQ(out, "");
-  fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 0; });
+  // An unchanged input is read from the cache.
   out = capturedStdout([&] {
     preprocessImage(path, second.data(), second.size(), &canvas, 0, 0.25f, true);
   });
@@ -139,6 +137,46 @@ TEST_F(PreprocessTest, PreviewCacheIsWrittenOnceAndReadLater) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), 10 * 8 * 3), 0);
   // Pixel (1, 1) of the shrunk image is source pixel (4, 3) (rows 0, 4, 8 ...).
   EXPECT_EQ(second[(1 * 10 + 1) * 3], (4 * 3 + 3 * 5) % 256);
+}
+
+// Another photo of the same size under the same name, or the same bytes
+// with another time stamp: the cache must not show the old picture.
+TEST_F(PreprocessTest, ReplacedInputOfTheSameSizeIsShrunkAgain) {
+  const std::string path = scratch_.file("same.tif");
+  const Region canvas{0, 0, 10, 8};
+  std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8);
+  fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 50; });
+  ASSERT_TRUE(programrun::setModificationTime(path, 1000000));
+  capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 90; });
+  ASSERT_TRUE(programrun::setModificationTime(path, 2000000));
+  std::string out = capturedStdout(
+      [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  EXPECT_EQ(out, ">");
+  EXPECT_EQ(buffer[0], 90);
+  out = capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  EXPECT_EQ(out, "<");
+}
+
+// A leftover of a run that was killed (a few bytes, or no TIFF at all)
+// is made again instead of ending every later preview.
+TEST_F(PreprocessTest, UnreadableCacheFileIsMadeAgain) {
+  const std::string path = scratch_.file("photo.tif");
+  const Region canvas{0, 0, 10, 8};
+  std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8);
+  fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 70; });
+  const std::string cache = makeCacheName(path, 0.25f, 0);
+  for (const std::string& leftover : {std::string("II*\0\x08\0\0\0", 8), std::string("junk")}) {
+    testsupport::writeFile(cache, leftover);
+    const std::string out = capturedStdout(
+        [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+    EXPECT_EQ(out, ">");
+    EXPECT_EQ(buffer[0], 70);
+    EXPECT_EQ(fixtures::readTiff(cache).width, 10);
+  }
+  // Only the cache itself is left in the folder: no partial file.
+  for (const std::string& name : testsupport::listDir(scratch_.path() + "/orvane-" + std::to_string(getuid())))
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
 TEST_F(PreprocessTest, OutOfDateCacheOfAnotherSizeIsMadeAgain) {

@@ -54,7 +54,7 @@ TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
   std::vector<uint8_t> back(pixels.size());
   readTiffImage(image, back.data(), nullptr, nullptr);
   const std::string missing = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(missing, "r"), 1, "Fatal error");
+  EXPECT_EXIT_OUTPUT(openTrackedTiff(missing, "r"), 1, "Cannot open TIFF file for r");
   unsetenv("TIFFCUT");  // the path found first stays in use
   tiffDebugLog("after %d", 42);
 

@@ -19,15 +19,16 @@ namespace {
 using testsupport::pathExists;
 using testsupport::TempDir;
 
-TEST(OpenTrackedTiff, MissingFilePrintsThreeMessagesOnOneLine) {
+// The fatal line stands on a line of its own and names the file.
+TEST(OpenTrackedTiff, MissingFileIsFatalWithItsName) {
   TempDir dir;
   const std::string path = dir.file("missing.tif");
   EXPECT_EXIT_OUTPUT(openTrackedTiff(path, "r"), 1,
-                     "Couldn't open TIFF file: " + path + "Cannot open TIFF file for r: " + path +
-                         "Fatal Error: Fatal error\n");
+                     "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for r: " +
+                         path + "\n$");
   std::vector<uint8_t> buffer(16);
   EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
-                     "Cannot open TIFF file for r: .*Fatal Error: Fatal error\n");
+                     "\nFatal Error: Cannot open TIFF file for r: " + path + "\n");
 }
 
 TEST(OpenTrackedTiff, TracesTheNullHandleWithDm) {
@@ -45,8 +46,10 @@ TEST(OpenTrackedTiff, NotATiffFileIsFatal) {
   TempDir dir;
   testsupport::writeFile(dir.file("fake.tif"), "this is not an image at all");
   testsupport::writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("fake.tif"), "r"), 1, "Fatal Error: Fatal error\n");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("short.tif"), "r"), 1, "Fatal Error: Fatal error\n");
+  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("fake.tif"), "r"), 1,
+                     "\nFatal Error: Cannot open TIFF file for r: " + dir.file("fake.tif") + "\n");
+  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("short.tif"), "r"), 1,
+                     "\nFatal Error: Cannot open TIFF file for r: " + dir.file("short.tif") + "\n");
 }
 
 TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
@@ -54,8 +57,8 @@ TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
   const std::string path = dir.file("no/such/folder/out.tif");
   std::vector<uint8_t> pixels(12);
   EXPECT_EXIT_OUTPUT(writeRawImage(path, pixels.data(), 2, 2, 3), 1,
-                     "Couldn't open TIFF file: " + path + "Cannot open TIFF file for w: " + path +
-                         "Fatal Error: Fatal error\n");
+                     "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for w: " +
+                         path + "\n");
 }
 
 // A full disk is simulated by a file size limit: the run must end with
@@ -73,7 +76,7 @@ TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
         gParams.compression = 1;
         writeRawImage(path, pixels.data(), 64, 64, 8);
       },
-      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
+      1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
   EXPECT_FALSE(pathExists(path));
 }
 

@@ -138,7 +138,7 @@ TEST(WriteStrips, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
           gParams.compression = TIFF_COMPRESSION_LZW;
           writeWorkImage16(path, pixels.data(), 300, 300, temporary);
         },
-        1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + "\n");
+        1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
     EXPECT_FALSE(testsupport::pathExists(path));
   }
 }

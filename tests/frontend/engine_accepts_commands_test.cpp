@@ -1,0 +1,72 @@
+// Every command the front end builds must be accepted by the engine's
+// option scan, which refuses any argument that is no exact option name:
+// the real engine runs each built argument vector up to its first input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/model/engine_command.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/util/program_paths.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A configuration with every option group switched on that the preset
+// and the timing of focus noise reduction allow.
+cOrvaneConfig everythingOn(int preset, int noiseTiming, int compression) {
+  cOrvaneConfig c;
+  c.fusionPreset = preset;
+  c.focusNRTiming = noiseTiming;
+  c.compression = compression;
+  c.bracketUp = 1.5f;
+  c.bracketDown = 0.5f;
+  c.outputBitDepth = 16;
+  c.keepFocusBlended = true;
+  c.pyramidLevels = -1;
+  c.wrap360 = true;
+  c.colorSpace = 1;
+  c.focusExposureBlendLevels = 2;
+  c.setLevelsParams(0.1f, 0.9f, 1.5f, 0.4f);
+  c.setCurveParams(-1.0f, 0.5f, 1.0f, -1.0f, 0.2f, 0.3f);
+  c.setWeightParams(0, 0.2f, 0.5f, 0.3f, 2);
+  c.setNRParams(1, 30, 50, 2, 1, 40, 60, 3, 2);
+  c.rawNoiseThreshold = 100;
+  c.raw16Bit = 1;
+  return c;
+}
+
+TEST(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("dcraw"), "#!/bin/sh\n");
+  chmod(dir.file("dcraw").c_str(), 0755);
+  setProgramFolderOverride(dir.path());
+  const std::string missing = dir.file("no such photo.jpg");
+  for (int preset = 0; preset <= 3; ++preset) {
+    for (int timing = 0; timing <= 2; ++timing) {
+      for (int compression = 0; compression <= 2; ++compression) {
+        for (const bool preview : {false, true}) {
+          for (const bool defaults : {false, true}) {
+            SCOPED_TRACE("preset " + std::to_string(preset) + " timing " + std::to_string(timing) +
+                         " compression " + std::to_string(compression) + (preview ? " preview" : "") +
+                         (defaults ? " defaults" : ""));
+            cOrvaneConfig c = defaults ? cOrvaneConfig() : everythingOn(preset, timing, compression);
+            if (defaults) c.fusionPreset = preset;
+            EngineCommand cmd = buildEngineCommandLine(c, {missing}, preview, true,
+                                                       dir.file("result.tif"), {320, 240}, ORVANE_BIN);
+            const testsupport::RunResult r = testsupport::runProgram(cmd.argv, dir.path());
+            EXPECT_EQ(r.output.find("Unknown option"), std::string::npos) << cmd.text << "\n" << r.output;
+            EXPECT_NE(r.output.find("Fatal Error: Cannot open input file " + missing), std::string::npos)
+                << cmd.text << "\n" << r.output;
+          }
+        }
+      }
+    }
+  }
+  setProgramFolderOverride("");
+}
+
+}  // namespace
