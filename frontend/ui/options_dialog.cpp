@@ -77,14 +77,26 @@ void OptionsDialog::load(std::shared_ptr<cOrvaneConfig> config) {
   arrangeFrames();
 }
 
+// OK, Cancel and the close box wait for a running preview: the dialog is
+// deleted when it closes, and the preview's click handler is still on the stack.
 void OptionsDialog::accept() {
+  if (preview_->running()) {
+    pendingClose_ = QDialog::Accepted;
+    return;
+  }
   storeGeometryInState();
   controller_.writeConfig();
   emit optionsClosed();
   QDialog::accept();
 }
 
-void OptionsDialog::reject() { QDialog::reject(); }
+void OptionsDialog::reject() {
+  if (preview_->running()) {
+    pendingClose_ = QDialog::Rejected;
+    return;
+  }
+  QDialog::reject();
+}
 
 void OptionsDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -85,5 +86,6 @@ class OptionsDialog : public QDialog, private iPreviewView {
   QAction* next_;
   bool refreshing_ = false;
   std::unique_ptr<PreviewController> preview_;
+  std::optional<int> pendingClose_;  // OK or Cancel asked for during a preview
   std::array<bool, 3> lockedButtons_{};  // enabled states of "<", "Preview", ">" before a run
 };

@@ -61,9 +61,15 @@ void OptionsDialog::attachConsole(ConsoleWindow* console) {
 
 void OptionsDialog::startPreview(bool clearCacheFirst, bool verbose) {
   preview_->generatePreview(clearCacheFirst, verbose);
-  // The picture may have moved the controls' values (none today), and the
-  // file check boxes must show the model again after a failure too.
+  // The file check boxes show the model again, after a failure too.
   refresh();
+  if (pendingClose_ && !preview_->running()) {
+    const int result = *pendingClose_;
+    pendingClose_.reset();
+    // Closing deletes the dialog later, once this handler has returned.
+    QMetaObject::invokeMethod(this, result == QDialog::Accepted ? &OptionsDialog::accept : &OptionsDialog::reject,
+                              Qt::QueuedConnection);
+  }
 }
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -194,6 +195,25 @@ TEST_F(PreviewDialog, AnAutomaticPreviewDisablesItsSliderWhileItRuns) {
   EXPECT_TRUE(w.previewButton->isEnabled());
   EXPECT_EQ(d->preview().history().count(), 1);
   EXPECT_FLOAT_EQ(d->preview().history().entry(1).curveBrightness, 1.2f);
+}
+
+TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {
+  QPointer<OptionsDialog> d = open();
+  bool visibleDuringRun = true;
+  d->preview().eventPump = [&] {
+    if (d->preview().running()) {
+      d->reject();  // the user presses Escape while the engine runs
+      visibleDuringRun = visibleDuringRun && d->isVisible();
+    }
+    pumpQtEvents();
+  };
+  click(d->widgets().previewButton);
+  EXPECT_TRUE(visibleDuringRun);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(d.isNull());
+  EXPECT_EQ(launcher_->dialog(), nullptr);
 }
 
 TEST_F(PreviewDialog, AMissingHistoryPictureLeavesTheViewerEmptyAndSaysSo) {
