@@ -55,15 +55,25 @@ bool isCacheName(const std::string& entry, const std::string& prefix) {
   return readNumber(entry, pos, 1) && pos == entry.size() - suffix.size();
 }
 
-// <base><number>_<tag><suffix>
-bool isIntermediateName(const std::string& entry, const std::string& base, const std::string& suffix) {
+// <base><number>_<tag>_<checksum>[_<position>].tif; the position among the
+// run's inputs tells apart inputs that share base name and checksum.
+bool isIntermediateName(const std::string& entry, const std::string& base, const std::string& checksum) {
+  const std::string suffix = ".tif";
   if (base.empty() || !startsWith(entry, 0, base) || !endsWith(entry, suffix)) return false;
   size_t pos = base.size();
   if (!readNumber(entry, pos, 2) || pos >= entry.size() || entry[pos] != '_') return false;
   ++pos;
   size_t tagStart = pos;
   while (pos < entry.size() && isLetter(entry[pos])) ++pos;
-  return pos > tagStart && pos == entry.size() - suffix.size();
+  if (pos == tagStart || !startsWith(entry, pos, "_" + checksum)) return false;
+  pos += checksum.size() + 1;
+  const size_t end = entry.size() - suffix.size();
+  if (pos == end) return true;
+  if (entry[pos] != '_') return false;
+  ++pos;
+  if (pos == end) return false;
+  while (pos < end && isDigit(entry[pos])) ++pos;
+  return pos == end;
 }
 
 // Deletes the engine files of one image; the number deleted, or -1 when the
@@ -116,7 +126,7 @@ bool isEngineFileOf(const std::string& entryName, const std::string& imagePath) 
   if (name.empty()) return false;
   const std::string checksum = std::to_string(engineNameChecksum(imagePath));
   return isCacheName(entryName, nameWithDotAsUnderscore(name) + "_" + checksum + "_") ||
-         isIntermediateName(entryName, cFileChecker::removeExtension(name), "_" + checksum + ".tif");
+         isIntermediateName(entryName, cFileChecker::removeExtension(name), checksum);
 }
 
 int clearCache(const std::string& key, const std::vector<cFile>& images) {

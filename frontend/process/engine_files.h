@@ -22,10 +22,11 @@ int engineNameChecksum(const std::string& imagePath);
 // Whether entryName (a name inside the private folder) is one of the files
 // the engine makes for the input imagePath, given as the engine got it:
 //   cache:        <name with its last '.' as '_'>_<checksum>_<scale>_<exposure>_cache.tif
-//   intermediate: <name without extension><number>_<tag>_<checksum>.tif
+//   intermediate: <name without extension><number>_<tag>_<checksum>[_<position>].tif
 // (name = the file name after the last '/'; number: at least two digits,
-// perhaps negative; tag: letters). Names of other images never match, also
-// when one image's name starts with another's.
+// perhaps negative; tag: letters; position: the input's place in its run).
+// Names of other images never match, also when one image's name starts
+// with another's.
 bool isEngineFileOf(const std::string& entryName, const std::string& imagePath);
 
 // Deletes the engine files of one input image (key = its path), or with an

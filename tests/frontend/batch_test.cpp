@@ -249,6 +249,8 @@ TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
       {"a00_l_" + sum(a) + ".tif", true},
       {"a12_exp_" + sum(a) + ".tif", true},
       {"a-05_exp_" + sum(a) + ".tif", true},
+      {"a00_l_" + sum(a) + "_3.tif", true},  // input position within the run
+      {"a00_l_" + sum(a) + "_12.tif", true},
       // Another image whose name starts with a's, or a's name elsewhere.
       {"ab_jpg_" + sum("/photos/ab.jpg") + "_2500_0_cache.tif", false},
       {"ab_jpg_" + sum(a) + "_2500_0_cache.tif", false},
@@ -259,6 +261,8 @@ TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
       {"a0_l_" + sum(a) + ".tif", false},
       {"a00__" + sum(a) + ".tif", false},
       {"a00_l_" + sum(a) + "1.tif", false},
+      {"a00_l_" + sum(a) + "_.tif", false},
+      {"a00_l_" + sum(a) + "_x.tif", false},
       {"a.jpg", false},
       {"a", false},
   };
