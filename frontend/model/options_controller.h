@@ -55,11 +55,6 @@ class OptionsController {
   int activeMarker() const { return activeMarker_; }
   std::string levelsCaption() const;
 
-  // Ctrl+B and Ctrl+F: step back or forward through the preview history.
-  // Returns whether another entry is shown; false while the history is empty.
-  bool showPreviousPreview() { return false; }
-  bool showNextPreview() { return false; }
-
  private:
   void redrawCurve();
   void placeMarkers();

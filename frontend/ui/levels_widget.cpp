@@ -42,6 +42,7 @@ void LevelsWidget::paintEvent(QPaintEvent*) {
   p.fillRect(plot, Qt::white);
   p.setPen(palette().color(QPalette::Mid));
   p.drawRect(plot.adjusted(0, 0, -1, -1));
+  drawHistogram(p, plot);
   p.setPen(QPen(palette().color(QPalette::WindowText), 1));
   p.drawLine(scaleLeft(), kPlotHeight + 1, scaleRight(), kPlotHeight + 1);
   const QColor fills[3] = {Qt::black, QColor(128, 128, 128), Qt::white};
@@ -79,4 +80,53 @@ void LevelsWidget::mouseReleaseEvent(QMouseEvent* event) {
   controller_->releaseMarker();
   update();
   emit markersChanged();
+}
+
+void LevelsWidget::setHistogram(const Histogram& histogram) {
+  histogram_ = histogram;
+  hasHistogram_ = true;
+  update();
+}
+
+void LevelsWidget::clearHistogram() {
+  hasHistogram_ = false;
+  update();
+}
+
+void LevelsWidget::setChannels(const std::array<bool, 4>& channels) {
+  channels_ = channels;
+  update();
+}
+
+void LevelsWidget::setCalculating(bool calculating) { calculating_->setVisible(calculating); }
+
+void LevelsWidget::drawHistogram(QPainter& p, const QRect& plot) const {
+  if (!hasHistogram_) return;
+  // Luminance as grey bars first, then the colour channels as lines over them.
+  struct Channel {
+    int index;
+    const Histogram::Counts* counts;
+    QColor colour;
+  };
+  const Channel order[] = {{3, &histogram_.luminance, QColor(136, 136, 136)},
+                           {2, &histogram_.blue, QColor(0, 0, 255)},
+                           {1, &histogram_.green, QColor(0, 255, 0)},
+                           {0, &histogram_.red, QColor(255, 0, 0)}};
+  p.save();
+  p.setClipRect(plot);
+  p.translate(plot.topLeft());
+  for (const Channel& c : order) {
+    if (!channels_[c.index]) continue;
+    const std::vector<HistogramPoint> points = histogramPoints(*c.counts, plot.width(), plot.height());
+    p.setPen(QPen(c.colour, 2));
+    if (c.index == 3) {
+      for (const HistogramPoint& pt : points) p.drawLine(pt.x, plot.height(), pt.x, pt.y);
+    } else {
+      QPolygon line;
+      line << QPoint(0, plot.height());
+      for (const HistogramPoint& pt : points) line << QPoint(pt.x, pt.y);
+      p.drawPolyline(line);
+    }
+  }
+  p.restore();
 }

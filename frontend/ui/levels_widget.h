@@ -2,10 +2,15 @@
 // line with the black, mid and white markers, which the user drags.
 #pragma once
 
+#include <array>
+
 #include <QWidget>
+
+#include "frontend/model/histogram.h"
 
 class OptionsController;
 class QLabel;
+class QPainter;
 
 class LevelsWidget : public QWidget {
   Q_OBJECT
@@ -18,6 +23,15 @@ class LevelsWidget : public QWidget {
   // Where the scale starts and ends.
   int scaleLeft() const;
   int scaleRight() const;
+
+  // The histogram of the preview picture, drawn for the checked channels
+  // (Red, Green, Blue, RGB); an empty one leaves the plot blank.
+  void setHistogram(const Histogram& histogram);
+  void clearHistogram();
+  void setChannels(const std::array<bool, 4>& channels);
+  // Shows "Calculating..." while a histogram is counted.
+  void setCalculating(bool calculating);
+  bool hasHistogram() const { return hasHistogram_; }
 
   static constexpr int kPlotHeight = 73;
   static constexpr int kMarkerWidth = 9;
@@ -37,4 +51,9 @@ class LevelsWidget : public QWidget {
   OptionsController* controller_;
   QLabel* calculating_;
   double grabOffset_ = 0;
+  Histogram histogram_;
+  bool hasHistogram_ = false;
+  std::array<bool, 4> channels_{false, false, false, true};
+
+  void drawHistogram(QPainter& painter, const QRect& plot) const;
 };

@@ -5,7 +5,9 @@
 // For demonstrations without a user (for instance under xvfb-run), the
 // environment variable ORVANEPRO_DEMO_FUSE=1 starts "Fuse Images" once the
 // files are added and closes the window when the run has ended, after
-// saving a picture of it to ORVANEPRO_DEMO_SCREENSHOT when that is set.
+// saving a picture of it to ORVANEPRO_DEMO_SCREENSHOT when that is set;
+// ORVANEPRO_DEMO_PREVIEW=1 shows previews in the options dialog instead
+// (preview_demo.h).
 #include <clocale>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "frontend/process/debug_logger.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/options_dialog_wiring.h"
+#include "frontend/ui/preview_demo.h"
 #include "frontend/ui/qt_hooks.h"
 
 int main(int argc, char** argv) {
@@ -35,11 +38,15 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) files << toQt(a);
 
   MainWindow window;
-  connectOptionsDialog(window);
+  OptionsDialogLauncher* launcher = connectOptionsDialog(window);
   window.show();
   const bool demo = qEnvironmentVariable("ORVANEPRO_DEMO_FUSE") == QStringLiteral("1");
-  QTimer::singleShot(0, &window, [&window, files, demo] {
+  QTimer::singleShot(0, &window, [&window, launcher, files, demo] {
     if (!files.isEmpty()) window.addFiles(files);
+    if (previewDemoRequested()) {
+      runPreviewDemo(window, *launcher);
+      return;
+    }
     if (!demo) return;
     window.showConsole();
     window.fuseImages();

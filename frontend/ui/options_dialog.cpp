@@ -59,14 +59,9 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
   next_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   addAction(previous_);
   addAction(next_);
-  connect(previous_, &QAction::triggered, this, [this] {
-    if (controller_.showPreviousPreview()) refresh();
-  });
-  connect(next_, &QAction::triggered, this, [this] {
-    if (controller_.showNextPreview()) refresh();
-  });
 
   bindWidgets();
+  bindPreview();
   resize(900, 620);
   load(std::make_shared<cOrvaneConfig>());
 }
@@ -77,18 +72,31 @@ void OptionsDialog::load(std::shared_ptr<cOrvaneConfig> config) {
   controller_.open(std::move(config));
   buildPreviewChecks();
   refresh();
+  preview_->updateHistoryButtons();
   restoreGeometryFromState();
   arrangeFrames();
 }
 
+// OK, Cancel and the close box wait for a running preview: the dialog is
+// deleted when it closes, and the preview's click handler is still on the stack.
 void OptionsDialog::accept() {
+  if (preview_->running()) {
+    pendingClose_ = QDialog::Accepted;
+    return;
+  }
   storeGeometryInState();
   controller_.writeConfig();
   emit optionsClosed();
   QDialog::accept();
 }
 
-void OptionsDialog::reject() { QDialog::reject(); }
+void OptionsDialog::reject() {
+  if (preview_->running()) {
+    pendingClose_ = QDialog::Rejected;
+    return;
+  }
+  QDialog::reject();
+}
 
 void OptionsDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
@@ -97,6 +105,7 @@ void OptionsDialog::resizeEvent(QResizeEvent* event) {
 
 void OptionsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  preview_->setStatus("");
   arrangeFrames();
 }
 

@@ -3,19 +3,24 @@
 // user's actions to it.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
 #include "frontend/model/options_controller.h"
+#include "frontend/process/preview_controller.h"
+#include "frontend/process/preview_view.h"
 #include "frontend/ui/options_widgets.h"
 
+class ConsoleWindow;
 class QAction;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
 
-class OptionsDialog : public QDialog {
+class OptionsDialog : public QDialog, private iPreviewView {
   Q_OBJECT
 
  public:
@@ -24,6 +29,9 @@ class OptionsDialog : public QDialog {
   // Shows config in the controls (the dialog edits config itself on OK).
   void load(std::shared_ptr<cOrvaneConfig> config);
   OptionsController& controller() { return controller_; }
+  PreviewController& preview() { return *preview_; }
+  // The console that shows the preview's engine output.
+  void attachConsole(ConsoleWindow* console);
   const OptionsWidgets& widgets() const { return w_; }
   QTabWidget* tabs() const { return tabs_; }
   QAction* previousPreviewAction() const { return previous_; }
@@ -44,12 +52,26 @@ class OptionsDialog : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void bindWidgets();
   void bindSliders();
   void bindChoices();
+  void bindPreview();
+  void startPreview(bool clearCacheFirst, bool verbose);
+  // The histogram of the picture in the viewer, for the checked channels.
+  void drawLevelsCurve();
+
+  // The preview area, as the preview controller sees it.
+  PreviewArea previewArea() const override;
+  void setStatusPanels(const std::string& status, const std::string& misc) override;
+  bool showPicture(const std::string& path) override;
+  void clearPicture() override;
+  void showSettings() override;
+  void setHistoryButtons(bool backEnabled, bool forwardEnabled) override;
+  void setPreviewRunning(bool running) override;
   void refresh();
   void refreshRules();
   void buildPreviewChecks();
@@ -63,4 +85,7 @@ class OptionsDialog : public QDialog {
   QAction* previous_;
   QAction* next_;
   bool refreshing_ = false;
+  std::unique_ptr<PreviewController> preview_;
+  std::optional<int> pendingClose_;  // OK or Cancel asked for during a preview
+  std::array<bool, 3> lockedButtons_{};  // enabled states of "<", "Preview", ">" before a run
 };

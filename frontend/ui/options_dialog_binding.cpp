@@ -61,7 +61,13 @@ void OptionsDialog::bindSliders() {
       controller_.moveSlider(s, v);
       refresh();
     };
-    row->onReleased = [this](OptionSlider s) { controller_.releaseSlider(s); };
+    // A slider that may start an automatic preview stays disabled while it runs.
+    row->onReleased = [this, row](OptionSlider s) {
+      const bool wasEnabled = row->slider()->isEnabled();
+      row->slider()->setEnabled(false);
+      controller_.releaseSlider(s);
+      row->slider()->setEnabled(wasEnabled);
+    };
   }
 }
 

@@ -59,6 +59,8 @@ void OptionsDialog::refresh() {
 
   check(w_.autoPreview[0], s.autoPreviewCurve);
   check(w_.autoPreview[1], s.autoPreviewLevels);
+  select(w_.previewMode, s.previewMode);
+  check(w_.showConsole, s.showPreviewConsole);
   for (size_t i = 0; i < 4; ++i) check(w_.channels[i], s.levelsChannels[i]);
   check(w_.focusUpperLevels, s.focusBlendUpperLevels);
   select(w_.focusNRTiming, s.focusNRTiming);

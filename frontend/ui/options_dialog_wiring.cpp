@@ -1,7 +1,7 @@
 #include "frontend/ui/options_dialog_wiring.h"
 
 #include "frontend/model/orvane_config.h"
-#include "frontend/process/list_check_sync.h"
+#include "frontend/process/engine_files.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
@@ -11,13 +11,17 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   window.optionsDialogOpener = [launcher](MainWindow& w, std::vector<cFile> files) {
     std::shared_ptr<cOrvaneConfig> config = w.config();
     config->cFileCol = std::move(files);
-    launcher->show(config);
+    OptionsDialog* dialog = launcher->show(config);
+    dialog->attachConsole(&w.console());
+    // A Ctrl-click on "Preview" removes the batch's cache files first.
+    dialog->preview().clearCache = [](const std::vector<cFile>& images) { clearCache("", images); };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
-  // The dialog edits the window's own configuration, so OK only has the
-  // list to update.
+  // The dialog edits the window's own configuration, unless the user
+  // stepped through the preview history: then it edits a copy of an
+  // earlier preview's settings. Either way OK makes it the current one.
   launcher->onAccepted = [&window](const std::shared_ptr<cOrvaneConfig>& config) {
-    syncListCheckMarks(*config, window.list());
+    window.optionsDialogClosed(config);
   };
   return launcher;
 }

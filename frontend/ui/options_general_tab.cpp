@@ -8,12 +8,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "frontend/model/options_controller.h"
 #include "frontend/ui/options_builders.h"
 #include "frontend/ui/options_widgets.h"
+#include "frontend/ui/preview_viewer.h"
 #include "frontend/ui/slider_row.h"
 
 namespace {
@@ -125,13 +127,50 @@ QGroupBox* buildPyramidLevels(OptionsWidgets& w, QObject* owner) {
   return box;
 }
 
-QGroupBox* buildPreview(OptionsWidgets& w) {
+QPushButton* previewButton(const QString& caption, const QString& toolTip, bool narrow) {
+  auto* button = new QPushButton(caption);
+  button->setToolTip(toolTip);
+  if (narrow) button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("<")) + 24);
+  return button;
+}
+
+QGroupBox* buildPreview(OptionsWidgets& w, QObject* owner) {
   QGroupBox* box = makeGroup(QStringLiteral("Preview"));
   w.previewFrame = box;
-  auto* layout = new QVBoxLayout(box);
+  auto* grid = new QGridLayout(box);
+  w.previewInclude = makeGroup(QStringLiteral("Images:"));
+  w.previewInclude->setToolTip(QStringLiteral("Include/exclude images from preview"));
+  auto* include = new QVBoxLayout(w.previewInclude);
   w.previewFiles = new QVBoxLayout;
-  layout->addLayout(w.previewFiles);
-  layout->addStretch();
+  include->addLayout(w.previewFiles);
+  include->addStretch();
+  grid->addWidget(w.previewInclude, 0, 0);
+  w.viewer = new PreviewViewer;
+  grid->addWidget(w.viewer, 0, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+
+  auto* buttons = new QHBoxLayout;
+  w.showConsole = new QCheckBox(QStringLiteral("Show Console"));
+  w.showConsole->setToolTip(QStringLiteral("Show Orvane console while Orvane is processing"));
+  buttons->addWidget(w.showConsole);
+  buttons->addStretch();
+  w.previewMode = new QButtonGroup(owner);
+  const char* const kModes[][2] = {
+      {"Small/Fast", "Generate a fast preview using smaller version of images"},
+      {"Full/Slow", "Generate a preview using full-sized versions of images"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* option = new QRadioButton(QString::fromLatin1(kModes[i][0]));
+    option->setToolTip(QString::fromLatin1(kModes[i][1]));
+    w.previewMode->addButton(option, i);
+    buttons->addWidget(option);
+  }
+  w.backButton = previewButton(QStringLiteral("<"), QStringLiteral("Show previous preview image (Ctrl-B)"), true);
+  w.previewButton = previewButton(QStringLiteral("Preview"), QStringLiteral("Create a preview image"), false);
+  w.forwardButton = previewButton(QStringLiteral(">"), QStringLiteral("Show next preview image (Ctrl-F)"), true);
+  buttons->addSpacing(6);
+  for (QPushButton* b : {w.backButton, w.previewButton, w.forwardButton}) buttons->addWidget(b);
+  grid->addLayout(buttons, 1, 0, 1, 2);
   return box;
 }
 
@@ -147,7 +186,7 @@ QWidget* buildGeneralTab(OptionsWidgets& w, QObject* owner, OptionsController& c
   left->addLayout(top);
   left->addWidget(buildAutobracket(w, owner));
   left->addWidget(buildPyramidLevels(w, owner));
-  left->addWidget(buildPreview(w), 1);
+  left->addWidget(buildPreview(w, owner), 1);
   columns->addLayout(left, 1);
   columns->addWidget(buildRightColumn(w, owner, controller));
   return page;

@@ -11,6 +11,7 @@
 class CollapsibleFrame;
 class CurvePlot;
 class LevelsWidget;
+class PreviewViewer;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -37,8 +38,15 @@ struct OptionsWidgets {
   std::vector<QWidget*> weightRowLabels;       // the row captions and the "Iteration Count:" row
 
   QGroupBox* previewFrame = nullptr;
+  QGroupBox* previewInclude = nullptr;         // "Images:"
   QVBoxLayout* previewFiles = nullptr;         // holds one check box per file
   std::vector<QCheckBox*> previewChecks;
+  PreviewViewer* viewer = nullptr;
+  QCheckBox* showConsole = nullptr;
+  QButtonGroup* previewMode = nullptr;         // ids 0 "Small/Fast", 1 "Full/Slow"
+  QPushButton* previewButton = nullptr;
+  QPushButton* backButton = nullptr;           // "<"
+  QPushButton* forwardButton = nullptr;        // ">"
 
   CollapsibleFrame* curveFrame = nullptr;
   CollapsibleFrame* focusFrame = nullptr;

@@ -87,14 +87,4 @@ TEST_F(Controller, IterationCountChoice) {
   EXPECT_EQ(ctl.state().iterationCount, 2);
 }
 
-TEST_F(Controller, HistoryKeysAreInertWithoutPreviews) {
-  ctl.moveSlider(OptionSlider::Gamma, 30);
-  const OptionsState before = ctl.state();
-  EXPECT_FALSE(ctl.showPreviousPreview());
-  EXPECT_FALSE(ctl.showNextPreview());
-  EXPECT_EQ(ctl.state().sliders, before.sliders);
-  EXPECT_EQ(ctl.config(), config);
-  EXPECT_EQ(previews, 0);
-}
-
 }  // namespace

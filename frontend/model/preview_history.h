@@ -1,0 +1,48 @@
+// The preview history of the options dialog: one clone of the configuration
+// per successful preview (its imageName is the preview's picture), oldest
+// first, and the 1-based position of the entry shown (0 while empty). A
+// preview made while an earlier entry is shown drops the entries after it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class cOrvaneConfig;
+
+class PreviewHistory {
+ public:
+  // Drops the entries after the position, appends entry and shows it.
+  void add(std::shared_ptr<cOrvaneConfig> entry);
+
+  // Steps back or forward; returns the entry now shown, or nullptr when
+  // there is no entry in that direction (the position stays).
+  std::shared_ptr<const cOrvaneConfig> previous();
+  std::shared_ptr<const cOrvaneConfig> next();
+
+  // "<" is enabled when there is an earlier entry; ">" when there is a later one.
+  bool canGoBack() const { return position_ > 1; }
+  bool canGoForward() const { return position_ < count() && count() > 1; }
+
+  int position() const { return position_; }
+  int count() const { return static_cast<int>(entries_.size()); }
+  const cOrvaneConfig& entry(int position) const { return *entries_.at(position - 1).config; }
+
+  // Whether the picture of the entry shown is still its own: false once a
+  // later preview (kept or dropped) wrote a file of the same name.
+  bool shownPictureIsOwn() const;
+
+  // Writes the position and every entry's settings to the debug log.
+  void dump() const;
+
+ private:
+  struct Entry {
+    std::shared_ptr<cOrvaneConfig> config;
+    long serial;  // order of the previews
+  };
+  std::vector<Entry> entries_;
+  int position_ = 0;
+  long nextSerial_ = 1;
+  std::map<std::string, long> newestWriter_;  // picture file -> serial of the preview that wrote it last
+};

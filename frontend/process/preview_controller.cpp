@@ -1,0 +1,151 @@
+#include "frontend/process/preview_controller.h"
+
+#include <cmath>
+
+#include "frontend/metadata/image_probes.h"
+#include "frontend/model/options_controller.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/process/engine_files.h"
+#include "frontend/process/console_buffer.h"
+#include "frontend/process/preview_files.h"
+#include "frontend/process/process_runner.h"
+#include "frontend/util/gui_services.h"
+
+namespace {
+
+// Marks a preview as running for as long as it lives, however it ends.
+class RunningPreview {
+ public:
+  RunningPreview(bool& flag, iPreviewView& view) : flag_(flag), view_(view) {
+    flag_ = true;
+    view_.setPreviewRunning(true);
+    setBusyCursor(true);
+  }
+  ~RunningPreview() {
+    setBusyCursor(false);
+    view_.setPreviewRunning(false);
+    flag_ = false;
+  }
+  RunningPreview(const RunningPreview&) = delete;
+  RunningPreview& operator=(const RunningPreview&) = delete;
+
+ private:
+  bool& flag_;
+  iPreviewView& view_;
+};
+
+}  // namespace
+
+PreviewController::PreviewController(OptionsController& options, iPreviewView& view)
+    : counter(&programPreviewCounter()), options_(options), view_(view) {}
+
+void PreviewController::pump() {
+  if (eventPump) eventPump();
+}
+
+bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
+  if (running_) return false;
+  if (clearCacheFirst && clearCache) clearCache(options_.config()->cFileCol);
+  options_.writeConfig();
+  if (options_.config()->cFileCol.empty()) {
+    showMessageBox("Cannot create preview...no images loaded", APP_TITLE, MsgBoxIcon::Information);
+    return false;
+  }
+  RunningPreview guard(running_, view_);
+  return runPreview(verbose);
+}
+
+bool PreviewController::runPreview(bool verbose) {
+  cOrvaneConfig& config = *options_.config();
+  const bool small = config.previewMode == 0;
+  const PreviewArea area = view_.previewArea();
+  setStatus("Generating preview" +
+            (small ? " (" + std::to_string(area.width) + "x" + std::to_string(area.height) + ")"
+                   : std::string(" (full size)")) +
+            "...please wait");
+
+  std::vector<std::string> files;
+  for (const cFile& f : config.cFileCol)
+    if (f.bUse != 0) files.push_back(f.filename);
+  const std::string folder = previewFolder.empty() ? getTempDirectory() : previewFolder;
+  const std::string name = previewFileName(folder, counter->advance());
+  lastCommand_ = buildEngineCommandLine(config, files, small, verbose, name, area, enginePath);
+  debugLog("Running Orvane with command: " + lastCommand_.text);
+
+  cProcessRunner runner;
+  runner.priority = PRIORITY_IDLE;
+  runner.eventPump = eventPump;
+  runner.addListener([this](const std::string& piece) { stdoutLog_ += piece; });
+  if (console != nullptr) {
+    runner.addListener([this](const std::string& piece) { console->procListener_stdOutArrived(piece); });
+    console->setMessage("");
+  }
+  stdoutLog_.clear();
+  if (config.showPreviewConsole && showConsole) showConsole();
+  if (console != nullptr) console->clear();
+  pump();
+
+  const int32_t result = runner.ExecuteApp(lastCommand_.argv);
+  if (console != nullptr) console->flushBuffer();
+  if (result != 0) {
+    setStatus("Preview generation failed!");
+    showMessageBox("Preview generation failed!");
+    view_.clearPicture();
+    return false;
+  }
+  parseLastStdout(stdoutLog_, report_);
+
+  int32_t width = 0, height = 0;
+  if (!JPEGUtils::getJPEGDimensions(config.imageName, width, height)) {
+    showMessageBox("Error: Cannot determine size of preview file: \r\n\r\n" + config.imageName, APP_TITLE,
+                   MsgBoxIcon::Error);
+    return false;
+  }
+  setStatus("Preview complete.   Output size: " + std::to_string(width) + "x" + std::to_string(height) +
+            ",   Levels Used: " + std::to_string(report_.levelCount));
+  pump();
+  history_.add(config.clone());
+  if (!view_.showPicture(config.imageName)) setStatus("Cannot show preview file: " + config.imageName);
+  return true;
+}
+
+bool PreviewController::showPreviousPreview() {
+  if (running_) return false;
+  return redisplay(history_.previous());
+}
+
+bool PreviewController::showNextPreview() {
+  if (running_) return false;
+  return redisplay(history_.next());
+}
+
+bool PreviewController::redisplay(const std::shared_ptr<const cOrvaneConfig>& entry) {
+  if (!entry) return false;
+  // The entry stays as it was: the dialog edits a copy of it.
+  options_.open(entry->clone());
+  view_.showSettings();
+  debugLog("redisplaying: " + entry->imageName + ", ptr=" + std::to_string(history_.position()));
+  if (!history_.shownPictureIsOwn() || !view_.showPicture(entry->imageName)) {
+    view_.clearPicture();
+    setStatus("Preview " + std::to_string(history_.position()) + " of " + std::to_string(history_.count()) +
+              ": its picture no longer exists (" + entry->imageName + ")");
+  }
+  return true;
+}
+
+void PreviewController::updateHistoryButtons() {
+  view_.setHistoryButtons(history_.canGoBack(), history_.canGoForward());
+}
+
+void PreviewController::setStatus(const std::string& text) {
+  const auto& files = options_.config()->cFileCol;
+  const std::string misc = files.empty() ? std::string("No images loaded")
+                                         : "Batch " + std::to_string(files.front().batchID) + ": " +
+                                               std::to_string(files.size()) + " images";
+  view_.setStatusPanels(text, misc);
+}
+
+void PreviewController::showStdoutOnConsole() {
+  if (consoleVisible && !consoleVisible() && showConsole) showConsole();
+  if (console != nullptr && (!consoleVisible || consoleVisible())) console->setMessage(stdoutLog_);
+}

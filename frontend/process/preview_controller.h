@@ -1,0 +1,72 @@
+// The preview of the options dialog: runs the engine on the checked images
+// of the batch with the dialog's settings, shows the picture it writes and
+// keeps every successful preview, with the settings that made it, in a
+// history the user steps through.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/model/engine_command.h"
+#include "frontend/model/preview_history.h"
+#include "frontend/process/engine_report.h"
+#include "frontend/process/preview_view.h"
+#include "frontend/process/ui_hooks.h"
+
+class OptionsController;
+class PreviewCounter;
+class cConsoleBuffer;
+class cFile;
+
+class PreviewController {
+ public:
+  PreviewController(OptionsController& options, iPreviewView& view);
+
+  // Plugged-in parts; any may be left empty.
+  cConsoleBuffer* console = nullptr;
+  std::function<void()> showConsole;       // shows the console window (showEx)
+  std::function<bool()> consoleVisible;
+  // Deletes the engine's cache files of the images (a Ctrl-click).
+  std::function<void(const std::vector<cFile>& images)> clearCache;
+  EventPump eventPump;
+  std::string enginePath;      // empty: the engine beside the program
+  std::string previewFolder;   // with a trailing '/'; empty: the engine's private folder
+  PreviewCounter* counter;     // default: the program's counter
+
+  // The "Preview" button (and an automatic preview): clears the cache first
+  // when asked, then runs the engine. Returns whether a picture is shown.
+  // Does nothing while a preview runs.
+  bool generatePreview(bool clearCacheFirst, bool verbose);
+  bool running() const { return running_; }
+
+  // "<", ">", Ctrl+B, Ctrl+F: restore an earlier or later preview with
+  // its settings. False when there is none or a preview runs.
+  bool showPreviousPreview();
+  bool showNextPreview();
+  void updateHistoryButtons();
+  const PreviewHistory& history() const { return history_; }
+
+  // Status panels "status" and "misc" (batch and image count).
+  void setStatus(const std::string& text);
+  // A click on the "status" panel: the engine output of the last preview in the console.
+  void showStdoutOnConsole();
+
+  const std::string& stdoutLog() const { return stdoutLog_; }
+  const EngineReport& lastReport() const { return report_; }
+  const EngineCommand& lastCommand() const { return lastCommand_; }
+
+ private:
+  bool runPreview(bool verbose);
+  bool redisplay(const std::shared_ptr<const cOrvaneConfig>& entry);
+  void pump();
+
+  OptionsController& options_;
+  iPreviewView& view_;
+  PreviewHistory history_;
+  std::string stdoutLog_;
+  EngineReport report_;
+  EngineCommand lastCommand_;
+  bool running_ = false;
+};

@@ -1,0 +1,139 @@
+// The options dialog's preview frame: its buttons, the viewer, the status
+// panels and the histogram, bound to the preview controller.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "frontend/model/histogram.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/ui/console_window.h"
+#include "frontend/ui/levels_widget.h"
+#include "frontend/ui/options_dialog.h"
+#include "frontend/ui/preview_viewer.h"
+#include "frontend/ui/qt_hooks.h"
+
+void OptionsDialog::bindPreview() {
+  preview_ = std::make_unique<PreviewController>(controller_, static_cast<iPreviewView&>(*this));
+  preview_->eventPump = pumpQtEvents;
+  controller_.setPreviewRequest([this] { startPreview(false, false); });
+
+  // Ctrl-click clears the cache first, Shift-click asks for the engine's details.
+  connect(w_.previewButton, &QPushButton::clicked, this, [this] {
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    startPreview(keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier));
+    preview_->updateHistoryButtons();
+  });
+  connect(w_.backButton, &QPushButton::clicked, this, [this] {
+    preview_->showPreviousPreview();
+    preview_->updateHistoryButtons();
+  });
+  connect(w_.forwardButton, &QPushButton::clicked, this, [this] {
+    preview_->showNextPreview();
+    preview_->updateHistoryButtons();
+  });
+  connect(previous_, &QAction::triggered, this, [this] { preview_->showPreviousPreview(); });
+  connect(next_, &QAction::triggered, this, [this] { preview_->showNextPreview(); });
+
+  connect(w_.previewMode, &QButtonGroup::idClicked, this,
+          [this](int id) { controller_.editableState().previewMode = id; });
+  connect(w_.showConsole, &QCheckBox::clicked, this,
+          [this](bool on) { controller_.editableState().showPreviewConsole = on; });
+  for (size_t i = 0; i < w_.channels.size(); ++i)
+    connect(w_.channels[i], &QCheckBox::clicked, this, [this] { drawLevelsCurve(); });
+  connect(w_.viewer, &PreviewViewer::pixelHovered, this,
+          [this](const QString& rgb) { statusPanel(QStringLiteral("color"))->setText(rgb); });
+  statusPanel(QStringLiteral("status"))->installEventFilter(this);
+  setHistoryButtons(false, false);
+}
+
+void OptionsDialog::attachConsole(ConsoleWindow* console) {
+  preview_->console = console ? &console->buffer() : nullptr;
+  preview_->showConsole = [console] {
+    if (console) console->showEx();
+  };
+  preview_->consoleVisible = [console] { return console && console->isVisible(); };
+}
+
+void OptionsDialog::startPreview(bool clearCacheFirst, bool verbose) {
+  preview_->generatePreview(clearCacheFirst, verbose);
+  // The file check boxes show the model again, after a failure too.
+  refresh();
+  if (pendingClose_ && !preview_->running()) {
+    const int result = *pendingClose_;
+    pendingClose_.reset();
+    // Closing deletes the dialog later, once this handler has returned.
+    QMetaObject::invokeMethod(this, result == QDialog::Accepted ? &OptionsDialog::accept : &OptionsDialog::reject,
+                              Qt::QueuedConnection);
+  }
+}
+
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && watched == statusPanel(QStringLiteral("status")) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    preview_->showStdoutOnConsole();
+  return QDialog::eventFilter(watched, event);
+}
+
+void OptionsDialog::drawLevelsCurve() {
+  LevelsWidget* levels = w_.levelsWidget;
+  const std::array<bool, 4>& channels = controller_.state().levelsChannels;
+  levels->setChannels(channels);
+  const QImage& picture = w_.viewer->picture();
+  if (picture.isNull() || (!channels[0] && !channels[1] && !channels[2] && !channels[3])) {
+    levels->clearHistogram();
+    return;
+  }
+  levels->setCalculating(true);
+  const Histogram counts = countHistogram(
+      {picture.constBits(), picture.width(), picture.height(), static_cast<size_t>(picture.bytesPerLine())});
+  levels->setCalculating(false);
+  levels->setHistogram(counts);
+}
+
+PreviewArea OptionsDialog::previewArea() const {
+  const QSize area = w_.viewer->areaInDevicePixels();
+  return {area.width(), area.height()};
+}
+
+void OptionsDialog::setStatusPanels(const std::string& status, const std::string& misc) {
+  statusPanel(QStringLiteral("status"))->setText(QString::fromStdString(status));
+  statusPanel(QStringLiteral("misc"))->setText(QString::fromStdString(misc));
+}
+
+bool OptionsDialog::showPicture(const std::string& path) {
+  const bool shown = w_.viewer->loadPicture(QString::fromStdString(path));
+  drawLevelsCurve();
+  return shown;
+}
+
+void OptionsDialog::clearPicture() {
+  w_.viewer->clearPicture();
+  drawLevelsCurve();
+}
+
+void OptionsDialog::showSettings() {
+  refresh();
+  preview_->updateHistoryButtons();
+}
+
+void OptionsDialog::setHistoryButtons(bool backEnabled, bool forwardEnabled) {
+  w_.backButton->setEnabled(backEnabled);
+  w_.forwardButton->setEnabled(forwardEnabled);
+}
+
+void OptionsDialog::setPreviewRunning(bool running) {
+  QPushButton* const buttons[] = {w_.backButton, w_.previewButton, w_.forwardButton};
+  for (size_t i = 0; i < lockedButtons_.size(); ++i) {
+    if (running) {
+      lockedButtons_[i] = buttons[i]->isEnabled();
+      buttons[i]->setEnabled(false);
+    } else {
+      buttons[i]->setEnabled(lockedButtons_[i]);
+    }
+  }
+}

@@ -1,0 +1,270 @@
+// The preview run with the real engine on small pictures, behind a view
+// that records what the dialog would show.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/metadata/image_probes.h"
+#include "frontend/model/options_controller.h"
+#include "frontend/model/orvane_config.h"
+#include "frontend/process/console_buffer.h"
+#include "frontend/process/preview_controller.h"
+#include "frontend/process/preview_files.h"
+#include "tests/frontend/hook_capture.h"
+#include "tests/frontend/metadata_fixtures.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct RecordingView : iPreviewView {
+  PreviewArea area{64, 48};
+  std::string status, misc;
+  std::string picture;  // shown, empty when cleared
+  int showSettingsCalls = 0;
+  bool back = false, forward = false;
+  std::vector<bool> runningChanges;
+
+  PreviewArea previewArea() const override { return area; }
+  void setStatusPanels(const std::string& s, const std::string& m) override { status = s, misc = m; }
+  bool showPicture(const std::string& path) override {
+    int32_t w = 0, h = 0;
+    if (!JPEGUtils::getJPEGDimensions(path, w, h)) {
+      picture.clear();
+      return false;
+    }
+    picture = path;
+    return true;
+  }
+  void clearPicture() override { picture.clear(); }
+  void showSettings() override { ++showSettingsCalls; }
+  void setHistoryButtons(bool b, bool f) override { back = b, forward = f; }
+  void setPreviewRunning(bool running) override { runningChanges.push_back(running); }
+};
+
+class PreviewRun : public ::testing::Test {
+ protected:
+  PreviewRun() : tmp_("TMPDIR", scratch_.path()), preview_(options_, view_) {
+    config_ = std::make_shared<cOrvaneConfig>();
+    for (int i = 0; i < 3; ++i) {
+      cFile f;
+      f.filename = files_.file("shot" + std::to_string(i) + ".tif");
+      testsupport::writeFile(f.filename, metafix::rgbTiff(160, 120, [i](int x, int y) {
+        return std::array<int, 3>{(x + 60 * i) % 256, (y * 2 + 40 * i) % 256, 40 + 60 * i};
+      }));
+      f.width = 160;
+      f.height = 120;
+      f.batchID = 4;
+      config_->cFileCol.push_back(f);
+    }
+    options_.open(config_);
+    preview_.enginePath = ORVANE_BIN;
+    preview_.counter = &counter_;
+  }
+
+  testsupport::TempDir scratch_;
+  testsupport::TempDir files_;
+  ScopedEnv tmp_;
+  MessageBoxCapture boxes_;
+  std::shared_ptr<cOrvaneConfig> config_;
+  OptionsController options_;
+  RecordingView view_;
+  PreviewCounter counter_;
+  PreviewController preview_;
+};
+
+TEST_F(PreviewRun, SmallPreviewFitsTheViewAndReportsItsSizeAndLevels) {
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string& name = config_->imageName;
+  EXPECT_EQ(name, scratch_.path() + "/orvane-" + std::to_string(::geteuid()) + "/Orvane Pro_preview_01.jpg");
+  EXPECT_NE(preview_.lastCommand().text.find(" --gConstrain 64x48 -o \"" + name + "\""), std::string::npos)
+      << preview_.lastCommand().text;
+  EXPECT_EQ(preview_.lastCommand().text.find(" -v"), std::string::npos);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(JPEGUtils::getJPEGDimensions(name, w, h));
+  EXPECT_LE(w, 64);
+  EXPECT_LE(h, 48);
+  // The engine's own report, as printed before fusing.
+  EXPECT_EQ(preview_.lastReport().outputName, name);
+  EXPECT_GT(preview_.lastReport().levelCount, 0);
+  EXPECT_EQ(view_.status, "Preview complete.   Output size: " + std::to_string(w) + "x" + std::to_string(h) +
+                              ",   Levels Used: " + std::to_string(preview_.lastReport().levelCount));
+  EXPECT_EQ(view_.misc, "Batch 4: 3 images");
+  EXPECT_EQ(view_.picture, name);
+  EXPECT_EQ(preview_.history().count(), 1);
+  EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(PreviewRun, CommandVariants) {
+  struct Case {
+    int previewMode;
+    bool verbose;
+    bool constrained;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{1, false, false}}) {
+    options_.editableState().previewMode = c.previewMode;
+    ASSERT_TRUE(preview_.generatePreview(false, c.verbose));
+    const std::string& text = preview_.lastCommand().text;
+    EXPECT_EQ(text.find(" -v") != std::string::npos, c.verbose) << text;
+    EXPECT_EQ(text.find("--gConstrain") != std::string::npos, c.constrained) << text;
+    EXPECT_NE(view_.status.find(c.constrained ? "Output size: " : "Output size: 160x120"), std::string::npos);
+  }
+}
+
+TEST_F(PreviewRun, StatusShowsTheRequestedSizeWhileRunning) {
+  std::vector<std::string> seen;
+  preview_.eventPump = [&] { seen.push_back(view_.status); };
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "Generating preview (64x48)...please wait");
+  options_.editableState().previewMode = 1;
+  seen.clear();
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_EQ(seen.front(), "Generating preview (full size)...please wait");
+}
+
+TEST_F(PreviewRun, ClearingTheCacheComesBeforeTheRun) {
+  std::vector<std::string> cleared;
+  std::string commandAtClear = "unset";
+  preview_.clearCache = [&](const std::vector<cFile>& images) {
+    for (const cFile& f : images) cleared.push_back(f.filename);
+    commandAtClear = preview_.lastCommand().text;
+  };
+  ASSERT_TRUE(preview_.generatePreview(true, false));
+  EXPECT_EQ(cleared.size(), 3u);
+  EXPECT_EQ(commandAtClear, "");
+  cleared.clear();
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_TRUE(cleared.empty());
+}
+
+TEST_F(PreviewRun, UncheckedImagesStayOutAndNoneCheckedFails) {
+  options_.editableState().previewFiles = {true, false, true};
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_EQ(preview_.lastCommand().text.find("shot1.tif"), std::string::npos);
+  ASSERT_EQ(preview_.history().count(), 1);
+
+  options_.editableState().previewFiles = {false, false, false};
+  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_EQ(view_.status, "Preview generation failed!");
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Preview generation failed!"});
+  EXPECT_EQ(view_.picture, "");
+  EXPECT_EQ(preview_.history().count(), 1);
+  EXPECT_FALSE(preview_.stdoutLog().empty());  // kept for the status panel's click
+}
+
+TEST_F(PreviewRun, NoImagesInTheBatchRunsNothing) {
+  config_->cFileCol.clear();
+  options_.open(config_);
+  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Cannot create preview...no images loaded"});
+  EXPECT_EQ(counter_.value(), 0);
+  EXPECT_TRUE(view_.runningChanges.empty());
+}
+
+TEST_F(PreviewRun, AnEngineThatCannotStartFails) {
+  preview_.enginePath = files_.file("no-such-engine");
+  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_EQ(view_.status, "Preview generation failed!");
+  EXPECT_EQ(preview_.history().count(), 0);
+  EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PreviewRun, ASecondPreviewCannotStartInsideTheFirst) {
+  int nested = 0;
+  preview_.eventPump = [&] {
+    EXPECT_TRUE(preview_.running());
+    EXPECT_FALSE(preview_.generatePreview(false, false));
+    EXPECT_FALSE(preview_.showPreviousPreview());
+    ++nested;
+  };
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_GT(nested, 0);
+  EXPECT_EQ(preview_.history().count(), 1);
+  EXPECT_FALSE(preview_.running());
+}
+
+TEST_F(PreviewRun, SteppingBackRestoresTheEarlierSettingsAndPicture) {
+  options_.moveSlider(OptionSlider::Gamma, 30);
+  options_.editableState().previewFiles = {true, false, true};
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string first = config_->imageName;
+  options_.moveSlider(OptionSlider::Gamma, 15);
+  options_.editableState().previewFiles = {true, true, true};
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  preview_.updateHistoryButtons();
+  EXPECT_TRUE(view_.back);
+  EXPECT_FALSE(view_.forward);
+
+  ASSERT_TRUE(preview_.showPreviousPreview());
+  preview_.updateHistoryButtons();
+  EXPECT_EQ(options_.state().slider(OptionSlider::Gamma), 30);
+  EXPECT_EQ(options_.state().previewFiles, (std::vector<bool>{true, false, true}));
+  EXPECT_FLOAT_EQ(options_.config()->gamma, 3.0f);
+  EXPECT_NE(options_.config(), config_);  // a copy of the entry, not the entry
+  EXPECT_EQ(view_.picture, first);
+  EXPECT_EQ(view_.showSettingsCalls, 1);
+  EXPECT_FALSE(view_.back);
+  EXPECT_TRUE(view_.forward);
+  EXPECT_FALSE(preview_.showPreviousPreview());
+
+  // Editing the restored settings leaves the history entry as it was.
+  options_.moveSlider(OptionSlider::Gamma, 40);
+  options_.writeConfig();
+  EXPECT_FLOAT_EQ(preview_.history().entry(1).gamma, 3.0f);
+
+  ASSERT_TRUE(preview_.showNextPreview());
+  EXPECT_EQ(options_.state().slider(OptionSlider::Gamma), 15);
+}
+
+TEST_F(PreviewRun, AnEntryWhosePictureIsGoneRestoresSettingsAndSaysSo) {
+  options_.moveSlider(OptionSlider::Gamma, 30);
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string first = config_->imageName;
+  options_.moveSlider(OptionSlider::Gamma, 15);
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_EQ(std::remove(first.c_str()), 0);
+
+  ASSERT_TRUE(preview_.showPreviousPreview());
+  EXPECT_EQ(options_.state().slider(OptionSlider::Gamma), 30);
+  EXPECT_EQ(view_.picture, "");
+  EXPECT_EQ(view_.status, "Preview 1 of 2: its picture no longer exists (" + first + ")");
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(PreviewRun, AnEntryWhosePictureWasOverwrittenIsNotShown) {
+  counter_ = PreviewCounter();
+  for (int i = 0; i < 99; ++i) counter_.advance();  // the next preview is 00, then 01
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  for (int i = 0; i < 98; ++i) counter_.advance();  // back to 00's name
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(preview_.showPreviousPreview());
+  EXPECT_NE(view_.picture, "");
+  ASSERT_TRUE(preview_.showPreviousPreview());
+  EXPECT_EQ(view_.picture, "");
+  EXPECT_NE(view_.status.find("no longer exists"), std::string::npos);
+}
+
+TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
+  cConsoleBuffer console;
+  bool visible = false;
+  preview_.console = &console;
+  preview_.consoleVisible = [&] { return visible; };
+  preview_.showConsole = [&] { visible = true; };
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(visible);  // "Show Console" is off
+  console.clear();
+  preview_.showStdoutOnConsole();
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(console.text(), preview_.stdoutLog());
+  EXPECT_NE(console.text().find("Levels: "), std::string::npos);
+}
+
+}  // namespace
