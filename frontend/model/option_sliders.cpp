@@ -81,6 +81,6 @@ int clampToRange(double value, int minimum, int maximum, const std::string& what
 }
 
 int clampToSlider(OptionSlider slider, double value) {
-  const OptionSliderSpec& spec = sliderSpec(slider);
-  return clampToRange(value, spec.minimum, spec.maximum, spec.name);
+  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  return clampToRange(value, sliderRow.minimum, sliderRow.maximum, sliderRow.name);
 }

@@ -25,8 +25,8 @@ void OptionsController::open(std::shared_ptr<cOrvaneConfig> config) {
 void OptionsController::writeConfig() { configFromState(state_, *config_); }
 
 void OptionsController::moveSlider(OptionSlider slider, int value) {
-  const OptionSliderSpec& spec = sliderSpec(slider);
-  state_.slider(slider) = std::clamp(value, spec.minimum, spec.maximum);
+  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  state_.slider(slider) = std::clamp(value, sliderRow.minimum, sliderRow.maximum);
   if (isCurveSlider(slider)) redrawCurve();
 }
 

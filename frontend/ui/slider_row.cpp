@@ -10,16 +10,16 @@
 
 SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withValueField, QObject* parent)
     : QObject(parent), id_(slider) {
-  const OptionSliderSpec& spec = sliderSpec(slider);
-  label_ = new QLabel(QString::fromUtf8(spec.label).trimmed());
+  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  label_ = new QLabel(QString::fromUtf8(sliderRow.label).trimmed());
   slider_ = new QSlider(Qt::Horizontal);
-  slider_->setRange(spec.minimum, spec.maximum);
-  slider_->setSingleStep(spec.smallChange);
-  slider_->setPageStep(spec.largeChange);
-  slider_->setTickInterval(spec.tickFrequency);
+  slider_->setRange(sliderRow.minimum, sliderRow.maximum);
+  slider_->setSingleStep(sliderRow.smallChange);
+  slider_->setPageStep(sliderRow.largeChange);
+  slider_->setTickInterval(sliderRow.tickFrequency);
   slider_->setTickPosition(QSlider::TicksBelow);
   slider_->setMinimumWidth(110);
-  const QString tip = QString::fromUtf8(spec.toolTip);
+  const QString tip = QString::fromUtf8(sliderRow.toolTip);
   slider_->setToolTip(tip);
   grid->addWidget(label_, row, 0);
   grid->addWidget(slider_, row, 1);

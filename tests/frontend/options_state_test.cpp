@@ -276,9 +276,9 @@ TEST(SliderTable, RangesAndSteps) {
   EXPECT_EQ(sliderSpec(OptionSlider::PyramidLevels).minimum, -10);
   EXPECT_EQ(sliderSpec(OptionSlider::RawAberrationRed).minimum, 9980);
   for (size_t i = 0; i < kOptionSliderCount; ++i) {
-    const auto& spec = sliderSpec(static_cast<OptionSlider>(i));
-    EXPECT_LT(spec.minimum, spec.maximum) << spec.name;
-    EXPECT_GE(spec.largeChange, spec.smallChange) << spec.name;
+    const auto& sliderRow = sliderSpec(static_cast<OptionSlider>(i));
+    EXPECT_LT(sliderRow.minimum, sliderRow.maximum) << sliderRow.name;
+    EXPECT_GE(sliderRow.largeChange, sliderRow.smallChange) << sliderRow.name;
   }
 }
 
