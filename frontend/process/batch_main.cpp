@@ -294,7 +294,8 @@ int runGrouped(const Options& o, cOrvaneConfig& config) {
   if (o.haveName) {
     outputFolder = std::filesystem::absolute(o.outputName).lexically_normal().string();
     std::error_code ec;
-    if (!o.printBatches && !o.printJobs && !std::filesystem::is_directory(outputFolder, ec) &&
+    // The printed jobs need the folder as much as the job run here.
+    if (!o.printBatches && !std::filesystem::is_directory(outputFolder, ec) &&
         !std::filesystem::create_directories(outputFolder, ec))
       usageError("cannot make the output folder '" + o.outputName + "'");
   }
