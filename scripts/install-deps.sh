@@ -10,6 +10,7 @@ packages=(
   dcraw
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth desktop-file-utils
+  parallel groff
   "$@"
 )
 

@@ -3,11 +3,15 @@
 // window would and prints or runs its engine command; only the wiring to
 // the terminal is its own.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +22,13 @@
 #include "frontend/model/orvane_config.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/process/batch_controller.h"
+#include "frontend/process/batch_grouping.h"
 #include "frontend/process/console_buffer.h"
 #include "frontend/process/debug_logger.h"
+#include "frontend/process/folder_batches.h"
+#include "frontend/process/folder_job.h"
 #include "frontend/process/image_columns.h"
+#include "frontend/process/image_scan.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/list_row_model.h"
 #include "frontend/util/shell_quote.h"
@@ -33,6 +41,9 @@ constexpr int EXIT_USAGE = 2;
 const char* const USAGE =
     "Usage: orvanepro-batch [--settings FILE.tft] [--print-command] [--preview WxH]\n"
     "                       [-o NAME] FILE...\n"
+    "       orvanepro-batch (--group-size N | --max-gap SECONDS)... [--settings FILE.tft]\n"
+    "                       [-o DIR] [--skip-existing] [--jobs N]\n"
+    "                       [--print-batches | --print-jobs] FILE|DIR...\n"
     "       orvanepro-batch --describe FILE...\n"
     "       orvanepro-batch --help\n"
     "\n"
@@ -54,11 +65,29 @@ const char* const USAGE =
     "                       (also ORVANEPRO_DEBUG_LOG=2)\n"
     "  --help               show this text\n"
     "\n"
-    "Ctrl+C once: the run stops after the current batch; twice: the engine is\n"
-    "stopped at once (it removes its temporary files). SIGTERM stops it at once.\n"
+    "Many batches at once: the JPEG, TIFF and raw files named or found in the\n"
+    "folders (not their sub-folders), ordered by capture time (Exif), are cut\n"
+    "into batches, each fused into its automatic name.\n"
     "\n"
-    "Exit status: 0 when every batch succeeded; the engine's status when a batch\n"
-    "failed; 130 after Ctrl+C, 143 after SIGTERM; 2 for a usage error.\n";
+    "  --group-size N       a new batch every N frames\n"
+    "  --max-gap SECONDS    a new batch where the camera paused more than SECONDS\n"
+    "                       (or a frame has no capture time)\n"
+    "  -o DIR               put the results into folder DIR (default: beside the\n"
+    "                       first file of each batch)\n"
+    "  --skip-existing      leave out batches whose result exists\n"
+    "  --jobs N             run N engines at once (default 1)\n"
+    "  --print-batches      list the batches and their files, run nothing\n"
+    "  --print-jobs         print one engine command per batch, quoted for a POSIX\n"
+    "                       shell (for GNU parallel), run nothing\n"
+    "\n"
+    "One batch: Ctrl+C once: the run stops after the current batch; twice: the\n"
+    "engine is stopped at once (it removes its temporary files). SIGTERM stops it\n"
+    "at once. Many batches: Ctrl+C or SIGTERM starts no further batch, stops the\n"
+    "running engines and prints the summary.\n"
+    "\n"
+    "Exit status: 0 when every batch succeeded; the engine's status when the one\n"
+    "batch failed, 1 when one of many failed; 130 after Ctrl+C, 143 after\n"
+    "SIGTERM; 2 for a usage error.\n";
 
 constexpr int EXIT_INTERRUPTED = 128 + SIGINT;
 
@@ -85,11 +114,40 @@ struct Options {
   bool haveName = false;
   std::string outputName;
   std::vector<std::string> files;
+  // Many batches.
+  GroupingRule grouping;
+  bool printBatches = false;
+  bool printJobs = false;
+  bool skipExisting = false;
+  size_t jobs = 1;
+  bool jobsGiven = false;
+  bool grouped() const { return grouping.groupSize > 0 || grouping.maxGapSeconds.has_value(); }
 };
 
 [[noreturn]] void usageError(const std::string& message) {
   std::fprintf(stderr, "orvanepro-batch: %s\nTry 'orvanepro-batch --help'.\n", message.c_str());
   std::exit(EXIT_USAGE);
+}
+
+// A whole number from 1 to 100000.
+bool parseCount(const std::string& text, size_t& count) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < 1 || v > 100000) return false;
+  count = static_cast<size_t>(v);
+  return true;
+}
+
+// Seconds: a number of at least 0 ('.' or ',' as decimal point).
+bool parseSeconds(std::string text, double& seconds) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  seconds = v;
+  return true;
 }
 
 bool parseArea(const std::string& text, PreviewArea& area) {
@@ -129,6 +187,24 @@ Options parseOptions(std::vector<std::string> args) {
       std::string v = value("--preview");
       if (!parseArea(v, o.area)) usageError("--preview needs WxH with two positive numbers, not '" + v + "'");
       o.preview = true;
+    } else if (a == "--group-size") {
+      std::string v = value("--group-size");
+      if (!parseCount(v, o.grouping.groupSize)) usageError("--group-size needs a whole number of at least 1, not '" + v + "'");
+    } else if (a == "--max-gap") {
+      std::string v = value("--max-gap");
+      double seconds = 0;
+      if (!parseSeconds(v, seconds)) usageError("--max-gap needs a number of seconds, not '" + v + "'");
+      o.grouping.maxGapSeconds = seconds;
+    } else if (a == "--jobs") {
+      std::string v = value("--jobs");
+      if (!parseCount(v, o.jobs)) usageError("--jobs needs a whole number of at least 1, not '" + v + "'");
+      o.jobsGiven = true;
+    } else if (a == "--print-batches") {
+      o.printBatches = true;
+    } else if (a == "--print-jobs") {
+      o.printJobs = true;
+    } else if (a == "--skip-existing") {
+      o.skipExisting = true;
     } else if (a == "-o") {
       o.outputName = value("-o");
       o.haveName = true;
@@ -137,6 +213,13 @@ Options parseOptions(std::vector<std::string> args) {
     }
   }
   if (o.files.empty()) usageError("no image files given");
+  if (o.grouped()) {
+    if (o.printCommand || o.preview || o.describe)
+      usageError("--print-command, --preview and --describe take one batch, not --group-size or --max-gap");
+    if (o.printBatches && o.printJobs) usageError("--print-batches and --print-jobs exclude each other");
+  } else if (o.printBatches || o.printJobs || o.skipExisting || o.jobsGiven) {
+    usageError("--print-batches, --print-jobs, --skip-existing and --jobs need --group-size or --max-gap");
+  }
   return o;
 }
 
@@ -186,6 +269,71 @@ int describe(const std::vector<std::string>& files) {
   return status;
 }
 
+// Many batches: collect the frames, cut them into batches, then list,
+// print or run them.
+int runGrouped(const Options& o, cOrvaneConfig& config) {
+  ImageScan scan = collectImageFiles(o.files);
+  for (const auto& e : scan.errors) std::fprintf(stderr, "orvanepro-batch: %s\n", e.c_str());
+  if (!scan.errors.empty()) return EXIT_USAGE;
+  for (const auto& r : scan.earlierResults)
+    std::fprintf(stderr, "orvanepro-batch: leaving out an earlier result: %s\n", r.c_str());
+  if (scan.files.empty()) usageError("no image files found");
+
+  std::vector<Frame> frames;
+  size_t untimed = 0;
+  for (const auto& f : scan.files) {
+    frames.push_back({f, readCaptureTime(f)});
+    if (!frames.back().time) ++untimed;
+  }
+  if (untimed > 0 && o.grouping.maxGapSeconds)
+    std::fprintf(stderr, "orvanepro-batch: %zu of %zu files have no capture time; each is cut off from its neighbours\n",
+                 untimed, frames.size());
+  orderFrames(frames);
+
+  std::string outputFolder;
+  if (o.haveName) {
+    outputFolder = std::filesystem::absolute(o.outputName).lexically_normal().string();
+    std::error_code ec;
+    // The printed jobs need the folder as much as the job run here.
+    if (!o.printBatches && !std::filesystem::is_directory(outputFolder, ec) &&
+        !std::filesystem::create_directories(outputFolder, ec))
+      usageError("cannot make the output folder '" + o.outputName + "'");
+  }
+  std::vector<PlannedBatch> plan = planBatches(config, cutIntoBatches(frames, o.grouping), outputFolder);
+  std::vector<std::string> conflicts = planConflicts(plan);
+  for (const auto& c : conflicts) std::fprintf(stderr, "orvanepro-batch: %s\n", c.c_str());
+  if (!conflicts.empty()) return EXIT_USAGE;
+
+  if (o.printBatches) {
+    std::fputs(batchListing(plan).c_str(), stdout);
+    return 0;
+  }
+  if (o.printJobs) {
+    for (const auto& batch : plan)
+      if (!(o.skipExisting && batch.resultExists))
+        std::printf("%s\n", shellCommandLine(batch.command.argv).c_str());
+    return 0;
+  }
+
+  FolderJobSettings settings;
+  settings.parallelJobs = o.jobs;
+  settings.skipExisting = o.skipExisting;
+  settings.progressBar = ::isatty(STDOUT_FILENO) == 1;
+  winsize size {};
+  if (settings.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    settings.width = size.ws_col;
+  settings.interrupted = [] { return gInterrupts > 0 || gStopSignal != 0; };
+  installSignalHandlers();
+  std::vector<BatchOutcome> outcomes = runFolderJob(plan, settings);
+  std::fputs(summaryText(plan, outcomes).c_str(), stdout);
+  std::fflush(stdout);
+  if (gStopSignal != 0) return 128 + gStopSignal;
+  if (gInterrupts > 0) return EXIT_INTERRUPTED;
+  for (const auto& outcome : outcomes)
+    if (outcome.end != BatchEnd::Done && outcome.end != BatchEnd::Skipped) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +356,7 @@ int main(int argc, char** argv) {
   } else {
     settings.readFromDisk("");
   }
+  if (o.grouped()) return runGrouped(o, *config);
 
   // One batch, formed as the window adds files: sorted, each file once.
   std::vector<std::string> files;

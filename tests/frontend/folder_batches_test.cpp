@@ -1,0 +1,266 @@
+// orvanepro-batch with many batches, run as a program with the real
+// engine on small photographs that carry their capture time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frontend/util/program_paths.h"
+#include "tests/frontend/exif_photo_fixture.h"
+#include "tests/frontend/running_program.h"
+#include "tests/support/test_support.h"
+
+#ifndef ORVANEPRO_BATCH_BIN
+#error "orvanepro-batch is not built"
+#endif
+
+namespace {
+
+using testsupport::RunResult;
+namespace fs = std::filesystem;
+
+struct Shot {
+  const char* name;
+  const char* date;  // "" for none
+  int brightness;
+};
+
+// Every regular file below folder, with its contents.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[e.path().string()] = testsupport::readFile(e.path().string());
+  return files;
+}
+
+bool contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+class FolderBatches : public ::testing::Test {
+ protected:
+  void SetUp() override { mkdir(dir.file("shoot").c_str(), 0755); }
+
+  // Runs the batch program in the test folder with its own settings and
+  // temporary folders.
+  RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), ORVANEPRO_BATCH_BIN);
+    return testsupport::runProgram(args, dir.path(), environment());
+  }
+  std::vector<std::string> environment() const {
+    return {"XDG_CONFIG_HOME=" + config.path(), "TMPDIR=" + tmp.path(), "ORVANEPRO_DEBUG_LOG"};
+  }
+  void shoot(const std::vector<Shot>& shots, int width = 48, int height = 32) {
+    for (const Shot& s : shots)
+      ASSERT_TRUE(photofix::writePhoto(dir.file(std::string("shoot/") + s.name), width, height, s.brightness, s.date));
+  }
+  std::string shot(const std::string& name) const { return dir.file("shoot/" + name); }
+
+  testsupport::TempDir dir;
+  testsupport::TempDir config;
+  testsupport::TempDir tmp;
+};
+
+// Two brackets of three and a lone frame; the names do not follow the
+// order of the capture times.
+const std::vector<Shot> kTwoBrackets = {
+    {"p3.jpg", "2024:05:01 10:00:00", 60},  {"p1.jpg", "2024:05:01 10:00:01", 130},
+    {"p2.jpg", "2024:05:01 10:00:02", 200}, {"q1.jpg", "2024:05:01 10:05:00", 60},
+    {"q2.jpg", "2024:05:01 10:05:01", 130}, {"q3.jpg", "2024:05:01 10:05:03", 200},
+    {"r1.jpg", "2024:05:01 11:00:00", 120},
+};
+
+TEST_F(FolderBatches, PrintsBatchesCutBySizeAndByCaptureTimeGap) {
+  shoot(kTwoBrackets);
+  RunResult bySize = run({"--group-size", "2", "--print-batches", "shoot"});
+  ASSERT_EQ(bySize.exitCode, 0) << bySize.output;
+  EXPECT_EQ(bySize.output,
+            "Batch 1: 2 images -> " + shot("p3_p1.tif") + "\n  " + shot("p3.jpg") + "  2024:05:01 10:00:00\n  " +
+                shot("p1.jpg") + "  2024:05:01 10:00:01\n"
+            "Batch 2: 2 images -> " + shot("p2_q1.tif") + "\n  " + shot("p2.jpg") + "  2024:05:01 10:00:02\n  " +
+                shot("q1.jpg") + "  2024:05:01 10:05:00\n"
+            "Batch 3: 2 images -> " + shot("q2_q3.tif") + "\n  " + shot("q2.jpg") + "  2024:05:01 10:05:01\n  " +
+                shot("q3.jpg") + "  2024:05:01 10:05:03\n"
+            "Batch 4: 1 image -> " + shot("r1_r1.tif") + "\n  " + shot("r1.jpg") + "  2024:05:01 11:00:00\n");
+
+  // A pause of 2 s inside the second bracket: 1 s splits it, 2 s keeps it.
+  struct { const char* gap; std::vector<std::string> heads; } cases[] = {
+      {"2", {"Batch 1: 3 images -> " + shot("p3_p2.tif"), "Batch 2: 3 images -> " + shot("q1_q3.tif"),
+             "Batch 3: 1 image -> " + shot("r1_r1.tif")}},
+      {"1", {"Batch 1: 3 images", "Batch 2: 2 images -> " + shot("q1_q2.tif"), "Batch 3: 1 image -> " + shot("q3_q3.tif"),
+             "Batch 4: 1 image"}},
+      {"3600", {"Batch 1: 7 images -> " + shot("p3_r1.tif")}},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run({"--max-gap", c.gap, "--print-batches", dir.file("shoot/")});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    size_t heads = 0;
+    for (size_t p = 0; (p = r.output.find("Batch ", p)) != std::string::npos; ++p) ++heads;
+    EXPECT_EQ(heads, c.heads.size()) << c.gap << "\n" << r.output;
+    for (const auto& h : c.heads) EXPECT_TRUE(contains(r.output, h)) << c.gap << ": " << h << "\n" << r.output;
+  }
+  // Both rules: at most 2 frames, and cut at pauses over 60 s.
+  RunResult both = run({"--max-gap", "60", "--group-size", "2", "--print-batches", "shoot"});
+  EXPECT_TRUE(contains(both.output, "Batch 2: 1 image -> " + shot("p2_p2.tif"))) << both.output;
+  EXPECT_TRUE(contains(both.output, "Batch 5: 1 image -> " + shot("r1_r1.tif"))) << both.output;
+}
+
+TEST_F(FolderBatches, RunsEveryBatchIntoTheOutputFolderTwoAtOnce) {
+  shoot(kTwoBrackets);
+  std::map<std::string, std::string> inputs = filesBelow(dir.file("shoot"));
+  RunResult r = run({"--max-gap", "5", "--jobs", "2", "-o", "out", "shoot"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* result : {"out/p3_p2.tif", "out/q1_q3.tif", "out/r1_r1.tif"}) {
+    EXPECT_TRUE(testsupport::pathExists(dir.file(result))) << result;
+    EXPECT_TRUE(contains(r.output, "] done in ")) << r.output;
+    EXPECT_TRUE(contains(r.output, ": " + dir.file(result) + "\n")) << r.output;
+  }
+  EXPECT_EQ(testsupport::listDir(dir.file("out")).size(), 3u);
+  EXPECT_TRUE(contains(r.output, "Batches: 3, done: 3, skipped: 0, failed: 0\n")) << r.output;
+  EXPECT_FALSE(contains(r.output, "\x1b[")) << "no progress bar when not on a terminal";
+  EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
+  EXPECT_TRUE(filesBelow(tmp.path()).empty());
+
+  // The result of one batch is what the engine makes of its files alone.
+  RunResult single = testsupport::runProgram({std::string(ORVANE_BIN_DIR) + "/orvane", "-o", dir.file("q.tif"),
+                                              shot("q1.jpg"), shot("q2.jpg"), shot("q3.jpg")}, dir.path(), environment());
+  ASSERT_EQ(single.exitCode, 0) << single.output;
+  EXPECT_EQ(testsupport::readFile(dir.file("q.tif")), testsupport::readFile(dir.file("out/q1_q3.tif")));
+}
+
+TEST_F(FolderBatches, SkipExistingResumesAndEarlierResultsAreNoInputs) {
+  shoot({{"a1.jpg", "", 60}, {"a2.jpg", "", 200}, {"b1.jpg", "", 70}, {"b2.jpg", "", 190}});
+  RunResult first = run({"--group-size", "2", "shoot"});
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  ASSERT_TRUE(testsupport::pathExists(shot("a1_a2.tif")));
+  ASSERT_TRUE(testsupport::pathExists(shot("b1_b2.tif")));
+  // An interrupted job: one result is missing.
+  ASSERT_EQ(unlink(shot("b1_b2.tif").c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(shot("a1_a2.tif").c_str(), &before), 0);
+  std::string kept = testsupport::readFile(shot("a1_a2.tif"));
+
+  RunResult jobs = run({"--group-size", "2", "--skip-existing", "--print-jobs", "shoot"});
+  ASSERT_EQ(jobs.exitCode, 0) << jobs.output;
+  EXPECT_EQ(std::count(jobs.output.begin(), jobs.output.end(), '\n'), 2) << jobs.output;  // a note and one job
+  EXPECT_TRUE(contains(jobs.output, "leaving out an earlier result: " + shot("a1_a2.tif"))) << jobs.output;
+  EXPECT_TRUE(contains(jobs.output, " -o " + shot("b1_b2.tif") + " ")) << jobs.output;
+
+  RunResult again = run({"--group-size", "2", "--skip-existing", "shoot"});
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_TRUE(contains(again.output, "[1/2] skipped, result exists: " + shot("a1_a2.tif"))) << again.output;
+  EXPECT_TRUE(contains(again.output, "[2/2] done in ")) << again.output;
+  EXPECT_TRUE(contains(again.output, "Batches: 2, done: 1, skipped: 1, failed: 0\n")) << again.output;
+  EXPECT_TRUE(testsupport::pathExists(shot("b1_b2.tif")));
+  struct stat after {};
+  ASSERT_EQ(stat(shot("a1_a2.tif").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(testsupport::readFile(shot("a1_a2.tif")), kept);
+}
+
+TEST_F(FolderBatches, AFailingBatchNeverStopsTheOthers) {
+  shoot({{"a1.jpg", "", 60}, {"a2.jpg", "", 200}, {"b1.jpg", "", 70}, {"c1.jpg", "", 80}, {"c2.jpg", "", 180}});
+  testsupport::writeFile(shot("b2.jpg"), "not a photograph");
+  std::map<std::string, std::string> inputs = filesBelow(dir.file("shoot"));
+  RunResult r = run({"--group-size", "2", "--jobs", "2", "-o", "out", "shoot"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_TRUE(testsupport::pathExists(dir.file("out/a1_a2.tif")));
+  EXPECT_TRUE(testsupport::pathExists(dir.file("out/c1_c2.tif")));
+  EXPECT_FALSE(testsupport::pathExists(dir.file("out/b1_b2.tif")));
+  EXPECT_TRUE(contains(r.output, "[2/3] FAILED with status 1: " + shot("b1.jpg") + ": Fatal Error: ")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Batches: 3, done: 2, skipped: 0, failed: 1\nFailed batch 2 (" + shot("b1.jpg") +
+                                     "), status 1: Fatal Error: ")) << r.output;
+  EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
+  EXPECT_EQ(testsupport::listDir(dir.file("out")).size(), 2u);
+  EXPECT_TRUE(filesBelow(tmp.path()).empty());
+}
+
+TEST_F(FolderBatches, CtrlCStopsTheRunningEnginesAndPrintsTheSummary) {
+  // Twelve brackets big enough to keep two engines busy for a while.
+  std::vector<Shot> shots;
+  std::vector<std::string> names;
+  for (int i = 0; i < 36; ++i) names.push_back("f" + std::to_string(100 + i) + ".jpg");
+  for (int i = 0; i < 36; ++i) shots.push_back({names[i].c_str(), "", 60 + (i % 3) * 60});
+  shoot(shots, testsupport::kSanitizedBuild ? 800 : 1600, testsupport::kSanitizedBuild ? 600 : 1200);
+  std::map<std::string, std::string> inputs = filesBelow(dir.file("shoot"));
+  RunningProgram batch({ORVANEPRO_BATCH_BIN, "--group-size", "3", "--jobs", "2", "-o", dir.file("out"), dir.file("shoot")},
+                       config.path(), {"TMPDIR=" + tmp.path()});
+  ASSERT_TRUE(batch.waitFor("] done in ")) << batch.output;
+  ASSERT_EQ(kill(batch.pid, SIGINT), 0);
+  int status = batch.finish();
+  EXPECT_EQ(status, 130) << batch.output;
+  EXPECT_TRUE(contains(batch.output, "interrupted: no further batch starts")) << batch.output;
+  EXPECT_TRUE(contains(batch.output, "\nBatches: 12, done: ")) << batch.output;
+  EXPECT_TRUE(contains(batch.output, ", not run: ")) << batch.output;
+  EXPECT_FALSE(contains(batch.output, "done: 12,")) << batch.output;
+  // Nothing of the inputs changed; every result there is complete and was
+  // reported done; no temporary or half-written file is left.
+  EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
+  for (const auto& [path, bytes] : filesBelow(dir.file("out"))) {
+    EXPECT_TRUE(contains(batch.output, "done in ") && contains(batch.output, ": " + path + "\n")) << path;
+    EXPECT_NE(fs::path(path).filename().string()[0], '.') << path;
+  }
+  EXPECT_TRUE(filesBelow(tmp.path()).empty());
+  // The engines are gone: none is left running in the background.
+  RunResult ps = testsupport::runProgram({"/bin/sh", "-c", "pgrep -f -- '[o]rvane .*-o " + dir.file("out") + "/' || true"});
+  EXPECT_EQ(ps.output, "");
+}
+
+TEST_F(FolderBatches, PrintedJobsThroughGnuParallelGiveTheSameResults) {
+  if (findInPath("parallel").empty()) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+  shoot({{"bracket one 1.jpg", "2024:05:01 10:00:00", 60},
+         {"it's 2.jpg", "2024:05:01 10:00:01", 200},
+         {"$HOME and \"more\" 3.jpg", "2024:05:01 10:00:02", 90},
+         {"`date` 4.jpg", "2024:05:01 10:00:03", 170},
+         {"five $(touch PWNED).jpg", "2024:05:01 10:00:04", 120}});
+  RunResult direct = run({"--group-size", "2", "--jobs", "2", "-o", "direct", "shoot"});
+  ASSERT_EQ(direct.exitCode, 0) << direct.output;
+  RunResult viaParallel = testsupport::runProgram(
+      {"/bin/sh", "-c",
+       std::string("'") + ORVANEPRO_BATCH_BIN + "' --print-jobs --group-size 2 -o viaparallel shoot | "
+       "parallel --will-cite -j 2"},
+      dir.path(), environment());
+  ASSERT_EQ(viaParallel.exitCode, 0) << viaParallel.output;
+  std::map<std::string, std::string> a = filesBelow(dir.file("direct"));
+  std::map<std::string, std::string> b = filesBelow(dir.file("viaparallel"));
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (const char* name : {"bracket one 1_it's 2.tif", "$HOME and \"more\" 3_`date` 4.tif",
+                           "five $(touch PWNED)_five $(touch PWNED).tif"}) {
+    ASSERT_TRUE(a.count(dir.file(std::string("direct/") + name))) << name;
+    ASSERT_TRUE(b.count(dir.file(std::string("viaparallel/") + name))) << name;
+    EXPECT_EQ(a[dir.file(std::string("direct/") + name)], b[dir.file(std::string("viaparallel/") + name)]) << name;
+  }
+  EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED")));
+}
+
+TEST_F(FolderBatches, UsageErrors) {
+  shoot({{"a.jpg", "", 100}});
+  mkdir(dir.file("empty").c_str(), 0755);
+  struct { std::vector<std::string> args; const char* text; } cases[] = {
+      {{"--group-size", "0", "shoot"}, "--group-size needs a whole number of at least 1, not '0'"},
+      {{"--group-size", "3x", "shoot"}, "--group-size needs a whole number"},
+      {{"--max-gap", "-1", "shoot"}, "--max-gap needs a number of seconds, not '-1'"},
+      {{"--max-gap", "soon", "shoot"}, "--max-gap needs a number of seconds"},
+      {{"--group-size", "2", "--jobs", "0", "shoot"}, "--jobs needs a whole number of at least 1"},
+      {{"--jobs", "2", "shoot/a.jpg"}, "need --group-size or --max-gap"},
+      {{"--print-batches", "shoot/a.jpg"}, "need --group-size or --max-gap"},
+      {{"--group-size", "2", "--describe", "shoot"}, "take one batch"},
+      {{"--group-size", "2", "--print-batches", "--print-jobs", "shoot"}, "exclude each other"},
+      {{"--group-size", "2", "missing"}, "cannot find 'missing'"},
+      {{"--group-size", "2", "empty"}, "no image files found"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_TRUE(contains(r.output, c.text)) << c.text << "\n" << r.output;
+  }
+  // A comma as decimal point is a number of seconds too.
+  EXPECT_EQ(run({"--max-gap", "1,5", "--print-batches", "shoot"}).exitCode, 0);
+}
+
+}  // namespace
