@@ -24,10 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/noise_reduction.h"
+#include "engine/fusion/noise_reduction.h"
+
 #include "tests/engine/blend_fixture.h"
 
 namespace {

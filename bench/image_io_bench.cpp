@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/base/temp_files.h"
+#include "engine/imaging/pixel_convert.h"
+#include "engine/imaging/ycc.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/fusion/pyramid.h"
+#include "engine/fusion/laplacian_pyramid.h"
+
 #include "tests/engine/pyramid_reference.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/jpeg_io.h"
-#include "engine/image/tiff_io.h"
+#include "engine/io/jpeg_io.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/fusion/pyramid.h"
-#include "engine/image/console.h"
-#include "engine/image/image_format.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/levels.h"
-#include "engine/image/noise_reduction.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/preservation.h"
-#include "engine/image/tiff_io.h"
+#include "engine/base/console.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/temp_files.h"
+#include "engine/base/tracked_alloc.h"
+#include "engine/fusion/noise_reduction.h"
+#include "engine/imaging/levels.h"
+#include "engine/imaging/pixel_convert.h"
+#include "engine/imaging/preservation.h"
+#include "engine/imaging/pyramid_filters.h"
+#include "engine/imaging/ycc.h"
+#include "engine/io/image_format.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

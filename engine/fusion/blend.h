@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 #include "engine/fusion/image_list.h"
-#include "engine/image/pixel.h"
+#include "engine/imaging/pixel.h"
 
 // Rows of every image's Laplacian level held in memory at once.
 constexpr int BLEND_BAND_ROWS = 25;

@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/console.h"
+#include "engine/base/elapsed.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/vector_kernel.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/combine_mode.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/level_band.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/fusion/noise_reduction.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/console.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/noise_reduction.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/tiff_io.h"
-#include "engine/image/vector_kernel.h"
+#include "engine/imaging/pixel_convert.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/fusion/combine_mode.h"
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 
 const char* combineModeName(int mode) {
   switch (mode) {

@@ -10,18 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/app/params.h"
+#include "engine/base/console.h"
+#include "engine/base/elapsed.h"
+#include "engine/base/ordered_tasks.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/run_temp_files.h"
+#include "engine/base/temp_files.h"
+#include "engine/base/thread_budget.h"
+#include "engine/base/tracked_alloc.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/console.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/ordered_tasks.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/preprocess.h"
-#include "engine/image/run_temp_files.h"
-#include "engine/image/thread_budget.h"
-#include "engine/image/tiff_io.h"
+#include "engine/imaging/pixel_convert.h"
+#include "engine/imaging/ycc.h"
+#include "engine/io/preprocess.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/fusion/image_list.h"
-#include "engine/image/pixel.h"
+#include "engine/imaging/pixel.h"
 
 // Analyses every entry of the run's list (gImageList, gParams.levels).
 void analyzeImages();

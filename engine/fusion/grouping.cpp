@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/cli/params.h"
-#include "engine/image/console.h"
+#include "engine/app/params.h"
+#include "engine/base/console.h"
 
 bool similarExposure(double a, double b) { return similarExposure(a, b, gParams.exposureThreshold); }
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/image/console.h"
-#include "engine/image/image_utils.h"
+#include "engine/base/console.h"
+#include "engine/base/fatal_error.h"
 
 ImageList gImageList;
 

@@ -5,19 +5,20 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
+#include "engine/base/console.h"
+#include "engine/base/file_utils.h"
+#include "engine/base/result_file.h"
+#include "engine/base/run_temp_files.h"
+#include "engine/base/temp_file_deleter.h"
+#include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/grouping.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/console.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/jpeg_io.h"
-#include "engine/image/image_format.h"
-#include "engine/image/result_file.h"
-#include "engine/image/run_temp_files.h"
-#include "engine/image/temp_file_deleter.h"
+#include "engine/io/image_format.h"
+#include "engine/io/jpeg_io.h"
 
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;

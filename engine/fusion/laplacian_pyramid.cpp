@@ -5,11 +5,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/fusion/pyramid.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/base/elapsed.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/temp_files.h"
+#include "engine/base/tracked_alloc.h"
+#include "engine/fusion/laplacian_pyramid.h"
+#include "engine/imaging/pixel_convert.h"
+#include "engine/io/tiff_io.h"
 
 void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next) {
   reduceLevel(gaussian, width, height, next);

@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "engine/base/fatal_error.h"
+#include "engine/base/parallel_rows.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/tiff_io.h"
+#include "engine/io/tiff_io.h"
 
 TIFF* openLevelFile(const std::string& path, int width, int height, int pixelBytes) {
   TIFF* handle = openTrackedTiff(path, "r");

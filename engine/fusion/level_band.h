@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/image_utils.h"
-#include "engine/image/pixel.h"
-#include "engine/image/tiff_direct_rows.h"
+#include "engine/base/tracked_alloc.h"
+#include "engine/imaging/pixel.h"
+#include "engine/io/tiff_direct_rows.h"
 
 constexpr int MAP_KINDS = 3;
 

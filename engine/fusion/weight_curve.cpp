@@ -2,14 +2,15 @@
 // x^e3 (1 - x)^e4 (highlight side), each scaled to peak 1 and lifted by
 // its floor, joined where the shadow bell starts to fall.
 #include "engine/fusion/weight_curve.h"
-#include "engine/image/console.h"
+
+#include "engine/base/console.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/image/parallel_rows.h"
+#include "engine/base/parallel_rows.h"
 
 namespace {
 

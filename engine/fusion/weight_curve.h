@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 
 constexpr int EXPOSURE_TABLE_SIZE = 65536;
 

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/temp_files.h"
+#include "engine/base/vector_kernel.h"
 #include "engine/fusion/weight_curve.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/parallel_rows.h"
-#include "engine/image/tiff_io.h"
-#include "engine/image/vector_kernel.h"
+#include "engine/imaging/ycc.h"
+#include "engine/io/tiff_io.h"
 
 namespace {
 

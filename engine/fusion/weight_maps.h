@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/image/pixel.h"
+#include "engine/imaging/pixel.h"
 
 enum WeightMapKind : int {
   WEIGHT_EXPOSURE = 0,    // from the Gaussian level

@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/command_line.h"
-#include "engine/cli/params.h"
-#include "engine/cli/validate.h"
+#include "engine/app/command_line.h"
+#include "engine/app/params.h"
+#include "engine/app/validate.h"
+
 #include "frontend/model/engine_command.h"
 #include "frontend/model/fusion_presets.h"
 #include "frontend/model/options_state.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/util/program_paths.h"
+
 #include "tests/frontend/config_fixtures.h"
 #include "tests/frontend/program_folder_fixture.h"
 #include "tests/support/test_support.h"

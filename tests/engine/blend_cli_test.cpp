@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/base/temp_files.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/blend_fixture.h"
 #include "tests/support/test_support.h"
 

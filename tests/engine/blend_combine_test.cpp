@@ -11,7 +11,8 @@
 
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
-#include "engine/image/image_utils.h"
+#include "engine/imaging/pixel.h"
+
 #include "tests/engine/blend_fixture.h"
 #include "tests/support/test_support.h"
 

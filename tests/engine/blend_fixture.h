@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/app/params.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/pixel.h"
+#include "engine/imaging/pixel.h"
 
 namespace blendfixture {
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/tiff_io.h"
+#include "engine/imaging/ycc.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/blend_fixture.h"
 #include "tests/support/test_support.h"
 

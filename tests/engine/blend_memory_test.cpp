@@ -13,7 +13,8 @@
 
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/imaging/pyramid_filters.h"
+
 #include "tests/engine/blend_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/support/test_support.h"
 
 namespace {

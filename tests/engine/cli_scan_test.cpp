@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/command_line.h"
-#include "engine/cli/params.h"
+#include "engine/app/command_line.h"
+#include "engine/app/params.h"
+
 #include "tests/engine/cli_test_helpers.h"
 
 namespace {

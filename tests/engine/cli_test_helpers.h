@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/command_line.h"
+#include "engine/app/command_line.h"
 
 // Scans the words as the arguments after the program name.
 inline ScanResult scanWords(const std::vector<std::string>& args) {

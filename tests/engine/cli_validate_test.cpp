@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/command_line.h"
-#include "engine/cli/params.h"
-#include "engine/cli/texts.h"
-#include "engine/cli/validate.h"
+#include "engine/app/command_line.h"
+#include "engine/app/params.h"
+#include "engine/app/texts.h"
+#include "engine/app/validate.h"
 #include "engine/fusion/combine_mode.h"
+
 #include "tests/engine/cli_test_helpers.h"
 
 namespace {

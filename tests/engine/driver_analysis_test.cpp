@@ -6,13 +6,14 @@
 
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
+#include "engine/base/file_utils.h"
+#include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
-#include "engine/fusion/pyramid.h"
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/temp_file_deleter.h"
+
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"

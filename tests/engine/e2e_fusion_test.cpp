@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/image/image_utils.h"
-#include "engine/image/jpeg_io.h"
-#include "engine/image/preprocess.h"
+
+#include "engine/imaging/pixel.h"
+#include "engine/io/jpeg_io.h"
+#include "engine/io/preprocess.h"
+
 #include "tests/engine/dng_fixture.h"
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/support/test_support.h"

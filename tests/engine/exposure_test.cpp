@@ -4,9 +4,10 @@
 
 #include <cmath>
 
-#include "engine/cli/params.h"
-#include "engine/image/exposure_adjust.h"
-#include "engine/image/image_utils.h"
+#include "engine/app/params.h"
+#include "engine/imaging/pixel.h"
+#include "engine/io/exposure_adjust.h"
+
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/image_format.h"
-#include "engine/image/jpeg_io.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/io/image_format.h"
+#include "engine/io/jpeg_io.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/dng_fixture.h"
 #include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"

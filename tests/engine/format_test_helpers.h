@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/image/image_format.h"
+#include "engine/io/image_format.h"
 
 struct ImageInfo {
   Region region;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/jpeg_io.h"
-#include "engine/image/pixel.h"
-#include "engine/image/tiff_io.h"
+#include "engine/imaging/pixel.h"
+#include "engine/io/jpeg_io.h"
+#include "engine/io/tiff_io.h"
 
 namespace fixtures {
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/jpeg_io.h"
+#include "engine/io/jpeg_io.h"
+
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/support/test_support.h"
 

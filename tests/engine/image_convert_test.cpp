@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/image/image_utils.h"
+#include "engine/imaging/pixel_convert.h"
+
 #include "tests/engine/image_test_support.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/image/image_utils.h"
+#include "engine/base/file_utils.h"
+#include "engine/base/temp_files.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,8 @@
 // Region arithmetic.
 #include <gtest/gtest.h>
 
-#include "engine/image/image_utils.h"
+#include "engine/imaging/region.h"
+
 #include "tests/engine/image_test_support.h"
 
 namespace {

@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/image/image_utils.h"
+#include "engine/base/elapsed.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/parse_decimal.h"
+#include "engine/base/path_utils.h"
+#include "engine/base/tracked_alloc.h"
+
 #include "tests/engine/image_test_support.h"
 
 // The allocation-failure test needs malloc to fail instead of the

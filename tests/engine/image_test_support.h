@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 
 // Runs statement in a death-test child with standard output joined to
 // standard error, expecting exit status code and output matching regex.

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "engine/image/image_utils.h"
+#include "engine/imaging/ycc.h"
+
 #include "tests/engine/image_test_support.h"
 
 namespace {

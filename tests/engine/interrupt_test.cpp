@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/image/tiff_io.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/support/test_support.h"
 
 namespace {

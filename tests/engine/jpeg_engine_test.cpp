@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/image_format.h"
-#include "engine/image/jpeg_io.h"
+#include "engine/io/image_format.h"
+#include "engine/io/jpeg_io.h"
+
 #include "tests/engine/jpeg_fixture.h"
 #include "tests/support/test_support.h"
 

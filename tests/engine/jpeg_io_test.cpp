@@ -1,6 +1,6 @@
 // JPEG reading and writing, the TIFF-to-JPEG conversion of a result, and
 // the fatal paths of damaged or unreadable JPEG files.
-#include "engine/image/jpeg_io.h"
+#include "engine/io/jpeg_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/image_format.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/io/image_format.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/engine/jpeg_fixture.h"

@@ -1,5 +1,5 @@
 // Final levels adjustment: the lookup curve and which samples it touches.
-#include "engine/image/levels.h"
+#include "engine/imaging/levels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Noise reduction: smoothing of one detail level and the whole
 // decompose-smooth-rebuild cycle with its parked temporary files.
-#include "engine/image/noise_reduction.h"
+#include "engine/fusion/noise_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/image_utils.h"
+#include "engine/base/temp_files.h"
+#include "engine/imaging/ycc.h"
+
 #include "tests/engine/blend_fixture.h"
 #include "tests/support/test_support.h"
 

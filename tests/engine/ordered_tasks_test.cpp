@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/image/console.h"
-#include "engine/image/image_utils.h"
-#include "engine/image/ordered_tasks.h"
+#include "engine/base/console.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/ordered_tasks.h"
+
 #include "tests/engine/image_test_support.h"
 
 namespace {

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fusion/pyramid.h"
-#include "engine/image/parallel_rows.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/imaging/pyramid_filters.h"
+
 #include "tests/engine/pyramid_reference.h"
 
 namespace {

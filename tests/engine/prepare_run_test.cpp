@@ -2,9 +2,10 @@
 // automatic result name.
 #include <gtest/gtest.h>
 
-#include "engine/cli/params.h"
-#include "engine/cli/prepare_run.h"
+#include "engine/app/params.h"
+#include "engine/app/prepare_run.h"
 #include "engine/fusion/driver.h"
+
 #include "tests/engine/image_test_support.h"
 
 namespace {

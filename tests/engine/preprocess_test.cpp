@@ -9,8 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/image/image_utils.h"
-#include "engine/image/preprocess.h"
+#include "engine/base/file_utils.h"
+#include "engine/base/temp_files.h"
+#include "engine/io/preprocess.h"
+
 #include "tests/engine/fusion_fixtures.h"
 #include "tests/engine/image_test_support.h"
 #include "tests/engine/program_run_fixture.h"

@@ -1,13 +1,13 @@
 // Highlight/shadow preservation: channel statistics, the shift and scale,
 // channel 0 deciding, and no clamping afterwards.
-#include "engine/image/preservation.h"
+#include "engine/imaging/preservation.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 
 namespace {
 

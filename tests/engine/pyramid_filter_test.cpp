@@ -7,9 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/fusion/pyramid.h"
-#include "engine/fusion/filter_lanes.h"
+#include "engine/app/params.h"
+#include "engine/imaging/filter_lanes.h"
+#include "engine/imaging/pyramid_filters.h"
+
 #include "tests/engine/pyramid_reference.h"
 
 namespace {

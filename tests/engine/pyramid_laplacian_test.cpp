@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/fusion/pyramid.h"
-#include "engine/image/tiff_io.h"
+#include "engine/app/params.h"
+#include "engine/fusion/laplacian_pyramid.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/support/test_support.h"
 
 namespace {

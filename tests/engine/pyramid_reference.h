@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fusion/pyramid.h"
+#include "engine/imaging/pyramid_filters.h"
 
 namespace reference {
 

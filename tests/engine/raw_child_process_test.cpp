@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "engine/image/child_process.h"
+#include "engine/base/child_process.h"
+
 #include "tests/support/test_support.h"
 
 using testsupport::readFile;

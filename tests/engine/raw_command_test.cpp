@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
-#include "engine/image/raw_input.h"
+#include "engine/app/params.h"
+#include "engine/io/raw_input.h"
+
 #include "tests/engine/image_test_support.h"
 
 using Words = std::vector<std::string>;

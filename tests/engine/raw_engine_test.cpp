@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/child_process.h"
+#include "engine/base/child_process.h"
+
 #include "tests/engine/dng_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/canvas_memory.h"
+#include "engine/app/canvas_memory.h"
+
 #include "tests/engine/program_run_fixture.h"
 
 namespace {

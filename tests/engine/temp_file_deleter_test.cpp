@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/run_temp_files.h"
-#include "engine/image/temp_file_deleter.h"
+#include "engine/base/run_temp_files.h"
+#include "engine/base/temp_file_deleter.h"
+
 #include "tests/support/test_support.h"
 
 namespace {

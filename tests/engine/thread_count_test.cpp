@@ -1,6 +1,6 @@
 // The number of threads: chosen from the CPUs, the memory budget and
 // ORVANE_THREADS, and without any effect on a result's bytes.
-#include "engine/image/thread_budget.h"
+#include "engine/base/thread_budget.h"
 
 #include <gtest/gtest.h>
 

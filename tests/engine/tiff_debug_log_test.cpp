@@ -7,8 +7,10 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/image/image_utils.h"
-#include "engine/image/tiff_io.h"
+
+#include "engine/imaging/pixel.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/tiff_direct_rows.h"
+#include "engine/io/tiff_direct_rows.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/engine/tiff_test_support.h"
 #include "tests/support/test_support.h"

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/image/image_utils.h"
-#include "engine/image/tiff_io.h"
+
+#include "engine/imaging/pixel.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/engine/tiff_test_support.h"
 #include "tests/support/test_support.h"

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/tiff_io.h"
-#include "engine/image/tiff_strips.h"
+#include "engine/io/tiff_io.h"
+#include "engine/io/tiff_strips.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "engine/image/tiff_io.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 

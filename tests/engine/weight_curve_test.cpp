@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 #include "engine/fusion/weight_curve.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/params.h"
+#include "engine/app/params.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/image/tiff_io.h"
+#include "engine/io/tiff_io.h"
+
 #include "tests/support/test_support.h"
 
 namespace {

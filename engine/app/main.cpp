@@ -1,0 +1,60 @@
+// The console engine: reads the command line, prepares and validates the
+// run, then analyses the images and fuses them.
+#include <malloc.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "engine/app/command_line.h"
+#include "engine/app/memory_exhaustion.h"
+#include "engine/app/params.h"
+#include "engine/app/prepare_run.h"
+#include "engine/app/texts.h"
+#include "engine/app/validate.h"
+#include "engine/base/elapsed.h"
+#include "engine/fusion/driver.h"
+#include "engine/fusion/image_list.h"
+#include "engine/fusion/weight_curve.h"
+#include "engine/io/tiff_io.h"
+
+namespace {
+
+// A run allocates and frees the same few large buffers (canvas, levels,
+// bands) over and over. Kept in the heap instead of being returned to the
+// system after each use, they are reused without a fresh page fault for
+// every page; only buffers of 32 MB and more are mapped and returned singly.
+void keepFreedBuffersForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keepFreedBuffersForReuse();
+  endRunTidilyWhenMemoryRunsOut();
+  // A reader that goes away makes the next console write fail, which ends
+  // the run tidily; the signal would end it with its files left behind.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A parent process must see every progress mark at once.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  printBanner();
+  long startTicks = clockTicks();
+  // Warnings about unknown tags and the like would clutter the progress
+  // output; libtiff's errors still print.
+  silenceTiffWarnings();
+
+  if (argc < 2) {
+    printUsage();
+    return 0;
+  }
+  parseCommandLine(argc, argv);
+  prepareRun();
+  validateParameters();
+  buildExposureTables();  // also prints the curve when -C asks for it
+  printParameters(gImageList.count());
+  analyzeImages();
+  runIterations();
+  printElapsed(argv[0], startTicks, clockTicks());
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "engine/app/params.h"
+
+FusionParams gParams;

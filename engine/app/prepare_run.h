@@ -1,0 +1,18 @@
+// Run preparation: finishes the parameters after the option scan (input
+// probing, canvas, preview scale, bracketing copies, result name, output
+// depth, level count).
+#pragma once
+
+#include <vector>
+
+#include "engine/imaging/pixel.h"
+
+void prepareRun();
+
+// How often the smaller side can be halved (integer halving) while it is
+// greater than 3.
+int maxLevels(int width, int height);
+// Bounding union of the regions.
+Region unionRegion(const std::vector<Region>& regions);
+// Factor that fits the region into the box: 1.0 when the box has a zero side.
+float fitScale(int boxWidth, int boxHeight, const Region& region);

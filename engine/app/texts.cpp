@@ -1,0 +1,145 @@
+#include "engine/app/texts.h"
+#include "engine/base/console.h"
+
+#include <cstdio>
+
+#include "engine/app/params.h"
+#include "engine/fusion/combine_mode.h"
+
+#ifndef ORVANE_VERSION
+#define ORVANE_VERSION "unknown"
+#endif
+
+namespace {
+
+// The command as a user types it, shown in the usage line.
+constexpr const char* kCommandName = "orvane";
+
+const char kUsageFormat[] =
+    " Usage: \n"
+    "\n"
+    "    %s [options] input_file [input_file] [input_file] [...]\n"
+    "\n"
+    " Input Formats:\n"
+    "\n"
+    "    TIFF, JPEG, RAW (DCRaw must be installed)\n"
+    "\n"
+    " Options:\n"
+    "\n"
+    "  -o filename    Output filename (TIFF Format)\n"
+    "  -a n           Output bit depth. Valid choices = 8 or 16.\n"
+    "  --compression  LZW, DEFLATE, NONE (default=LZW)\n"
+    "\n"
+    "  -l n           Specify number of levels to use.\n"
+    "  -p n           Number of fusion iterations (1 or 2). Default=%d\n"
+    "  -b [+,-]n      Auto-bracket each exposure by +n, -n or +/-n stops\n"
+    "  -w             Blend across -180/+180 boundary (for 360 degree images)\n"
+    "\n"
+    "  -h             Shows this help message\n"
+    "  -v             Show verbose output\n"
+    "  -V             Show version, license and credits\n"
+    "\n"
+    " Weighting Options:\n"
+    "\n"
+    "  --wMode1 n       Laplacian combination mode for iteration 1. Default=%d\n"
+    "  --wMode2 n       Laplacian combination mode for iteration 2. Default=%d\n"
+    "  --wMode n        Laplacian combination mode for both iterations.\n"
+    "                      (Mode values: 0=Weighted Average, 1=Maximum, 2=Hybrid)\n"
+    "\n"
+    "  --wExposure1 n   Weight for well-exposed pixels for iteration 1. Default=%.2f\n"
+    "  --wExposure2 n   Weight for well-exposed pixels for iteration 2. Default=%.2f\n"
+    "  --wExposure  n   Weight for well-exposed pixels for iteration 1 & 2\n"
+    "\n"
+    "  --wContrast1 n   Weight for contrasty pixels for iteration 1. Default=%.2f\n"
+    "  --wContrast2 n   Weight for contrasty pixels for iteration 2. Default=%.2f\n"
+    "  --wContrast  n   Weight for contrasty pixels for iteration 1 & 2\n"
+    "\n"
+    "  --wSaturation1 n Weight for saturated pixels in iteration 1. Default=%.2f\n"
+    "  --wSaturation2 n Weight for saturated pixels in iteration 2. Default=%.2f\n"
+    "  --wSaturation  n Weight for saturated pixels in iteration 1 & 2\n"
+    "                      (Weight values: 0.0 - 1.0)\n"
+    "\n"
+    " Exposure Weight Curve Options:\n"
+    "\n"
+    "  --cCo n      Contrast: Specifies width/spread of weight curve.\n"
+    "  --cBr n      Brightness: Determines center of weight curve.\n"
+    "  -C           Print exposure weight curve values\n"
+    "                      (Curve values range from -5 to 5, default=0)\n"
+    "\n"
+    " Expert Options:\n"
+    "\n"
+    "  -f           Keep fused images produced after 1st iteration\n"
+    "  -e n         Exposure difference threshold in stops. Default=%.2f\n"
+    "  -z n         Exposure weight creation mode: 0=Greyscale, 1=Color. Default=%d\n"
+    "  -k n         Gamma: Used to compute relative exposures. Default=%.2f\n"
+    "\n"
+    "\n";
+
+void printIteration(int number) {
+  const IterationSettings& it = gParams.iteration[number - 1];
+  consolePrintf(
+      "  Fusion iteration %d:\n"
+      "    Weights (Exposure, Contrast, Saturation) = %.2f, %.2f, %.2f\n"
+      "    Laplacian combination mode=%s\n",
+      number, it.exposureWeight, it.contrastWeight, it.saturationWeight,
+      combineModeName(it.combineMode));
+}
+
+}  // namespace
+
+void printBanner() {
+  consolePrintf(
+      "Orvane %s\n"
+      "Exposure and focus blending of bracketed photographs and focus stacks\n"
+      "https://orvane.org\n",
+      ORVANE_VERSION);
+}
+
+void printUsage() {
+  const FusionParams& p = gParams;
+  consolePrintf(kUsageFormat, kCommandName, p.iterations, p.iteration[0].combineMode,
+              p.iteration[1].combineMode, p.iteration[0].exposureWeight,
+              p.iteration[1].exposureWeight, p.iteration[0].contrastWeight,
+              p.iteration[1].contrastWeight, p.iteration[0].saturationWeight,
+              p.iteration[1].saturationWeight, p.exposureThreshold, p.exposureWeightMode,
+              p.gamma);
+}
+
+void printVersion() {
+  consolePrintf(
+      "\n"
+      "Orvane version %s\n"
+      "\n"
+      "Copyright (c) 2026 The Orvane developers\n"
+      "\n"
+      "License: MIT. You may use, copy, change and pass on this program, alone\n"
+      "or as part of other work, for any purpose, free of charge, as long as\n"
+      "the copyright line and this permission notice go with every copy. The\n"
+      "program comes with no warranty of any kind; the authors are not liable\n"
+      "for any damage arising from its use. The full text is in the LICENSE\n"
+      "file that comes with the program.\n"
+      "\n"
+      "Credits:\n"
+      "  libtiff        TIFF files\n"
+      "  libjpeg-turbo  JPEG files (libjpeg 6b interface)\n"
+      "  zlib           Deflate compression\n"
+      "  dcraw          camera raw conversion, by Dave Coffin\n"
+      "\n",
+      ORVANE_VERSION);
+}
+
+void printParameters(int imageCount) {
+  const FusionParams& p = gParams;
+  consolePrintf("Output: %s\nInput Images: %d\nIterations: %d\nLevels: %d\n",
+              p.outputName.c_str(), imageCount, p.iterations, p.levels);
+  if (p.verbosity > 0) {
+    consolePrintf("Exposure Diff Threshold: %.2f, Gamma=%.2f\n", p.exposureThreshold, p.gamma);
+    consolePrintf("Exposure curve params [b,c,s,h,sf,hf] = %.2f, %.2f, %.2f, %.2f, %.2f, %.2f\n\n",
+                p.curve.brightness, p.curve.contrast, p.curve.shadows, p.curve.highlights,
+                p.curve.floorShadow, p.curve.floorHighlight);
+    if (p.iterations == 1) consolePrintf("  Fusion iteration 1: Not used\n");
+    else printIteration(1);
+    printIteration(2);
+  }
+  consolePrintf("\n");
+}

@@ -1,0 +1,89 @@
+#include "engine/base/console.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/base/run_temp_files.h"
+
+namespace {
+thread_local ConsoleCapture* tCapture = nullptr;
+
+// Whether the console's last character was a line end (or nothing was
+// written yet), so that a message can start on a line of its own.
+std::atomic<bool> gAtLineStart{true};
+
+// Writes to standard output. A reader that has gone away (the output
+// piped to a program that quit, a front end that died) ends the run as a
+// termination signal would: its temporary files are removed first.
+void writeToConsole(const char* data, size_t size) {
+  if (size == 0) return;
+  // Standard output is unbuffered: straight to the descriptor, where a
+  // failure and its reason are seen at once.
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) endRunAsTerminated();
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  gAtLineStart.store(data[size - 1] == '\n');
+}
+
+}  // namespace
+
+ConsoleCapture::ConsoleCapture(std::function<void(int status)> onEnd)
+    : onEnd_(std::move(onEnd)), outer_(tCapture) {
+  tCapture = this;
+}
+
+ConsoleCapture::~ConsoleCapture() { tCapture = outer_; }
+
+void consoleWrite(const std::string& text) {
+  if (tCapture != nullptr) {
+    tCapture->text() += text;
+    return;
+  }
+  writeToConsole(text.data(), text.size());
+}
+
+int consolePrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int count = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (count > 0) {
+    std::string text(static_cast<size_t>(count) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    consoleWrite(text);
+  }
+  va_end(again);
+  return count;
+}
+
+void consolePutchar(char c) { consoleWrite(std::string(1, c)); }
+
+void consoleStartLine() {
+  if (tCapture != nullptr) {
+    std::string& text = tCapture->text();
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return;
+  }
+  if (!gAtLineStart.load()) writeToConsole("\n", 1);
+}
+
+void endRunWithStatus(int status) {
+  if (tCapture != nullptr) {
+    tCapture->onEnd_(status);
+    for (;;) pause();
+  }
+  std::fflush(stdout);
+  std::exit(status);
+}

@@ -1,0 +1,7 @@
+// The run's clock and its timing lines.
+#pragma once
+
+// Milliseconds on a monotonic clock, the "ticks" handed to printElapsed.
+long clockTicks();
+// Prints "%s:  Elapsed time=%.2f secs\n" when showTimes is set.
+void printElapsed(const char* label, long startTicks, long endTicks);

@@ -1,0 +1,16 @@
+// Names of the run's temporary and cache files in the engine's private
+// temporary folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The engine's private temporary folder, with a trailing '/'.
+std::string getTempDir();
+
+int nameChecksum(const std::string& path);
+// The input names of the run, in order: makeTempName gives each its own
+// files even when two share base name and checksum.
+void setRunInputs(const std::vector<std::string>& names);
+std::string makeTempName(const std::string& path, const std::string& tag, int number);
+std::string makeCacheName(const std::string& path, float scale, float exposure);

@@ -1,3 +1,0 @@
-#include "engine/cli/params.h"
-
-FusionParams gParams;

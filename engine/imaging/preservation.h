@@ -1,0 +1,17 @@
+// Highlight/shadow preservation: pulls the overshoots that pyramid
+// blending leaves below 0 and above full scale back toward the working
+// range by a shift and a scale.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/imaging/pixel.h"
+
+// Adjusts count WorkPixels in place. strength 0 changes nothing, 1 maps
+// the observed range of channel 0 onto 0..WORK_MAX. Channels are
+// examined in the order g, r, b; when channel 0 (g or luma) needs no
+// correction no pixel is changed. In RGB the shift and scale of channel 0
+// apply to all three channels, so hues stay as they are; in YCC
+// (gParams.colorspace 1) each channel takes its own. No clamping follows.
+// Prints every channel's statistics when gParams.verbosity > 0.
+void constrainChannels(WorkPixel* pixels, size_t count, float strength);

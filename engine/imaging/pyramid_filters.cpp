@@ -1,0 +1,217 @@
+// Level geometry, pixel arithmetic and the two resampling filters.
+//
+// The filters are the separable form of the normalised 5 x 5 convolution
+// with K[i][j] = k[i] * k[j], k = (1, 5, 8, 5, 1): because the weight of a
+// pixel is a product of a row and a column factor and a pixel either
+// counts fully (alpha != 0) or not at all, both the weight sum and the
+// component sums of a window are sums over rows of per-row sums. The
+// per-row (horizontal) and per-column (vertical) passes therefore give
+// exactly the integers that the direct 5 x 5 loop adds up, and the final
+// division is the same, so the result is bit-identical to the direct form.
+#include "engine/imaging/pyramid_filters.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/app/params.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/imaging/filter_lanes.h"
+#include "engine/imaging/filter_rows.h"
+
+namespace {
+
+// Column index c (-2..width+1) with the left and right edges joined.
+inline int wrappedColumn(int c, int width) { return ((c % width) + width) % width; }
+
+// Horizontal (1,5,8,5,1) sums of one source row at the even columns
+// 0, 2, 4, ...: out has (width + 1) / 2 entries. ext is scratch of
+// width + 4 entries (the row with two columns of padding on each side).
+void reduceRow(const WorkPixel* row, int width, bool wrap360, FilterSums* ext, FilterSums* out) {
+  coveredRow(row, static_cast<size_t>(width), ext + 2);
+  ext[0] = wrap360 ? ext[wrappedColumn(-2, width) + 2] : noSums();
+  ext[1] = wrap360 ? ext[wrappedColumn(-1, width) + 2] : noSums();
+  ext[width + 2] = wrap360 ? ext[wrappedColumn(width, width) + 2] : noSums();
+  ext[width + 3] = wrap360 ? ext[wrappedColumn(width + 1, width) + 2] : noSums();
+  const int outWidth = (width + 1) / 2;
+  for (int x = 0; x < outWidth; ++x) {
+    const FilterSums* e = ext + 2 * x;
+    out[x] = (e[0] + e[4]) + times5(e[1] + e[3]) + times8(e[2]);
+  }
+}
+
+void checkOperation(int operation) {
+  if (operation != PIXELS_ADD && operation != PIXELS_SUBTRACT && operation != PIXELS_COPY)
+    fatalError("unknown combine mode specified");
+}
+
+inline int16_t limited(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767)); }
+
+// dst = a + b or a - b, components limited to -32767..32767, alpha opaque
+// where both alphas are set.
+template <bool add>
+void addOrSubtract(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Two pixels per step: saturating 16-bit arithmetic gives the limited
+  // sum once -32768 is raised to -32767.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowest = _mm_set1_epi16(-32767);
+  const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i opaque = _mm_setr_epi16(0, 0, 0, ALPHA_OPAQUE, 0, 0, 0, ALPHA_OPAQUE);
+  for (; i + 2 <= count; i += 2) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i sum = _mm_max_epi16(add ? _mm_adds_epi16(x, y) : _mm_subs_epi16(x, y), lowest);
+    const __m128i anyEmpty = _mm_or_si128(_mm_cmpeq_epi16(x, zero), _mm_cmpeq_epi16(y, zero));
+    const __m128i alpha = _mm_andnot_si128(anyEmpty, opaque);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_andnot_si128(alphaLanes, sum), alpha));
+  }
+#endif
+  const int32_t sign = add ? 1 : -1;
+  for (; i < count; ++i) {
+    const WorkPixel p = a[i];
+    const WorkPixel q = b[i];
+    dst[i] = {limited(p.r + sign * q.r), limited(p.g + sign * q.g), limited(p.b + sign * q.b),
+              static_cast<int16_t>(p.a != 0 && q.a != 0 ? ALPHA_OPAQUE : 0)};
+  }
+}
+
+}  // namespace
+
+LevelDims levelSize(int width, int height, int n) {
+  for (int i = 0; i < n; ++i) {
+    width = (width + 1) / 2;
+    height = (height + 1) / 2;
+  }
+  return {width, height};
+}
+
+void combinePixels(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int count,
+                   int operation) {
+  checkOperation(operation);
+  if (operation == PIXELS_COPY)
+    std::copy(b, b + count, dst);
+  else if (operation == PIXELS_ADD)
+    addOrSubtract<true>(a, b, dst, count);
+  else
+    addOrSubtract<false>(a, b, dst, count);
+}
+
+namespace {
+
+// Output rows yBegin..yEnd-1 of reduceLevelWrap.
+void reduceRows(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360,
+                int yBegin, int yEnd) {
+  const LevelDims out = levelSize(width, height, 1);
+  const size_t ow = static_cast<size_t>(out.width);
+  std::vector<FilterSums> ext(static_cast<size_t>(width) + 4);
+  // Horizontal sums of the five source rows 2y - 2 .. 2y + 2, row r in
+  // slot r % 5; rows outside the image read an all-zero row.
+  std::vector<FilterSums> ring(5 * ow);
+  const std::vector<FilterSums> zeroRow(ow, noSums());
+  int nextRow = std::max(0, 2 * yBegin - 2);
+  for (int y = yBegin; y < yEnd; ++y) {
+    for (; nextRow <= std::min(2 * y + 2, height - 1); ++nextRow)
+      reduceRow(src + static_cast<size_t>(nextRow) * width, width, wrap360, ext.data(),
+                &ring[(nextRow % 5) * ow]);
+    const FilterSums* rows[5];
+    for (int i = 0; i < 5; ++i) {
+      const int r = 2 * y + i - 2;
+      rows[i] = (r >= 0 && r < height) ? &ring[(r % 5) * ow] : zeroRow.data();
+    }
+    reduceColumn(rows, ow, dst + static_cast<size_t>(y) * ow);
+  }
+}
+
+}  // namespace
+
+void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360) {
+  if (width <= 0 || height <= 0) return;
+  const LevelDims out = levelSize(width, height, 1);
+  // Every output row depends on the source only: rows split over cores.
+  forRowRanges(out.height, static_cast<size_t>(width) * 2, [&](int begin, int end) {
+    reduceRows(src, width, height, dst, wrap360, begin, end);
+  });
+}
+
+namespace {
+
+// Fine rows yBegin..yEnd-1 of expandLevelWrap.
+void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+                int operation, bool wrap360, int yBegin, int yEnd) {
+  const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
+  const size_t cw = static_cast<size_t>(cd.width);
+  // Only even fine positions map onto coarse samples: fine row y reads
+  // coarse rows y/2 - 1, y/2, y/2 + 1 with (1, 8, 1) when y is even and
+  // (y-1)/2, (y+1)/2 with (5, 5) when odd; the same holds for columns. A
+  // fine position is inside the level exactly when its coarse index is
+  // inside the coarse level, so coarse rows and columns outside it simply
+  // count as uncovered (or, for columns with wrap360, come from the other
+  // side: index -1 is the last column, index cw the first).
+  std::vector<FilterSums> ring(3 * cw);  // coarse row r, as filter input, in slot r % 3
+  const std::vector<FilterSums> zeroRow(cw, noSums());
+  std::vector<FilterSums> vertical(cw + 2);  // column sums with one column of padding
+  std::vector<WorkPixel> expanded(static_cast<size_t>(fineWidth));
+  int nextCoarse = std::max(0, yBegin / 2 - 1);
+  for (int y = yBegin; y < yEnd; ++y) {
+    for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse) {
+      const WorkPixel* row = coarse + static_cast<size_t>(nextCoarse) * cw;
+      FilterSums* slot = &ring[(nextCoarse % 3) * cw];
+      coveredRow(row, cw, slot);
+    }
+    auto coarseRow = [&](int r) {
+      return (r >= 0 && r < cd.height) ? &ring[(r % 3) * cw] : zeroRow.data();
+    };
+    FilterSums* v = vertical.data() + 1;
+    if (y % 2 == 0) {
+      const FilterSums* a = coarseRow(y / 2 - 1);
+      const FilterSums* b = coarseRow(y / 2);
+      const FilterSums* c = coarseRow(y / 2 + 1);
+      sumOneEightOne(a, b, c, cw, v);
+    } else {
+      const FilterSums* a = coarseRow((y - 1) / 2);
+      const FilterSums* b = coarseRow((y + 1) / 2);
+      sumFiveFive(a, b, cw, v);
+    }
+    vertical[0] = wrap360 ? vertical[cw] : noSums();
+    vertical[cw + 1] = wrap360 ? vertical[1] : noSums();
+
+    // Fine column 2k reads padded columns k, k+1, k+2 with (1, 8, 1);
+    // fine column 2k + 1 reads k+1, k+2 with (5, 5).
+    const FilterSums* e = vertical.data();
+    const int pairs = fineWidth / 2;
+    for (int k = 0; k < pairs; ++k) {
+      expanded[2 * k] = normalisedPixel((e[k] + e[k + 2]) + times8(e[k + 1]));
+      expanded[2 * k + 1] = normalisedPixel(times5(e[k + 1] + e[k + 2]));
+    }
+    if (fineWidth % 2 != 0)
+      expanded[2 * pairs] = normalisedPixel((e[pairs] + e[pairs + 2]) + times8(e[pairs + 1]));
+    WorkPixel* fineRow = fine + static_cast<size_t>(y) * fineWidth;
+    combinePixels(fineRow, expanded.data(), fineRow, fineWidth, operation);
+  }
+}
+
+}  // namespace
+
+void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+                     int operation, bool wrap360) {
+  checkOperation(operation);
+  if (fineWidth <= 0 || fineHeight <= 0) return;
+  // Each fine row reads coarse rows and writes only itself.
+  forRowRanges(fineHeight, static_cast<size_t>(fineWidth), [&](int begin, int end) {
+    expandRows(coarse, fineWidth, fineHeight, fine, operation, wrap360, begin, end);
+  });
+}
+
+void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst) {
+  reduceLevelWrap(src, width, height, dst, gParams.wrap360);
+}
+
+void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+                 int operation) {
+  expandLevelWrap(coarse, fineWidth, fineHeight, fine, operation, gParams.wrap360);
+}
