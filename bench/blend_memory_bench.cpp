@@ -85,21 +85,32 @@ BenchFolder& folder() {
   return f;
 }
 
+// The fusion settings of every benchmark: the canvas, 8-bit result, equal
+// contrast and exposure weights.
+const FusionSettings& benchSettings() {
+  static const FusionSettings settings = [] {
+    FusionSettings s;
+    s.canvas = Region{0, 0, kWidth, kHeight};
+    s.outputBits = 8;
+    s.outputName = folder().path() + "/out.tif";
+    for (IterationSettings& it : s.iteration) it = {0.5f, 0.5f, 0.0f, COMBINE_AVERAGE};
+    return s;
+  }();
+  return settings;
+}
+
 // The list of the first n images, analysing any not yet written.
 ImageList imagesFor(int n) {
   static int analysed = 0;
-  gParams.canvas = Region{0, 0, kWidth, kHeight};
-  gParams.verbosity = 0;
-  gParams.outputBits = 8;
-  gParams.outputName = folder().path() + "/out.tif";
-  for (IterationSettings& it : gParams.iteration) it = {0.5f, 0.5f, 0.0f, COMBINE_AVERAGE};
-  buildExposureTables();
+  const FusionSettings& settings = benchSettings();
+  const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
   ImageList list = createImageList(n);
   for (int i = 0; i < n; ++i) {
     const std::string name = folder().path() + "/img" + std::to_string(i) + ".tif";
     addImage(list, name, KIND_INPUT, SCALE_FULL);
     if (i >= analysed) {
-      blendfixture::analyzeSynthetic(name, picture(i), kWidth, kHeight, kLevels);
+      blendfixture::analyzeSynthetic(settings, tables, name, picture(i), kWidth, kHeight,
+                                     kLevels);
       analysed = i + 1;
     }
   }
@@ -158,7 +169,8 @@ PeakGrowth fusionPeakGrowth(const ImageList& list, int mode) {
       }
     });
     quietly([&] {
-      fuseImages(list, kLevels, 0.5f, 0.5f, 0.0f, mode, gParams.outputName, false);
+      fuseImages(benchSettings(), list, kLevels, 0.5f, 0.5f, 0.0f, mode,
+                 benchSettings().outputName, false);
     });
     done = true;
     sampler.join();
@@ -181,7 +193,8 @@ void runFusion(benchmark::State& state, int mode) {
   const ImageList list = imagesFor(n);
   for (auto _ : state)
     quietly([&] {
-      fuseImages(list, kLevels, 0.5f, 0.5f, 0.0f, mode, gParams.outputName, false);
+      fuseImages(benchSettings(), list, kLevels, 0.5f, 0.5f, 0.0f, mode,
+                 benchSettings().outputName, false);
     });
   const double canvasMb = double(kWidth) * kHeight * 8 / (1024.0 * 1024.0);
   state.counters["images"] = n;
@@ -199,17 +212,19 @@ void BM_FuseMaximum(benchmark::State& state) { runFusion(state, COMBINE_MAXIMUM)
 
 // Noise reduction of the finished canvas (three levels, radius 2).
 void BM_ReduceNoise(benchmark::State& state) {
-  gParams.verbosity = 0;
-  gParams.lumaLevels = 2;
-  gParams.colorLevels = 3;
-  gParams.noiseRadius = 2;
+  NoiseSettings noise;
+  noise.lumaLevels = 2;
+  noise.colorLevels = 3;
+  noise.radius = 2;
   const std::vector<WorkPixel> source = picture(0);
   std::vector<WorkPixel> image;
   for (auto _ : state) {
     state.PauseTiming();
     image = source;
     state.ResumeTiming();
-    quietly([&] { reduceNoise(image.data(), kWidth, kHeight, 0.3f, 0.3f); });
+    quietly([&] {
+      reduceNoise(image.data(), kWidth, kHeight, 0.3f, 0.3f, noise, PyramidSettings{}, 0, 0);
+    });
   }
   state.counters["Mpixel_per_s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
                                                       benchmark::Counter::kIsIterationInvariantRate);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/temp_files.h"
 #include "engine/imaging/pixel_convert.h"
 #include "engine/imaging/ycc.h"
@@ -63,8 +62,8 @@ void BM_ConvertWorkToRgba8ByRows(benchmark::State& state) {
 void BM_RgbToYccAndBack(benchmark::State& state) {
   std::vector<WorkPixel> frame = sampleFrame();
   for (auto _ : state) {
-    rgbToYcc(frame.data(), kWidth, kHeight);
-    yccToRgb(frame.data(), kWidth, kHeight);
+    rgbToYcc(frame.data(), kWidth, kHeight, 0);
+    yccToRgb(frame.data(), kWidth, kHeight, 0);
     benchmark::DoNotOptimize(frame.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
@@ -74,13 +73,14 @@ void BM_RgbToYccAndBack(benchmark::State& state) {
 // compression given as argument (1 none, 5 LZW, 32946 Deflate).
 void BM_LaplacianFileRoundTrip(benchmark::State& state) {
   silenceTiffWarnings();
-  gParams.compression = static_cast<int>(state.range(0));
+  TiffWriteSettings settings;
+  settings.compression = static_cast<int>(state.range(0));
   const std::vector<WorkPixel> frame = sampleFrame();
   std::vector<WorkPixel> back(kPixels);
   const std::string path = getTempDir() + "bench_level_" + std::to_string(getpid()) + ".tif";
   const Region place{0, 0, kWidth, kHeight};
   for (auto _ : state) {
-    writeTiffImage(path, frame.data(), kWidth, kHeight, 8, 8, 1, 0, 0, &place);
+    writeTiffImage(path, frame.data(), kWidth, kHeight, 8, 8, 1, 0, 0, &place, settings);
     readTiffImage(path, back.data(), nullptr, nullptr);
     benchmark::DoNotOptimize(back.data());
   }

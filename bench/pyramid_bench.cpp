@@ -42,7 +42,7 @@ void runReduce(benchmark::State& state, int w, int h, bool direct) {
     if (direct)
       reference::reduceLevel(src.data(), w, h, dst.data(), wrap);
     else
-      reduceLevelWrap(src.data(), w, h, dst.data(), wrap);
+      reduceLevel(src.data(), w, h, dst.data(), wrap);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -58,7 +58,7 @@ void runExpand(benchmark::State& state, int w, int h, bool direct) {
     if (direct)
       reference::expandLevel(coarse.data(), w, h, fine.data(), PIXELS_ADD, wrap);
     else
-      expandLevelWrap(coarse.data(), w, h, fine.data(), PIXELS_ADD, wrap);
+      expandLevel(coarse.data(), w, h, fine.data(), PIXELS_ADD, wrap);
     benchmark::DoNotOptimize(fine.data());
     benchmark::ClobberMemory();
   }
@@ -75,7 +75,7 @@ void BM_LaplacianStep24MP(benchmark::State& state) {
     state.PauseTiming();
     g = src;
     state.ResumeTiming();
-    laplacianStep(g.data(), W, H, next.data());
+    laplacianStep(g.data(), W, H, next.data(), false);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(W) * H);

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       if (writeJpeg(path, frame.data(), o.width, o.height, 92, 0) != 0) return 1;
     } else {
       const Region region{0, 0, o.width, o.height};
-      writeTiffImage(path, frame.data(), o.width, o.height, 3, 3, 0, 0, 0, &region);
+      writeTiffImage(path, frame.data(), o.width, o.height, 3, 3, 0, 0, 0, &region, TiffWriteSettings{});
     }
     std::printf("%s (%+.2f stops)\n", path.c_str(), stops);
   }

@@ -74,7 +74,7 @@ const LongOption kLongOptions[] = {
     {"-cHi", [](FusionParams& p, const char*, const char* v) { p.curve.highlights = parseDecimal(v); }},
     {"-cFs", [](FusionParams& p, const char*, const char* v) { p.curve.floorShadow = parseDecimal(v); }},
     {"-cFh", [](FusionParams& p, const char*, const char* v) { p.curve.floorHighlight = parseDecimal(v); }},
-    {"-raw", [](FusionParams& p, const char*, const char* v) { p.rawOptions = v; }},
+    {"-raw", [](FusionParams& p, const char*, const char* v) { p.raw.options = v; }},
     {"-compression",
      [](FusionParams& p, const char*, const char* v) {
        // Exact and case-sensitive; any other text leaves the codec alone.
@@ -128,22 +128,22 @@ struct LetterOption {
 
 // -n and its third character; each marks noise reduction as requested.
 const LetterOption kNoiseOptions[] = {
-    {'l', true, [](FusionParams& p, const char*, const char* v) { p.lumaThreshold = noiseMagnitude(v); }},
-    {'c', true, [](FusionParams& p, const char*, const char* v) { p.colorThreshold = noiseMagnitude(v); }},
-    {'L', true, [](FusionParams& p, const char*, const char* v) { p.lumaFactor = noiseMagnitude(v); }},
-    {'C', true, [](FusionParams& p, const char*, const char* v) { p.colorFactor = noiseMagnitude(v); }},
-    {'v', true, [](FusionParams& p, const char*, const char* v) { p.lumaLevels = parseInteger(v); }},
-    {'w', true, [](FusionParams& p, const char*, const char* v) { p.colorLevels = parseInteger(v); }},
-    {'r', true, [](FusionParams& p, const char*, const char* v) { p.noiseRadius = parseInteger(v); }},
+    {'l', true, [](FusionParams& p, const char*, const char* v) { p.noise.lumaThreshold = noiseMagnitude(v); }},
+    {'c', true, [](FusionParams& p, const char*, const char* v) { p.noise.colorThreshold = noiseMagnitude(v); }},
+    {'L', true, [](FusionParams& p, const char*, const char* v) { p.noise.lumaFactor = noiseMagnitude(v); }},
+    {'C', true, [](FusionParams& p, const char*, const char* v) { p.noise.colorFactor = noiseMagnitude(v); }},
+    {'v', true, [](FusionParams& p, const char*, const char* v) { p.noise.lumaLevels = parseInteger(v); }},
+    {'w', true, [](FusionParams& p, const char*, const char* v) { p.noise.colorLevels = parseInteger(v); }},
+    {'r', true, [](FusionParams& p, const char*, const char* v) { p.noise.radius = parseInteger(v); }},
     {'f', false,
      [](FusionParams& p, const char*, const char*) {
-       p.noiseDuringFusion = true;
+       p.noise.duringFusion = true;
        p.colorspace = 1;
      }},
     {'b', false,
      [](FusionParams& p, const char*, const char*) {
-       p.noiseDuringFusion = true;
-       p.noiseAtEnd = true;
+       p.noise.duringFusion = true;
+       p.noise.atEnd = true;
        p.colorspace = 1;
      }},
 };
@@ -166,9 +166,9 @@ const LetterOption kLetterOptions[] = {
     {'C', false, [](FusionParams& p, const char*, const char*) { p.printCurve = true; }},
     {'d', false,
      [](FusionParams& p, const char* option, const char*) {
-       if (option[2] == '\0') p.debugFiles = true;
-       else if (option[2] == 't') p.showTimes = true;
-       else if (option[2] == 'm') p.traceMemory = true;
+       if (option[2] == '\0') p.diagnostics.debugFiles = true;
+       else if (option[2] == 't') p.diagnostics.showTimes = true;
+       else if (option[2] == 'm') p.diagnostics.traceMemory = true;
      }},
     {'e', true, [](FusionParams& p, const char*, const char* v) { p.exposureThreshold = parseDecimal(v); }},
     {'f', false, [](FusionParams& p, const char*, const char*) { p.keepFocusBlended = true; }},
@@ -189,9 +189,9 @@ const LetterOption kLetterOptions[] = {
     {'p', true, [](FusionParams& p, const char*, const char* v) { p.iterations = parseInteger(v); }},
     {'t', true, [](FusionParams& p, const char*, const char* v) { p.preservationStrength = parseDecimal(v); }},
     {'u', true, [](FusionParams& p, const char*, const char* v) { p.exposureBlendLevels = parseInteger(v); }},
-    {'v', false, [](FusionParams& p, const char*, const char*) { ++p.verbosity; }},
+    {'v', false, [](FusionParams& p, const char*, const char*) { ++p.diagnostics.verbosity; }},
     {'w', false, [](FusionParams& p, const char*, const char*) { p.wrap360 = true; }},
-    {'x', true, [](FusionParams& p, const char*, const char* v) { p.dcrawPath = v; }},
+    {'x', true, [](FusionParams& p, const char*, const char* v) { p.raw.dcrawPath = v; }},
     {'z', true, [](FusionParams& p, const char*, const char* v) { p.exposureWeightMode = parseInteger(v); }},
 };
 
@@ -271,7 +271,7 @@ ScanResult scanArguments(int argc, const char* const* argv) {
   }
 
   // A noise option without -nf/-nb means noise reduction of the result.
-  if (noiseRequested && !gParams.noiseDuringFusion) gParams.noiseAtEnd = true;
+  if (noiseRequested && !gParams.noise.duringFusion) gParams.noise.atEnd = true;
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "engine/app/prepare_run.h"
 #include "engine/app/texts.h"
 #include "engine/app/validate.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/image_list.h"
@@ -49,12 +50,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   parseCommandLine(argc, argv);
-  prepareRun();
+  setProcessTraces(gParams.diagnostics.showTimes, gParams.diagnostics.traceMemory);
+  ImageList images = prepareRun();
   validateParameters();
-  buildExposureTables();  // also prints the curve when -C asks for it
-  printParameters(gImageList.count());
-  analyzeImages();
-  runIterations();
+  const FusionSettings& settings = gParams;
+  const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
+  if (gParams.printCurve) printWeightCurve(tables.weight);
+  printParameters(images.count());
+  analyzeImages(settings, tables, images, settings.levels);
+  runIterations(settings, tables, images);
   printElapsed(argv[0], startTicks, clockTicks());
   return 0;
 }

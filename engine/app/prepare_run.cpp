@@ -80,16 +80,17 @@ int bracketNameNumber(float stops) {
 }
 
 // Adds the bracketing copy of input k (1-based) shifted by `stops`.
-void addBracketCopy(const std::string& input, int k, int n, float stops) {
+void addBracketCopy(ImageList& images, const std::string& input, int k, int n, float stops) {
   consolePrintf("[%d/%d] Pre-Processing %s\n", k, n, input.c_str());
   const std::string copy = gParams.previewMode
                                ? makeCacheName(input, gParams.previewScale, stops)
                                : makeTempName(input, "exp", bracketNameNumber(stops));
   consolePrintf("Adjusting exposure by %.2f stops\n", stops);
   if (!gParams.previewMode) registerTempFile(copy);
-  AdjustExposure(input, copy, stops, gParams.previewMode ? gParams.previewScale : 1.0f);
-  if (gParams.previewMode) addImage(gImageList, copy, KIND_PREVIEW_CACHE, SCALE_SCALED);
-  else addImage(gImageList, copy, KIND_EXPOSURE_ADJUSTED, SCALE_FULL);
+  const ExposureAdjustSettings shift{gParams.gamma, gParams.preprocess()};
+  AdjustExposure(input, copy, stops, gParams.previewMode ? gParams.previewScale : 1.0f, shift);
+  if (gParams.previewMode) addImage(images, copy, KIND_PREVIEW_CACHE, SCALE_SCALED);
+  else addImage(images, copy, KIND_EXPOSURE_ADJUSTED, SCALE_FULL);
 }
 
 // The result must never replace one of the inputs.
@@ -128,16 +129,16 @@ void fixLevelCount() {
   }
   gParams.levels = levels;
   gParams.exposureBlendLevels = std::min(gParams.exposureBlendLevels, levels - 1);
-  gParams.colorLevels = std::min(gParams.colorLevels, levels);
-  gParams.lumaLevels = std::min(gParams.lumaLevels, levels);
+  gParams.noise.colorLevels = std::min(gParams.noise.colorLevels, levels);
+  gParams.noise.lumaLevels = std::min(gParams.noise.lumaLevels, levels);
 }
 
 }  // namespace
 
-void prepareRun() {
-  if (gParams.dcrawPath.empty()) gParams.dcrawPath = "dcraw";
+ImageList prepareRun() {
+  if (gParams.raw.dcrawPath.empty()) gParams.raw.dcrawPath = "dcraw";
   if (!gParams.infoFile.empty()) {
-    printRawInfo(gParams.infoFile);
+    printRawInfo(gParams.infoFile, gParams.raw);
     std::exit(0);
   }
   // The scan has already switched noise reduction to the end of the run
@@ -158,7 +159,7 @@ void prepareRun() {
     requireRegularFile(input);
     Region region;
     int layout = 0, bits = 0;
-    getImageInfo(input, region, layout, bits);
+    getImageInfo(input, region, layout, bits, gParams.raw);
     if (region.width <= 0 || region.height <= 0) fatalError("Input " + input + " has no pixels");
     regions.push_back(region);
     largestBits = std::max(largestBits, bits);
@@ -183,25 +184,26 @@ void prepareRun() {
   validateBracketing();
   const int n = static_cast<int>(inputs.size());
   const int perInput = 1 + (gParams.bracketPlus != 0) + (gParams.bracketMinus != 0);
-  gImageList = createImageList(n * perInput);
+  ImageList images = createImageList(n * perInput);
   for (int k = 1; k <= n; ++k) {
     const std::string& input = inputs[static_cast<size_t>(k - 1)];
-    if (gParams.bracketMinus != 0) addBracketCopy(input, k, n, gParams.bracketMinus);
-    addImage(gImageList, input, KIND_INPUT, SCALE_FULL);
-    if (gParams.bracketPlus != 0) addBracketCopy(input, k, n, gParams.bracketPlus);
+    if (gParams.bracketMinus != 0) addBracketCopy(images, input, k, n, gParams.bracketMinus);
+    addImage(images, input, KIND_INPUT, SCALE_FULL);
+    if (gParams.bracketPlus != 0) addBracketCopy(images, input, k, n, gParams.bracketPlus);
   }
-  if (gParams.verbosity > 0) {
+  if (gParams.diagnostics.verbosity > 0) {
     consolePrintf("Input file list:\n");
-    printImageList(gImageList, gParams.verbosity);
+    printImageList(images, gParams.diagnostics.verbosity);
     consolePrintf("\n\n");
   }
 
   if (gParams.outputName.empty())
-    gParams.outputName = makeOutputName(gImageList[0].name, gImageList[gImageList.count() - 1].name);
+    gParams.outputName = makeOutputName(images[0].name, images[images.count() - 1].name);
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
 
   if (gParams.outputBits < 8) gParams.outputBits = largestBits;
   if (gParams.previewMode) gParams.outputBits = 8;
   fixLevelCount();
+  return images;
 }

@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
 
-void prepareRun();
+// Returns the run's image list: every input, with its bracketing copies.
+ImageList prepareRun();
 
 // How often the smaller side can be halved (integer halving) while it is
 // greater than 3.

@@ -132,7 +132,7 @@ void printParameters(int imageCount) {
   const FusionParams& p = gParams;
   consolePrintf("Output: %s\nInput Images: %d\nIterations: %d\nLevels: %d\n",
               p.outputName.c_str(), imageCount, p.iterations, p.levels);
-  if (p.verbosity > 0) {
+  if (p.diagnostics.verbosity > 0) {
     consolePrintf("Exposure Diff Threshold: %.2f, Gamma=%.2f\n", p.exposureThreshold, p.gamma);
     consolePrintf("Exposure curve params [b,c,s,h,sf,hf] = %.2f, %.2f, %.2f, %.2f, %.2f, %.2f\n\n",
                 p.curve.brightness, p.curve.contrast, p.curve.shadows, p.curve.highlights,

@@ -14,8 +14,10 @@ namespace {
 thread_local ConsoleCapture* tCapture = nullptr;
 
 // Whether the console's last character was a line end (or nothing was
-// written yet), so that a message can start on a line of its own.
-std::atomic<bool> gAtLineStart{true};
+// written yet), so that a message can start on a line of its own. This is
+// the state of the process's one standard output, so it is kept here as
+// process state rather than passed around.
+std::atomic<bool> atLineStart{true};
 
 // Writes to standard output. A reader that has gone away (the output
 // piped to a program that quit, a front end that died) ends the run as a
@@ -31,7 +33,7 @@ void writeToConsole(const char* data, size_t size) {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  gAtLineStart.store(data[size - 1] == '\n');
+  atLineStart.store(data[size - 1] == '\n');
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ void consoleStartLine() {
     if (!text.empty() && text.back() != '\n') text += '\n';
     return;
   }
-  if (!gAtLineStart.load()) writeToConsole("\n", 1);
+  if (!atLineStart.load()) writeToConsole("\n", 1);
 }
 
 void endRunWithStatus(int status) {

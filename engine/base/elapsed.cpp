@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 
 long clockTicks() {
@@ -14,7 +14,7 @@ long clockTicks() {
 }
 
 void printElapsed(const char* label, long startTicks, long endTicks) {
-  if (!gParams.showTimes) return;
+  if (!timingLinesOn()) return;
   consolePrintf("%s:  Elapsed time=%.2f secs\n", label,
               static_cast<double>(endTicks - startTicks) / 1000.0);
 }

@@ -3,7 +3,9 @@
 // exits, so a run that ends through fatalError (or any other exit) leaves
 // no temporary file behind. Files kept on purpose (-d, -f, preview cache)
 // are simply never registered. SIGINT, SIGTERM and SIGHUP delete them too
-// before the process ends with the signal.
+// before the process ends with the signal. The registry is the one piece
+// of mutable process state the engine keeps on purpose: a signal handler
+// takes no arguments, so it can only find the files through it.
 #pragma once
 
 #include <signal.h>

@@ -9,14 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
 
 namespace {
-int gAllocCount = 0;
-int gFreeCount = 0;
 constexpr size_t kHugePage = size_t{2} << 20;
 
 // Pixel buffers of a few megabytes and more start on a 2 MB boundary and
@@ -44,7 +42,8 @@ void* trackedAlloc(size_t size) {
     consolePrintf("Error allocating %zu bytes of memory\n", size);
     fatalError("Insufficient memory available to continue");
   }
-  if (gParams.traceMemory) consolePrintf("Mem|%d|alloc|%p|%zu\n", gAllocCount++, block, size);
+  if (memoryTraceOn())
+    consolePrintf("Mem|%d|alloc|%p|%zu\n", nextTraceNumber(TRACE_ALLOC), block, size);
   return block;
 }
 
@@ -55,6 +54,6 @@ void* trackedCalloc(size_t size) {
 }
 
 void trackedFree(void* pointer) {
-  if (gParams.traceMemory) consolePrintf("Mem|%d|free|%p\n", gFreeCount++, pointer);
+  if (memoryTraceOn()) consolePrintf("Mem|%d|free|%p\n", nextTraceNumber(TRACE_FREE), pointer);
   _TIFFfree(pointer);
 }

@@ -27,20 +27,25 @@ size_t pixelCount(const LevelDims& d) {
 // Keeps R (the combined level) as a raw signed dump and P (the collapsed
 // coarser result) as an 8-bit image before they are summed.
 void writeLevelInputs(const WorkPixel* coarser, const LevelDims& coarserDims,
-                      const WorkPixel* combined, const LevelDims& dims, int level) {
+                      const WorkPixel* combined, const LevelDims& dims, int level,
+                      const TiffWriteSettings& files) {
   writeWorkImage8(makeTempName("result_before_exp", "t", level), coarser, coarserDims.width,
-                  coarserDims.height);
+                  coarserDims.height, files);
   writeRawImage(makeTempName("avg_lapl", "l", level), combined, dims.width, dims.height,
-                static_cast<int>(sizeof(WorkPixel)));
+                static_cast<int>(sizeof(WorkPixel)), files);
 }
 
 }  // namespace
 
-int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
+int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult, const std::string& shownName) {
-  const int width = gParams.canvas.width;
-  const int height = gParams.canvas.height;
+  const int width = settings.canvas.width;
+  const int height = settings.canvas.height;
+  const int verbosity = settings.diagnostics.verbosity;
+  const bool debugFiles = settings.diagnostics.debugFiles;
+  const TiffWriteSettings files = settings.tiffWrite();
+  const PreservationSettings preservation = settings.preservation();
   const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
   consolePrintf("Fusing %d images:\n", list.count());
@@ -58,47 +63,48 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
     const LevelDims dims = levelSize(width, height, l);
     float wc = contrastWeight, we = exposureWeight, ws = saturationWeight;
     int mode = combineMode;
-    if (combineMode != COMBINE_AVERAGE && levels - l <= gParams.exposureBlendLevels) {
-      if (gParams.verbosity > 0) consolePrintf("Exposure blending level: %d", l);
+    if (combineMode != COMBINE_AVERAGE && levels - l <= settings.exposureBlendLevels) {
+      if (verbosity > 0) consolePrintf("Exposure blending level: %d", l);
       wc = 0.0f;
       we = 1.0f;
       ws = 0.0f;
       mode = COMBINE_AVERAGE;
     }
-    combineLevel(list, l, wc, we, ws, mode, result);
-    if (gParams.debugFiles)
-      writeLevelInputs(coarser, levelSize(width, height, l + 1), result, dims, l);
-    if (l < levels - 1) expandLevel(coarser, dims.width, dims.height, result, PIXELS_ADD);
-    if (mode == COMBINE_MAXIMUM)
-      constrainChannels(result, pixelCount(dims), gParams.preservationStrength);
+    combineLevel(settings, list, l, wc, we, ws, mode, result);
+    if (debugFiles)
+      writeLevelInputs(coarser, levelSize(width, height, l + 1), result, dims, l, files);
+    if (l < levels - 1)
+      expandLevel(coarser, dims.width, dims.height, result, PIXELS_ADD, settings.wrap360);
+    if (mode == COMBINE_MAXIMUM) constrainChannels(result, pixelCount(dims), preservation);
     if (l > 0) std::memcpy(coarser, result, pixelCount(dims) * sizeof(WorkPixel));
-    if (gParams.debugFiles)
-      writeWorkImage8(makeTempName("result", "t", l), result, dims.width, dims.height);
+    if (debugFiles)
+      writeWorkImage8(makeTempName("result", "t", l), result, dims.width, dims.height, files);
   }
   consolePrintf("\nFinalizing...\n");
 
-  if (gParams.noiseAtEnd && (gParams.lumaThreshold > 0.0f || gParams.colorThreshold > 0.0f))
-    reduceNoise(result, width, height, gParams.lumaThreshold, gParams.colorThreshold);
-  if (combineMode == COMBINE_MAXIMUM)
-    constrainChannels(result, canvasPixels, gParams.preservationStrength);
+  const NoiseSettings& noise = settings.noise;
+  if (noise.atEnd && (noise.lumaThreshold > 0.0f || noise.colorThreshold > 0.0f))
+    reduceNoise(result, width, height, noise.lumaThreshold, noise.colorThreshold, noise,
+                settings.pyramid(), settings.colorspace, verbosity);
+  if (combineMode == COMBINE_MAXIMUM) constrainChannels(result, canvasPixels, preservation);
   forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
     clampWorkImage(result + static_cast<size_t>(begin) * width,
                    static_cast<size_t>(end - begin) * width);
   });
-  if (gParams.colorspace == 1) {
+  if (settings.colorspace == 1) {
     consolePrintf(".");
-    yccToRgb(result, width, height);
+    yccToRgb(result, width, height, verbosity);
   }
   if (applyLevels)
-    levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, gParams.levelsSettings);
+    levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, settings.levelsSettings);
 
   consolePrintf("Writing %s\n", (shownName.empty() ? outputPath : shownName).c_str());
   // A JPEG result is made from an 8-bit TIFF, also for the group images.
-  if (gParams.outputBits == 16 && !hasJpegExtension(gParams.outputName)) {
+  if (settings.outputBits == 16 && !hasJpegExtension(settings.outputName)) {
     markAlphaFull(result, result, canvasPixels);
-    writeWorkImage16(outputPath, result, width, height, temporaryResult);
+    writeWorkImage16(outputPath, result, width, height, files, temporaryResult);
   } else {
-    writeWorkImage8(outputPath, result, width, height, temporaryResult);
+    writeWorkImage8(outputPath, result, width, height, files, temporaryResult);
   }
 
   trackedFree(result);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/app/params.h"
+#include "engine/fusion/fusion_settings.h"
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
 
@@ -17,16 +17,16 @@ constexpr int BLEND_BAND_ROWS = 25;
 // combineLevel both decide through this function.
 inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0f; }
 
-// Fuses the images of list (all analysed with the canvas gParams.canvas
+// Fuses the images of list (all analysed with the canvas settings.canvas
 // and `levels` levels) and writes the result to outputPath, 8 or 16 bits
-// per sample as gParams.outputBits and gParams.outputName ask. With
-// applyLevels the final levels adjustment (gParams.levelsSettings) is
+// per sample as settings.outputBits and settings.outputName ask. With
+// applyLevels the final levels adjustment (settings.levelsSettings) is
 // made. temporaryResult marks an image that is deleted before the run
 // ends (a group image nobody keeps): it is stored uncompressed, like the
 // level files. shownName, when not empty, is the name the "Writing" line
 // shows instead of outputPath (the final name of a result that is written
 // under a temporary one). Returns 0.
-int fuseImages(const ImageList& list, int levels, float contrastWeight, float exposureWeight,
+int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult = false,
                const std::string& shownName = "");
@@ -35,6 +35,8 @@ int fuseImages(const ImageList& list, int levels, float contrastWeight, float ex
 // combination of the images' Laplacian levels: mode 0 weighted average,
 // 1 the pixel of the image with the largest weight (with the optional
 // noise step), 2 weighted average. Level files are read in bands of
-// BLEND_BAND_ROWS rows, weight maps one row at a time.
-void combineLevel(const ImageList& list, int level, float contrastWeight, float exposureWeight,
-                  float saturationWeight, int mode, WorkPixel* dest);
+// BLEND_BAND_ROWS rows, weight maps one row at a time. The level sizes
+// come from settings.canvas, the noise step from settings.noise.
+void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
+                  float contrastWeight, float exposureWeight, float saturationWeight, int mode,
+                  WorkPixel* dest);

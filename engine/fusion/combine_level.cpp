@@ -60,16 +60,16 @@ struct NoiseStep {
   int64_t colorReduced = 0;
 };
 
-NoiseStep noiseStepFor(int level, int mode) {
+NoiseStep noiseStepFor(int level, int mode, const NoiseSettings& settings, int colorspace) {
   NoiseStep step;
-  step.lumaLimit = noiseLimit(gParams.lumaThreshold);
-  step.colorLimit = noiseLimit(gParams.colorThreshold);
-  step.active = gParams.noiseDuringFusion && mode == COMBINE_MAXIMUM && gParams.colorspace == 1 &&
+  step.lumaLimit = noiseLimit(settings.lumaThreshold);
+  step.colorLimit = noiseLimit(settings.colorThreshold);
+  step.active = settings.duringFusion && mode == COMBINE_MAXIMUM && colorspace == 1 &&
                 (step.lumaLimit > 0 || step.colorLimit > 0);
-  step.luma = level < gParams.lumaLevels;
-  step.color = level < gParams.colorLevels;
-  step.lumaFactor = gParams.lumaFactor;
-  step.colorFactor = gParams.colorFactor;
+  step.luma = level < settings.lumaLevels;
+  step.color = level < settings.colorLevels;
+  step.lumaFactor = settings.lumaFactor;
+  step.colorFactor = settings.colorFactor;
   return step;
 }
 
@@ -204,14 +204,15 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
 
 }  // namespace
 
-void combineLevel(const ImageList& list, int level, float contrastWeight, float exposureWeight,
-                  float saturationWeight, int mode, WorkPixel* dest) {
+void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
+                  float contrastWeight, float exposureWeight, float saturationWeight, int mode,
+                  WorkPixel* dest) {
   const long start = clockTicks();
-  const LevelDims dims = levelSize(gParams.canvas.width, gParams.canvas.height, level);
+  const LevelDims dims = levelSize(settings.canvas.width, settings.canvas.height, level);
   const int width = dims.width, height = dims.height;
   const int images = list.count();
 
-  if (gParams.verbosity > 1)
+  if (settings.diagnostics.verbosity > 1)
     consolePrintf(
         "Combining %d images at level %d (%d x %d), C/E/S wgts=%.2f,%.2f,%.2f, lapl mode=%s\n",
         images, level, width, height, contrastWeight, exposureWeight, saturationWeight,
@@ -241,7 +242,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
 
   const BandSource source(files, kindWeight, width);
   const bool maximum = mode == COMBINE_MAXIMUM;
-  NoiseStep noise = noiseStepFor(level, mode);
+  NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
   LevelBands band(images, width, bandRows);
 
@@ -278,7 +279,7 @@ void combineLevel(const ImageList& list, int level, float contrastWeight, float 
       if (map != nullptr) closeTrackedTiff(map);
   }
 
-  if (noise.active && gParams.verbosity > 0) {
+  if (noise.active && settings.diagnostics.verbosity > 0) {
     const double filled = static_cast<double>(noise.filled);
     consolePrintf("NR (luma, color) = %.1f%%, %.1f%%\n",
                 filled > 0 ? noise.lumaReduced * 100.0 / filled : 0.0,

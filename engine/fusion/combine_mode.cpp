@@ -1,7 +1,5 @@
 #include "engine/fusion/combine_mode.h"
 
-#include "engine/app/params.h"
-
 const char* combineModeName(int mode) {
   switch (mode) {
     case COMBINE_AVERAGE: return "Average";

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/ordered_tasks.h"
 #include "engine/base/parallel_rows.h"
@@ -63,58 +63,69 @@ void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& r
 
 // The level and weight files of an entry are deleted at exit unless the
 // run ends normally first (or -d keeps them).
-void registerLevelFiles(const std::string& name, int levels) {
-  if (gParams.debugFiles) return;
+void registerLevelFiles(const std::string& name, int levels, bool debugFiles) {
+  if (debugFiles) return;
   for (int l = 0; l < levels; ++l) {
     registerTempFile(laplacianLevelName(name, l));
     for (int kind : kWeightKinds) registerTempFile(weightMapName(name, kind, l));
   }
 }
 
-void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16_t* map) {
-  const Region& canvas = gParams.canvas;
+void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, ImageEntry& entry,
+                  int levels, WorkPixel* canvasPixels, uint16_t* map) {
+  const Region& canvas = settings.canvas;
+  const int verbosity = settings.diagnostics.verbosity;
+  const TiffWriteSettings files = settings.tiffWrite();
+  const WeightMapSettings maps = settings.weightMaps(tables);
   const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
   // No clearing first: preprocessImage fills the whole canvas in the
   // file's layout (zero outside the image) and the conversion widens it.
-  const bool shrink = gParams.previewMode && entry.scale == SCALE_FULL;
-  const float scale = shrink ? gParams.previewScale : 1.0f;
+  const bool shrink = settings.previewMode && entry.scale == SCALE_FULL;
+  const float scale = shrink ? settings.previewScale : 1.0f;
   long start = clockTicks();
   PreparedImage image;
   preprocessImage(entry.name, canvasPixels, pixelCount * sizeof(WorkPixel), &canvas, 0, scale,
-                  shrink, &image);
+                  shrink, settings.preprocess(), &image);
   printElapsed("Read image", start, clockTicks());
 
   const bool eightBit = image.bits == 8;
   convertPixels(canvasPixels, image.pixelBytes, canvas.width, canvas.height, canvasPixels,
                 LAYOUT_WORK, eightBit ? 64 : 4, eightBit ? 1 : 2);
   clearOutsideRegion(canvasPixels, canvas, image.region);
-  if (gParams.colorspace == 1) {
+  if (settings.colorspace == 1) {
     consolePrintf(".");
-    rgbToYcc(canvasPixels, canvas.width, canvas.height);
+    rgbToYcc(canvasPixels, canvas.width, canvas.height, verbosity);
   }
 
-  registerLevelFiles(entry.name, levels);
+  registerLevelFiles(entry.name, levels, settings.diagnostics.debugFiles);
   const int estimateAt = estimateLevel(canvas.width, canvas.height, levels);
   PyramidLevelHooks hooks;
   hooks.onGaussian = [&](int l, const WorkPixel* gaussian, int width, int height) {
     consolePrintf(".");
-    if (gParams.debugFiles) writeWorkImage8(makeTempName(entry.name, "g", l), gaussian, width, height);
-    if (l == estimateAt) entry.exposure = estimateExposure(gaussian, width, height);
+    if (settings.diagnostics.debugFiles)
+      writeWorkImage8(makeTempName(entry.name, "g", l), gaussian, width, height, files);
+    if (l == estimateAt)
+      entry.exposure =
+          estimateExposure(gaussian, width, height, tables.linear.data(), settings.colorspace);
     for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION}) {
-      if (!weightMapNeeded(kind, l, levels)) continue;
-      makeWeightMap(kind, gaussian, nullptr, width, height, map);
-      writeWeightMap(weightMapName(entry.name, kind, l), map, width, height);
+      if (!weightMapNeeded(kind, l, levels, settings.iteration, settings.exposureBlendLevels))
+        continue;
+      makeWeightMap(kind, gaussian, nullptr, width, height, map, maps);
+      writeWeightMap(weightMapName(entry.name, kind, l), map, width, height, files);
     }
   };
   hooks.onLaplacian = [&](int l, const WorkPixel* laplacian, int width, int height) {
-    if (!weightMapNeeded(WEIGHT_CONTRAST, l, levels)) return;
+    if (!weightMapNeeded(WEIGHT_CONTRAST, l, levels, settings.iteration,
+                         settings.exposureBlendLevels))
+      return;
     const long begin = clockTicks();
-    makeWeightMap(WEIGHT_CONTRAST, nullptr, laplacian, width, height, map);
-    writeWeightMap(weightMapName(entry.name, WEIGHT_CONTRAST, l), map, width, height);
+    makeWeightMap(WEIGHT_CONTRAST, nullptr, laplacian, width, height, map, maps);
+    writeWeightMap(weightMapName(entry.name, WEIGHT_CONTRAST, l), map, width, height, files);
     printElapsed("create/write weights", begin, clockTicks());
   };
-  buildLaplacianPyramid(entry.name, canvasPixels, canvas.width, canvas.height, levels, hooks);
-  if (gParams.verbosity > 0) consolePrintf("(exposure=%.2f)", entry.exposure / 64);
+  buildLaplacianPyramid(entry.name, canvasPixels, canvas.width, canvas.height, levels, hooks,
+                        settings.pyramid());
+  if (verbosity > 0) consolePrintf("(exposure=%.2f)", entry.exposure / 64);
   consolePrintf("\n");
 }
 
@@ -124,15 +135,15 @@ void analyzeEntry(ImageEntry& entry, int levels, WorkPixel* canvasPixels, uint16
 // of its own for every image; and memory to spare: the buffers of every
 // extra worker (canvas, weight map, two level-1 spares: about 14 bytes a
 // canvas pixel) may take the parallel memory budget in all.
-int analysisWorkers(const ImageList& list) {
-  if (list.count() < 2 || gParams.traceMemory || tiffDebugLogEnabled()) return 1;
+int analysisWorkers(const FusionSettings& settings, const ImageList& list) {
+  if (list.count() < 2 || memoryTraceOn() || tiffDebugLogEnabled()) return 1;
   std::set<std::string> names;
   for (const ImageEntry& entry : list.entries) {
     if (!names.insert(laplacianLevelName(entry.name, 0)).second) return 1;
-    if (!names.insert(makeCacheName(entry.name, gParams.previewScale, 0.0f)).second) return 1;
+    if (!names.insert(makeCacheName(entry.name, settings.previewScale, 0.0f)).second) return 1;
   }
   const double pixels =
-      static_cast<double>(gParams.canvas.width) * static_cast<double>(gParams.canvas.height);
+      static_cast<double>(settings.canvas.width) * static_cast<double>(settings.canvas.height);
   const int affordable =
       1 + static_cast<int>(std::min(parallelMemoryBudget() / (14 * pixels + 1), 64.0));
   return std::max(1, std::min({rowRangeThreads(), list.count(), affordable}));
@@ -140,10 +151,10 @@ int analysisWorkers(const ImageList& list) {
 
 }  // namespace
 
-double estimateExposure(const WorkPixel* level, int width, int height) {
-  const uint16_t* linear = linearTable();
+double estimateExposure(const WorkPixel* level, int width, int height, const uint16_t* linear,
+                        int colorspace) {
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const bool ycc = gParams.colorspace == 1;
+  const bool ycc = colorspace == 1;
   double sum = 0;
   size_t covered = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -160,13 +171,12 @@ double estimateExposure(const WorkPixel* level, int width, int height) {
   return sum / static_cast<double>(covered);
 }
 
-void analyzeImages() { analyzeImages(gImageList, gParams.levels); }
-
-void analyzeImages(ImageList& list, int levels) {
+void analyzeImages(const FusionSettings& settings, const ExposureTables& tables, ImageList& list,
+                   int levels) {
   if (list.count() == 0) return;
-  const Region& canvas = gParams.canvas;
+  const Region& canvas = settings.canvas;
   const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
-  const int workers = analysisWorkers(list);
+  const int workers = analysisWorkers(settings, list);
   std::vector<WorkPixel*> canvasPixels;
   std::vector<uint16_t*> maps;
   for (int w = 0; w < workers; ++w) {
@@ -175,7 +185,7 @@ void analyzeImages(ImageList& list, int levels) {
   }
   auto analyze = [&](int k, int worker) {
     consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), list[k].name.c_str());
-    analyzeEntry(list[k], levels, canvasPixels[static_cast<size_t>(worker)],
+    analyzeEntry(settings, tables, list[k], levels, canvasPixels[static_cast<size_t>(worker)],
                  maps[static_cast<size_t>(worker)]);
   };
   if (workers == 1) {

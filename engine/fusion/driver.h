@@ -4,22 +4,27 @@
 
 #include <string>
 
+#include "engine/fusion/fusion_settings.h"
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
 
-// Analyses every entry of the run's list (gImageList, gParams.levels).
-void analyzeImages();
 // Analysis pass over one list: places every image on the canvas, builds its
 // Laplacian pyramid and weight maps (level files in the temporary folder)
-// and estimates its exposure.
-void analyzeImages(ImageList& list, int levels);
+// and estimates its exposure. The tables are those of settings' gamma and
+// curve.
+void analyzeImages(const FusionSettings& settings, const ExposureTables& tables, ImageList& list,
+                   int levels);
 
-// Relative exposure of a level: mean of linearTable over the covered pixels.
-double estimateExposure(const WorkPixel* level, int width, int height);
+// Relative exposure of a level: mean of the linear table (ExposureTables::
+// linear) over the covered pixels; colorspace 1 reads the luma channel.
+double estimateExposure(const WorkPixel* level, int width, int height, const uint16_t* linear,
+                        int colorspace);
 
-// Grouping, iteration 1 per group, iteration 2 (or the rename), the final
-// JPEG conversion and removal of the temporary copies.
-void runIterations();
+// Grouping of images (the run's list, analysed), iteration 1 per group,
+// iteration 2 (or the rename), the final JPEG conversion and removal of
+// the temporary copies.
+void runIterations(const FusionSettings& settings, const ExposureTables& tables,
+                   ImageList& images);
 
 // Deletes the "l", "e", "c" and "s" files of every entry, silently, on the
 // deleting thread (waitForTempFileDeletions waits for it).

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
-
-bool similarExposure(double a, double b) { return similarExposure(a, b, gParams.exposureThreshold); }
 
 bool similarExposure(double a, double b, float threshold) {
   if (a == 0 && b == 0) return true;
@@ -34,9 +31,6 @@ int nextByExposure(const ImageList& list, int i, const std::vector<bool>& visite
   return best;
 }
 
-int assignGroups(ImageList& list) {
-  return assignGroups(list, gParams.exposureThreshold, gParams.verbosity);
-}
 
 // Walks from the darkest image to the brightest. A run starts at ref; every
 // following image similar to ref joins the run's group, the first one that

@@ -8,8 +8,7 @@
 #include "engine/fusion/image_list.h"
 
 // True when both exposures are 0, or larger / smaller - 1 (in single
-// precision) is below threshold (gParams.exposureThreshold in the first form).
-bool similarExposure(double a, double b);
+// precision) is below threshold.
 bool similarExposure(double a, double b, float threshold);
 
 // Among the entries of group 0 not yet visited, other than i, the one whose
@@ -18,6 +17,5 @@ bool similarExposure(double a, double b, float threshold);
 int nextByExposure(const ImageList& list, int i, const std::vector<bool>& visited);
 
 // Sets the group of every entry (1..n, 0 = no group) and returns n.
-// Prints "  Similar...assigning group ID %d" when gParams.verbosity is set.
-int assignGroups(ImageList& list);
+// Prints "  Similar...assigning group ID %d" when verbosity is set.
 int assignGroups(ImageList& list, float threshold, int verbosity);

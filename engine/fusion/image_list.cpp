@@ -5,8 +5,6 @@
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
 
-ImageList gImageList;
-
 ImageList createImageList(int capacity) {
   ImageList list;
   list.capacity = capacity;

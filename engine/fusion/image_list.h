@@ -54,6 +54,3 @@ void printImageList(const ImageList& list, int detail);
 
 const char* imageKindName(int kind);
 const char* imageScaleName(int scale);
-
-// The images of the running engine, built by run preparation.
-extern ImageList gImageList;

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
 #include "engine/base/file_utils.h"
 #include "engine/base/result_file.h"
@@ -43,21 +42,21 @@ void removeFilesOfKind(const ImageList& list, int kind) {
 namespace {
 
 // Iteration 1: one focus blend per group. Returns the groups' images in P.
-void fuseGroups(ImageList& all, int groups, int ungrouped, ImageList& groupImages) {
-  const FusionParams& p = gParams;
+void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungrouped,
+                ImageList& groupImages) {
   const IterationSettings& it = p.iteration[0];
   for (int g = 1; g <= groups; ++g) {
     ImageList members = createImageList(countGroup(all, g));
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == g) copyImage(members, all, k);
     const std::string name = makeTempName("fcsblend", "t", g);
-    const bool kept = p.debugFiles || p.keepFocusBlended;
+    const bool kept = p.diagnostics.debugFiles || p.keepFocusBlended;
     if (!kept) registerTempFile(name);
     const bool isResult = ungrouped == 0 && groups == 1;  // renamed to the output
     const bool levelsNow = isResult && p.levelsSettings.enabled != 0;
-    fuseImages(members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
+    fuseImages(p, members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, name, levelsNow, !kept && !isResult);
-    if (!p.debugFiles) deleteLevelFiles(members, p.levels);
+    if (!p.diagnostics.debugFiles) deleteLevelFiles(members, p.levels);
     freeImageList(members);
     addImage(groupImages, name, KIND_FOCUS_BLENDED, p.previewMode ? SCALE_SCALED : SCALE_FULL);
   }
@@ -65,21 +64,19 @@ void fuseGroups(ImageList& all, int groups, int ungrouped, ImageList& groupImage
 
 }  // namespace
 
-void runIterations() {
-  const FusionParams& p = gParams;
-  ImageList& all = gImageList;
+void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageList& all) {
   ImageList finalList = createImageList(all.capacity);
   int groups = 0;
   int ungrouped = all.count();
   if (p.iterations > 1) {
-    groups = assignGroups(all);
+    groups = assignGroups(all, p.exposureThreshold, p.diagnostics.verbosity);
     ungrouped = countGroup(all, 0);
     if (groups == 0) {
       consolePrintf("Iteration 1: No similar exposures found\n");
     } else {
       consolePrintf("Iteration 1: %d images remain to be fused in %d groups\n", all.count(), groups);
-      if (p.verbosity > 0) printImageList(all, p.verbosity);
-      fuseGroups(all, groups, ungrouped, finalList);
+      if (p.diagnostics.verbosity > 0) printImageList(all, p.diagnostics.verbosity);
+      fuseGroups(p, all, groups, ungrouped, finalList);
     }
   }
 
@@ -91,20 +88,20 @@ void runIterations() {
     renameOver(finalList[0].name, staging);
     releaseTempFile(finalList[0].name);
   } else {
-    analyzeImages(finalList, p.levels);
+    analyzeImages(p, tables, finalList, p.levels);
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == 0) copyImage(finalList, all, k);
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
     const IterationSettings& it = p.iteration[1];
-    fuseImages(finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
+    fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName);
-    if (!p.debugFiles) {
+    if (!p.diagnostics.debugFiles) {
       deleteLevelFiles(finalList, p.levels);
       if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);
     }
   }
 
-  if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging);
+  if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging, p.jpeg());
   finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);

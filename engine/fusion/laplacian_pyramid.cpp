@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/params.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
@@ -15,9 +15,9 @@
 #include "engine/imaging/pixel_convert.h"
 #include "engine/io/tiff_io.h"
 
-void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next) {
-  reduceLevel(gaussian, width, height, next);
-  expandLevel(next, width, height, gaussian, PIXELS_SUBTRACT);
+void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next, bool wrap360) {
+  reduceLevel(gaussian, width, height, next, wrap360);
+  expandLevel(next, width, height, gaussian, PIXELS_SUBTRACT, wrap360);
 }
 
 namespace {
@@ -29,8 +29,9 @@ namespace {
 // traced line keeps its place.
 class LevelWriter {
  public:
-  LevelWriter()
-      : background_(!gParams.traceMemory && !tiffDebugLogEnabled() && workSplittingAllowed() &&
+  explicit LevelWriter(const TiffWriteSettings& files)
+      : files_(files),
+        background_(!memoryTraceOn() && !tiffDebugLogEnabled() && workSplittingAllowed() &&
                     rowRangeThreads() > 1) {}
   ~LevelWriter() { wait(); }
   LevelWriter(const LevelWriter&) = delete;
@@ -45,17 +46,17 @@ class LevelWriter {
     // A small level is written at once: a thread would cost more than it saves.
     constexpr size_t kLargeLevel = size_t{1} << 18;
     if (!background_ || static_cast<size_t>(width) * static_cast<size_t>(height) < kLargeLevel) {
-      writeLaplacianLevel(path, pixels, width, height);
+      writeLaplacianLevel(path, pixels, width, height, files_);
       return;
     }
     try {
-      thread_ = std::thread([path, pixels, width, height] {
-        writeLaplacianLevel(path, pixels, width, height);
+      thread_ = std::thread([this, path, pixels, width, height] {
+        writeLaplacianLevel(path, pixels, width, height, files_);
       });
       busy_ = pixels;
     } catch (const std::system_error&) {
       // No thread to be had (a memory or process limit): written here.
-      writeLaplacianLevel(path, pixels, width, height);
+      writeLaplacianLevel(path, pixels, width, height, files_);
     }
   }
 
@@ -65,6 +66,7 @@ class LevelWriter {
   }
 
  private:
+  const TiffWriteSettings files_;
   bool background_;
   std::thread thread_;
   const WorkPixel* busy_ = nullptr;
@@ -73,8 +75,9 @@ class LevelWriter {
 }  // namespace
 
 void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int width,
-                           int height, int levels, const PyramidLevelHooks& hooks) {
-  LevelWriter writer;
+                           int height, int levels, const PyramidLevelHooks& hooks,
+                           const PyramidSettings& settings) {
+  LevelWriter writer(settings.files);
   // The level-0 buffer and spares of level-1 size, which every coarser
   // level also fits into: two take turns as Gaussian level and successor,
   // a third (with background writes) holds the level being written.
@@ -92,11 +95,11 @@ void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int 
     if (hooks.onGaussian) hooks.onGaussian(l, gaussian, dims.width, dims.height);
     if (l < levels - 1) {
       long start = clockTicks();
-      reduceLevel(gaussian, dims.width, dims.height, next);
+      reduceLevel(gaussian, dims.width, dims.height, next, settings.wrap360);
       long end = clockTicks();
       printElapsed("reduce", start, end);
       start = end;
-      expandLevel(next, dims.width, dims.height, gaussian, PIXELS_SUBTRACT);
+      expandLevel(next, dims.width, dims.height, gaussian, PIXELS_SUBTRACT, settings.wrap360);
       printElapsed("expand", start, clockTicks());
     }
     const long start = clockTicks();
@@ -120,8 +123,9 @@ std::string laplacianLevelName(const std::string& imageName, int level) {
 }
 
 void writeLaplacianLevel(const std::string& path, const WorkPixel* pixels, int width,
-                         int height) {
-  writeTemporaryTiffImage(path, pixels, width, height, LAYOUT_WORK, LAYOUT_WORK, 1, 0, 0);
+                         int height, const TiffWriteSettings& settings) {
+  writeTemporaryTiffImage(path, pixels, width, height, LAYOUT_WORK, LAYOUT_WORK, 1, 0, 0,
+                          settings);
 }
 
 void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, int height) {
@@ -140,9 +144,9 @@ void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, i
   closeTrackedTiff(handle);
 }
 
-void collapsePyramid(WorkPixel* const* levels, int count, int width, int height) {
+void collapsePyramid(WorkPixel* const* levels, int count, int width, int height, bool wrap360) {
   for (int l = count - 2; l >= 0; --l) {
     const LevelDims dims = levelSize(width, height, l);
-    expandLevel(levels[l + 1], dims.width, dims.height, levels[l], PIXELS_ADD);
+    expandLevel(levels[l + 1], dims.width, dims.height, levels[l], PIXELS_ADD, wrap360);
   }
 }

@@ -7,6 +7,14 @@
 
 #include "engine/imaging/pixel.h"
 #include "engine/imaging/pyramid_filters.h"
+#include "engine/io/tiff_io.h"
+
+// How pyramids are filtered (wrap360 joins the left and right edges) and
+// their level files written.
+struct PyramidSettings {
+  bool wrap360 = false;
+  TiffWriteSettings files;
+};
 
 // Called by buildLaplacianPyramid for every level l = 0..levels-1.
 struct PyramidLevelHooks {
@@ -28,11 +36,12 @@ struct PyramidLevelHooks {
 // the Laplacian level being written are in memory at any time. Prints the "reduce", "expand" and "write
 // laplacian" timing lines.
 void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int width,
-                           int height, int levels, const PyramidLevelHooks& hooks);
+                           int height, int levels, const PyramidLevelHooks& hooks,
+                           const PyramidSettings& settings);
 
 // One step of the above: next = reduce(gaussian), then gaussian becomes
 // gaussian - expand(next) in place. next has levelSize(width, height, 1).
-void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next);
+void laplacianStep(WorkPixel* gaussian, int width, int height, WorkPixel* next, bool wrap360);
 
 // Temporary file of Laplacian level l of an image.
 std::string laplacianLevelName(const std::string& imageName, int level);
@@ -40,7 +49,7 @@ std::string laplacianLevelName(const std::string& imageName, int level);
 // Stores a Laplacian level as a 16-bit RGBA TIFF with SIGNED_OFFSET added
 // to the colour components (row by row, no copy of the level).
 void writeLaplacianLevel(const std::string& path, const WorkPixel* pixels, int width,
-                         int height);
+                         int height, const TiffWriteSettings& settings);
 // Reads a whole level written by writeLaplacianLevel back into pixels
 // (width x height), removing the offset. A size mismatch is a fatal error.
 void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, int height);
@@ -49,4 +58,4 @@ void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, i
 // levelSize(width, height, l); from the top down each level becomes
 // levels[l] + expand(levels[l + 1]) in place, so levels[0] ends up as the
 // image.
-void collapsePyramid(WorkPixel* const* levels, int count, int width, int height);
+void collapsePyramid(WorkPixel* const* levels, int count, int width, int height, bool wrap360);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
 #include "engine/base/tracked_alloc.h"
@@ -78,9 +77,9 @@ class PixelClassifier {
 }  // namespace
 
 void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimitIn,
-                       float colorLimitIn) {
+                       float colorLimitIn, const NoiseSettings& noise, int verbosity) {
   const PixelClassifier classify(noiseLimit(lumaLimitIn), noiseLimit(colorLimitIn));
-  const int radius = std::max(gParams.noiseRadius, 0);
+  const int radius = std::max(noise.radius, 0);
   int64_t lumaSmoothed = 0;
   int64_t chromaSmoothed = 0;
   auto at = [&](int x, int y) -> WorkPixel& { return pixels[static_cast<size_t>(y) * width + x]; };
@@ -109,12 +108,12 @@ void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimit
       if (centre.a == 0 || window.count == 0) continue;
       const WindowStats before = classify.of(centre);
       if (window.chromaOver == 0) {
-        centre.r = pulledToward(centre.r, window.r / window.count, gParams.colorFactor);
-        centre.b = pulledToward(centre.b, window.b / window.count, gParams.colorFactor);
+        centre.r = pulledToward(centre.r, window.r / window.count, noise.colorFactor);
+        centre.b = pulledToward(centre.b, window.b / window.count, noise.colorFactor);
         ++chromaSmoothed;
       }
       if (window.lumaOver == 0) {
-        centre.g = pulledToward(centre.g, window.g / window.count, gParams.lumaFactor);
+        centre.g = pulledToward(centre.g, window.g / window.count, noise.lumaFactor);
         ++lumaSmoothed;
       }
       // Carry the change into the totals that contain this pixel.
@@ -125,7 +124,7 @@ void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimit
     }
   }
 
-  if (gParams.verbosity > 1) {
+  if (verbosity > 1) {
     const double total = static_cast<double>(width) * static_cast<double>(height);
     const double lumaPct = total > 0 ? lumaSmoothed * 100.0 / total : 0.0;
     const double chromaPct = total > 0 ? chromaSmoothed * 100.0 / total : 0.0;
@@ -135,19 +134,20 @@ void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimit
 }
 
 void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
-                 float colorThreshold) {
-  const int levels = std::max(std::max(gParams.lumaLevels, gParams.colorLevels), 0);
+                 float colorThreshold, const NoiseSettings& noise, const PyramidSettings& pyramid,
+                 int colorspace, int verbosity) {
+  const int levels = std::max(std::max(noise.lumaLevels, noise.colorLevels), 0);
   const LevelDims half = levelSize(width, height, 1);
   auto* work = static_cast<WorkPixel*>(trackedCalloc(pixelCount(half) * sizeof(WorkPixel)));
 
-  if (gParams.verbosity != 0)
+  if (verbosity != 0)
     consolePrintf(
         "Reducing noise. L/C Thresholds=%.2f,%.2f,  L/C Factors=%.2f,%.2f,  L/C "
         "Levels=%d,%d,  Radius=%d.\n",
-        lumaThreshold, colorThreshold, gParams.lumaFactor, gParams.colorFactor,
-        gParams.lumaLevels, gParams.colorLevels, gParams.noiseRadius);
-  const bool rgb = gParams.colorspace != 1;
-  if (rgb) rgbToYcc(pixels, width, height);
+        lumaThreshold, colorThreshold, noise.lumaFactor, noise.colorFactor, noise.lumaLevels,
+        noise.colorLevels, noise.radius);
+  const bool rgb = colorspace != 1;
+  if (rgb) rgbToYcc(pixels, width, height, verbosity);
 
   // Decomposition: detail level i is smoothed, then parked on disk while
   // the next Gaussian level takes its place in the image buffer.
@@ -155,14 +155,14 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
   for (int i = 0; i < levels; ++i) {
     consolePrintf(".");
     const LevelDims d = levelSize(width, height, i);
-    reduceLevel(pixels, d.width, d.height, work);
-    expandLevel(work, d.width, d.height, pixels, PIXELS_SUBTRACT);
-    smoothDetailLevel(pixels, d.width, d.height, i < gParams.lumaLevels ? lumaThreshold : -1.0f,
-                      i < gParams.colorLevels ? colorThreshold : -1.0f);
+    reduceLevel(pixels, d.width, d.height, work, pyramid.wrap360);
+    expandLevel(work, d.width, d.height, pixels, PIXELS_SUBTRACT, pyramid.wrap360);
+    smoothDetailLevel(pixels, d.width, d.height, i < noise.lumaLevels ? lumaThreshold : -1.0f,
+                      i < noise.colorLevels ? colorThreshold : -1.0f, noise, verbosity);
     if (i < levels - 1) {
       const std::string parked = parkedLevelName(i);
       registerTempFile(parked);  // removed even if the run ends early
-      writeLaplacianLevel(parked, pixels, d.width, d.height);
+      writeLaplacianLevel(parked, pixels, d.width, d.height, pyramid.files);
       const LevelDims next = levelSize(width, height, i + 1);
       std::memcpy(pixels, work, pixelCount(next) * sizeof(WorkPixel));
     }
@@ -174,7 +174,7 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
   for (int n = levels - 1; n >= 0; --n) {
     consolePrintf(".");
     const LevelDims d = levelSize(width, height, n);
-    expandLevel(work, d.width, d.height, pixels, PIXELS_ADD);
+    expandLevel(work, d.width, d.height, pixels, PIXELS_ADD, pyramid.wrap360);
     if (n == 0) break;
     std::memcpy(work, pixels, pixelCount(d) * sizeof(WorkPixel));
     const LevelDims finer = levelSize(width, height, n - 1);
@@ -184,6 +184,6 @@ void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
   }
   consolePrintf("\n");
 
-  if (rgb) yccToRgb(pixels, width, height);
+  if (rgb) yccToRgb(pixels, width, height, verbosity);
   trackedFree(work);
 }

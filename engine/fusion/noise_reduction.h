@@ -4,7 +4,24 @@
 // the image and one half-size work image are held in memory.
 #pragma once
 
+#include "engine/fusion/laplacian_pyramid.h"
 #include "engine/imaging/pixel.h"
+
+// The noise reduction options: when it runs (at the end of the run, or
+// during the maximum combination of a YCC fusion), its thresholds (in
+// units of NOISE_THRESHOLD_UNIT), how strongly a pixel keeps its own value,
+// how many detail levels are smoothed and the window radius.
+struct NoiseSettings {
+  bool atEnd = false;
+  bool duringFusion = false;
+  float lumaThreshold = 0.0f;
+  float colorThreshold = 0.0f;
+  float lumaFactor = 0.0f;
+  float colorFactor = 0.0f;
+  int lumaLevels = 2;
+  int colorLevels = 3;
+  int radius = 2;
+};
 
 // Noise thresholds are given in units of this many working levels.
 constexpr double NOISE_THRESHOLD_UNIT = 1920.0;
@@ -13,17 +30,20 @@ constexpr double NOISE_THRESHOLD_UNIT = 1920.0;
 // int range.
 int noiseLimit(float threshold);
 
-// Denoises a WorkPixel image in place, in the colour space of the run
-// (gParams.colorspace). Uses gParams.lumaLevels, colorLevels, lumaFactor,
-// colorFactor and noiseRadius. The thresholds are in units of 1920
-// working levels. Temporary files are named makeTempName("orvane_nr_tmp",
-// "nr", level) and removed before returning.
+// Denoises a WorkPixel image in place, in the colour space colorspace of
+// the run (0 RGB, 1 YCC). Uses the levels, factors and radius of noise;
+// the pyramid is filtered and parked as pyramid says. The thresholds are
+// in units of 1920 working levels. Temporary files are named
+// makeTempName("orvane_nr_tmp", "nr", level) and removed before
+// returning. verbosity != 0 prints the settings line.
 void reduceNoise(WorkPixel* pixels, int width, int height, float lumaThreshold,
-                 float colorThreshold);
+                 float colorThreshold, const NoiseSettings& noise, const PyramidSettings& pyramid,
+                 int colorspace, int verbosity);
 
 // Smooths one detail (Laplacian) level in place: g holds the luma detail,
 // r and b the chroma details. A negative threshold switches that component
-// off. Pixels within gParams.noiseRadius of the border are never changed.
-// Prints a summary line when gParams.verbosity > 1.
+// off. Pixels within noise.radius of the border are never changed; the
+// factors of noise pull the others toward their window's mean. Prints a
+// summary line when verbosity > 1.
 void smoothDetailLevel(WorkPixel* pixels, int width, int height, float lumaLimitIn,
-                       float colorLimitIn);
+                       float colorLimitIn, const NoiseSettings& noise, int verbosity);

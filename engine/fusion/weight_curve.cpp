@@ -11,13 +11,11 @@
 #include <cstdio>
 
 #include "engine/base/parallel_rows.h"
+#include "engine/imaging/pixel.h"
 
 namespace {
 
 constexpr int CURVE_POINTS = WORK_MAX + 1;  // entries 0..16383 come from the curve
-
-std::vector<uint16_t> gLinearTable(EXPOSURE_TABLE_SIZE, 0);
-std::vector<uint16_t> gWeightCurve(EXPOSURE_TABLE_SIZE, 0);
 
 constexpr const char* CHART_ADDRESS = "https://chart.orvane.org/chart?";
 constexpr const char* CHART_QUERY =
@@ -91,14 +89,9 @@ std::vector<uint16_t> computeWeightCurve(const CurveParams& curve) {
   return table;
 }
 
-void buildExposureTables() {
-  gLinearTable = computeLinearTable(gParams.gamma);
-  gWeightCurve = computeWeightCurve(gParams.curve);
-  if (gParams.printCurve) printWeightCurve();
+ExposureTables buildExposureTables(double gamma, const CurveParams& curve) {
+  return ExposureTables{computeLinearTable(gamma), computeWeightCurve(curve)};
 }
-
-const uint16_t* linearTable() { return gLinearTable.data(); }
-const uint16_t* weightCurve() { return gWeightCurve.data(); }
 
 std::string weightCurveChartData(const std::vector<uint16_t>& curve) {
   std::string data;
@@ -125,8 +118,8 @@ std::string weightCurveReport(const std::vector<uint16_t>& curve) {
   return text;
 }
 
-void printWeightCurve() {
-  const std::string text = weightCurveReport(gWeightCurve);
+void printWeightCurve(const std::vector<uint16_t>& curve) {
+  const std::string text = weightCurveReport(curve);
   consoleWrite(text);
   std::fflush(stdout);
 }

@@ -10,19 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
+// The six parameters of the exposure weight curve, in echo order
+// [b,c,s,h,sf,hf].
+struct CurveParams {
+  float brightness = 0.0f;
+  float contrast = 0.0f;
+  float shadows = 0.0f;
+  float highlights = 0.0f;
+  float floorShadow = 0.1f;
+  float floorHighlight = 0.1f;
+};
 
 constexpr int EXPOSURE_TABLE_SIZE = 65536;
 
-// Builds both process-wide tables from gParams (gamma, curve) and, when
-// gParams.printCurve is set, prints the curve. Called once per run.
-void buildExposureTables();
-// Prints the curve: 256 "exposure:" lines, then the chart address.
-void printWeightCurve();
+// Both tables of a run.
+struct ExposureTables {
+  std::vector<uint16_t> linear;  // computeLinearTable(gamma)
+  std::vector<uint16_t> weight;  // computeWeightCurve(curve)
+};
 
-// The process-wide tables (valid after buildExposureTables).
-const uint16_t* linearTable();
-const uint16_t* weightCurve();
+// Builds both tables of a run from its gamma and curve.
+ExposureTables buildExposureTables(double gamma, const CurveParams& curve);
+// Prints the curve: 256 "exposure:" lines, then the chart address.
+void printWeightCurve(const std::vector<uint16_t>& curve);
 
 // Table builders without side effects (used by buildExposureTables).
 std::vector<uint16_t> computeLinearTable(double gamma);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
@@ -20,11 +19,12 @@ namespace {
 // Table index of a component: the weight curve covers every 16-bit value.
 inline uint16_t index(int v) { return static_cast<uint16_t>(v); }
 
-VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) {
-  const uint16_t* curve = weightCurve();
-  if (gParams.colorspace == 1) {
+VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map,
+                               const WeightMapSettings& settings) {
+  const uint16_t* curve = settings.weightCurve;
+  if (settings.colorspace == 1) {
     for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
-  } else if (gParams.exposureWeightMode == 1) {
+  } else if (settings.exposureWeightMode == 1) {
     for (size_t i = 0; i < count; ++i)
       map[i] = static_cast<uint16_t>(
           (curve[index(g[i].r)] + curve[index(g[i].g)] + curve[index(g[i].b)]) / 3);
@@ -42,8 +42,7 @@ VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map) 
   }
 }
 
-VECTOR_KERNEL void contrastMap(const WorkPixel* l, size_t count, uint16_t* map) {
-  const bool ycc = gParams.colorspace == 1;
+VECTOR_KERNEL void contrastMap(const WorkPixel* l, size_t count, uint16_t* map, bool ycc) {
   const int w0 = ycc ? 20 : 30;
   const int w1 = ycc ? 60 : 59;
   const int w2 = ycc ? 20 : 11;
@@ -62,14 +61,15 @@ uint16_t saturation(const WorkPixel& p) {
   return static_cast<uint16_t>(std::min((mx - mn) * 65535LL / (mx + mn), 65535LL));
 }
 
-void saturationMap(const WorkPixel* g, int width, int height, uint16_t* map) {
+void saturationMap(const WorkPixel* g, int width, int height, uint16_t* map,
+                   const WeightMapSettings& settings) {
   const size_t w = static_cast<size_t>(width);
-  std::vector<WorkPixel> rgbRow(gParams.colorspace == 1 ? w : 0);
+  std::vector<WorkPixel> rgbRow(settings.colorspace == 1 ? w : 0);
   for (int y = 0; y < height; ++y) {
     const WorkPixel* row = g + y * w;
-    if (gParams.colorspace == 1) {
+    if (settings.colorspace == 1) {
       std::copy(row, row + w, rgbRow.begin());
-      yccToRgb(rgbRow.data(), width, 1);
+      yccToRgb(rgbRow.data(), width, 1, settings.verbosity);
       row = rgbRow.data();
     }
     uint16_t* out = map + y * w;
@@ -88,7 +88,7 @@ int64_t hundredths(float weight) {
 }  // namespace
 
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
-                   int height, uint16_t* map) {
+                   int height, uint16_t* map, const WeightMapSettings& settings) {
   if (kind != WEIGHT_EXPOSURE && kind != WEIGHT_CONTRAST && kind != WEIGHT_SATURATION)
     fatalError("unknown weight map kind");
   if (width <= 0 || height <= 0) return;
@@ -98,20 +98,23 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
     const size_t first = static_cast<size_t>(begin) * w;
     const size_t count = static_cast<size_t>(end - begin) * w;
     switch (kind) {
-      case WEIGHT_EXPOSURE: exposureMap(gaussian + first, count, map + first); break;
-      case WEIGHT_CONTRAST: contrastMap(laplacian + first, count, map + first); break;
-      default: saturationMap(gaussian + first, width, end - begin, map + first); break;
+      case WEIGHT_EXPOSURE: exposureMap(gaussian + first, count, map + first, settings); break;
+      case WEIGHT_CONTRAST:
+        contrastMap(laplacian + first, count, map + first, settings.colorspace == 1);
+        break;
+      default: saturationMap(gaussian + first, width, end - begin, map + first, settings); break;
     }
   });
 }
 
-bool weightMapNeeded(int kind, int level, int levels) {
-  const IterationSettings& one = gParams.iteration[0];
-  const IterationSettings& two = gParams.iteration[1];
+bool weightMapNeeded(int kind, int level, int levels, const IterationSettings iteration[2],
+                     int exposureBlendLevels) {
+  const IterationSettings& one = iteration[0];
+  const IterationSettings& two = iteration[1];
   switch (kind) {
     case WEIGHT_EXPOSURE:
       return one.exposureWeight != 0.0f || two.exposureWeight != 0.0f ||
-             levels - level <= gParams.exposureBlendLevels;
+             levels - level <= exposureBlendLevels;
     case WEIGHT_CONTRAST: return one.contrastWeight != 0.0f || two.contrastWeight != 0.0f;
     case WEIGHT_SATURATION:
       return one.saturationWeight != 0.0f || two.saturationWeight != 0.0f;
@@ -132,8 +135,10 @@ std::string weightMapName(const std::string& imageName, int kind, int level) {
   return makeTempName(imageName, weightMapTag(kind), level);
 }
 
-void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height) {
-  writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
+void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height,
+                    const TiffWriteSettings& settings) {
+  writeTemporaryTiffImage(path, map, width, height, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0,
+                          settings);
 }
 
 VECTOR_KERNEL void combineWeights(const uint16_t* contrast, float contrastWeight,

@@ -6,7 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/fusion/iteration_settings.h"
 #include "engine/imaging/pixel.h"
+#include "engine/io/tiff_io.h"
+
+// What the maps of a run depend on: its colour space (0 RGB, 1 YCC), the
+// exposure weight mode (0 grey, 1 colour), the weight curve
+// (ExposureTables::weight, 65536 entries) and the verbosity (the YCC
+// saturation map converts rows back to RGB, which prints at verbosity 1).
+struct WeightMapSettings {
+  int colorspace = 0;
+  int exposureWeightMode = 0;
+  const uint16_t* weightCurve = nullptr;
+  int verbosity = 0;
+};
 
 enum WeightMapKind : int {
   WEIGHT_EXPOSURE = 0,    // from the Gaussian level
@@ -16,21 +29,23 @@ enum WeightMapKind : int {
 
 // Fills map (width x height values) with the weights of the given kind.
 // Exposure and saturation read gaussian, contrast reads laplacian; the
-// other pointer may be null. Uses gParams.colorspace and
-// exposureWeightMode, and the weight curve (buildExposureTables first).
+// other pointer may be null.
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
-                   int height, uint16_t* map);
+                   int height, uint16_t* map, const WeightMapSettings& settings);
 
 // Whether the analysis pass makes a map of this kind at level `level` of
-// a pyramid with `levels` levels (looks at both iterations' weights).
-bool weightMapNeeded(int kind, int level, int levels);
+// a pyramid with `levels` levels (looks at both iterations' weights and
+// at how many top levels are exposure-blended).
+bool weightMapNeeded(int kind, int level, int levels, const IterationSettings iteration[2],
+                     int exposureBlendLevels);
 
 // File tag of a kind: "e", "c" or "s".
 const char* weightMapTag(int kind);
 // Temporary file of the map of an image at a level.
 std::string weightMapName(const std::string& imageName, int kind, int level);
 // Writes a map as a one-sample 16-bit greyscale TIFF.
-void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height);
+void writeWeightMap(const std::string& path, const uint16_t* map, int width, int height,
+                    const TiffWriteSettings& settings);
 
 // Combined weight of one iteration, per pixel:
 // (floor(100 wc) C + floor(100 we) E + floor(100 ws) S) / 100.

@@ -1,5 +1,6 @@
 #include "engine/base/console.h"
 #include "engine/imaging/levels.h"
+#include "engine/imaging/pixel.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,7 +3,14 @@
 // 65536-entry lookup table.
 #pragma once
 
-#include "engine/app/params.h"
+// The optional final levels adjustment.
+struct LevelsParams {
+  float blackPoint = 0.0f;
+  float whitePoint = 1.0f;
+  float factor = 1.0f;
+  float weight = 0.5f;
+  int enabled = 0;
+};
 
 // Maps the colour samples of width x height pixels of layout pixelBytes
 // (1, 2, 3, 4, 6 or 8; 8 is also a WorkPixel array) in place through the

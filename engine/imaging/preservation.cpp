@@ -7,7 +7,6 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/app/params.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/vector_kernel.h"
 
@@ -85,9 +84,10 @@ VECTOR_KERNEL void correctChannels(WorkPixel* pixels, size_t begin, size_t end,
 
 }  // namespace
 
-void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
-  if (gParams.verbosity > 0)
-    consolePrintf("Constrain: colorspace=%d, preservationStrength=%.3f\n", gParams.colorspace,
+void constrainChannels(WorkPixel* pixels, size_t count, const PreservationSettings& settings) {
+  const float strength = settings.strength;
+  if (settings.verbosity > 0)
+    consolePrintf("Constrain: colorspace=%d, preservationStrength=%.3f\n", settings.colorspace,
                 strength);
 
   // Range of every channel over the covered pixels: per block of pixels
@@ -114,7 +114,7 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
     const int white = high >= WORK_MAX ? static_cast<int>(high) : WORK_MAX;
     fix[c].shift = -black;
     fix[c].scale = static_cast<float>(WORK_MAX) / static_cast<float>(white - black);
-    if (gParams.verbosity > 0)
+    if (settings.verbosity > 0)
       consolePrintf(
           "Channel %d, min/max Vals = %d/%d, black/white Vals = %d/%d,  shift/scale = %d/%.5f\n",
           c, minVal[c], maxVal[c], black, white, fix[c].shift, fix[c].scale);
@@ -126,7 +126,7 @@ void constrainChannels(WorkPixel* pixels, size_t count, float strength) {
   // the collapse steps of a focus stack; green's pair on all three keeps
   // the hue. The YCC chroma channels are centred on mid-scale and keep
   // their own pairs.
-  if (gParams.colorspace == 0) fix[1] = fix[2] = fix[0];
+  if (settings.colorspace == 0) fix[1] = fix[2] = fix[0];
 
   forPixelBlocks(count,
                  [&](size_t begin, size_t end) { correctChannels(pixels, begin, end, fix); });

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/imaging/filter_lanes.h"
@@ -129,7 +128,7 @@ void reduceRows(const WorkPixel* src, int width, int height, WorkPixel* dst, boo
 
 }  // namespace
 
-void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360) {
+void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360) {
   if (width <= 0 || height <= 0) return;
   const LevelDims out = levelSize(width, height, 1);
   // Every output row depends on the source only: rows split over cores.
@@ -197,7 +196,7 @@ void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixe
 
 }  // namespace
 
-void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
+void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
                      int operation, bool wrap360) {
   checkOperation(operation);
   if (fineWidth <= 0 || fineHeight <= 0) return;
@@ -205,13 +204,4 @@ void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, Wor
   forRowRanges(fineHeight, static_cast<size_t>(fineWidth), [&](int begin, int end) {
     expandRows(coarse, fineWidth, fineHeight, fine, operation, wrap360, begin, end);
   });
-}
-
-void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst) {
-  reduceLevelWrap(src, width, height, dst, gParams.wrap360);
-}
-
-void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
-                 int operation) {
-  expandLevelWrap(coarse, fineWidth, fineHeight, fine, operation, gParams.wrap360);
 }

@@ -29,20 +29,15 @@ enum PixelOperation : int {
 
 // Writes the next coarser Gaussian level of src (width x height) into dst,
 // of size ((width + 1) / 2) x ((height + 1) / 2). Components of src must
-// not be negative. Uses gParams.wrap360.
-void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst);
+// not be negative. wrap360 joins the left and right edges.
+void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360);
 
 // Enlarges coarse (levelSize(fineWidth, fineHeight, 1)) to fineWidth x
 // fineHeight and combines it row by row into fine: PIXELS_ADD gives
 // fine + expanded, PIXELS_SUBTRACT fine - expanded, PIXELS_COPY the
-// expanded image. Needs one extra row of memory. Uses gParams.wrap360.
+// expanded image. Needs one extra row of memory. wrap360 as above.
 void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
-                 int operation);
-
-// The same two operations with the column wrap given explicitly.
-void reduceLevelWrap(const WorkPixel* src, int width, int height, WorkPixel* dst, bool wrap360);
-void expandLevelWrap(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
-                     int operation, bool wrap360);
+                 int operation, bool wrap360);
 
 // dst[i] = a[i] (operation) b[i] for count pixels, components limited to
 // -32767..32767; dst may be a. An unknown operation is a fatal error.

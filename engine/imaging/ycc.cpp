@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
 #include "engine/imaging/ycc.h"
 
-void rgbToYcc(WorkPixel* pixels, int width, int height) {
-  if (gParams.verbosity != 0) consolePrintf("RGB -> YCC\n");
+void rgbToYcc(WorkPixel* pixels, int width, int height, int verbosity) {
+  if (verbosity != 0) consolePrintf("RGB -> YCC\n");
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   for (size_t i = 0; i < count; ++i) {
     WorkPixel& p = pixels[i];
@@ -19,8 +18,8 @@ void rgbToYcc(WorkPixel* pixels, int width, int height) {
   }
 }
 
-void yccToRgb(WorkPixel* pixels, int width, int height) {
-  if (gParams.verbosity != 0) consolePrintf("YCC -> RGB\n");
+void yccToRgb(WorkPixel* pixels, int width, int height, int verbosity) {
+  if (verbosity != 0) consolePrintf("YCC -> RGB\n");
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   auto clampWork = [](int v) { return static_cast<int16_t>(std::clamp(v, 0, WORK_MAX)); };
   for (size_t i = 0; i < count; ++i) {

@@ -3,5 +3,7 @@
 
 #include "engine/imaging/pixel.h"
 
-void rgbToYcc(WorkPixel* pixels, int width, int height);
-void yccToRgb(WorkPixel* pixels, int width, int height);
+// Both print their direction ("RGB -> YCC", "YCC -> RGB") when verbosity
+// is not 0.
+void rgbToYcc(WorkPixel* pixels, int width, int height, int verbosity);
+void yccToRgb(WorkPixel* pixels, int width, int height, int verbosity);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/params.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
 #include "engine/imaging/region.h"
@@ -45,18 +44,18 @@ void applyExposureTable(void* samples, size_t sampleCount, int bytesPerSample, b
 }
 
 int AdjustExposure(const std::string& sourcePath, const std::string& outputPath, float stops,
-                   float scale) {
+                   float scale, const ExposureAdjustSettings& settings) {
   // A scaled copy is a preview cache file, kept for later previews of the
   // same input with the same shift, gamma and raw conversion.
-  char settings[64];
-  std::snprintf(settings, sizeof settings, "stops=%.9g gamma=%.9g raw=", stops, gParams.gamma);
-  const std::string identity = cacheSourceIdentity(sourcePath, settings + gParams.rawOptions);
+  char shift[64];
+  std::snprintf(shift, sizeof shift, "stops=%.9g gamma=%.9g raw=", stops, settings.gamma);
+  const std::string identity = cacheSourceIdentity(sourcePath, shift + settings.input.raw.options);
   if (scale < 1.0f && cacheIsCurrent(outputPath, identity)) {
     consolePrintf("Adjusted exposure file (%s) already exists\n", outputPath.c_str());
     return 0;
   }
   PreparedImage probe;
-  getImageInfo(sourcePath, probe.region, probe.pixelBytes, probe.bits);
+  getImageInfo(sourcePath, probe.region, probe.pixelBytes, probe.bits, settings.input.raw);
   if (probe.bits != 8 && probe.bits != 16) fatalError("Unsupported bits per sample in " + sourcePath);
   const bool raw = isRawName(sourcePath);
   if (scale < 1.0f) regionScale(probe.region, scale);
@@ -69,7 +68,7 @@ int AdjustExposure(const std::string& sourcePath, const std::string& outputPath,
   void* pixels = trackedAlloc(bytes);
   PreparedImage image;
   preprocessImage(sourcePath, pixels, bytes, nullptr, raw ? static_cast<int>(stops) : 0, scale,
-                  false, &image);
+                  false, settings.input, &image);
   if (!raw) {
     const int bytesPerSample = image.bits / 8;
     const int samplesPerPixel = image.pixelBytes / bytesPerSample;
@@ -78,14 +77,17 @@ int AdjustExposure(const std::string& sourcePath, const std::string& outputPath,
                                static_cast<size_t>(image.region.height) *
                                static_cast<size_t>(samplesPerPixel);
     applyExposureTable(pixels, sampleCount, bytesPerSample, samplesPerPixel == 4,
-                       exposureTable(maxValue, stops, gParams.gamma));
+                       exposureTable(maxValue, stops, settings.gamma));
   }
   consolePrintf("AdjustExposure: Writing file: %s\n", outputPath.c_str());
   if (scale < 1.0f) {
-    writeCacheFile(outputPath, pixels, image.pixelBytes, image.region, identity);
+    writeCacheFile(outputPath, pixels, image.pixelBytes, image.region, identity,
+                   settings.input.compression);
   } else {
+    TiffWriteSettings copyWrite;
+    copyWrite.compression = settings.input.compression;
     writeTiffImage(outputPath, pixels, image.region.width, image.region.height, image.pixelBytes,
-                   image.pixelBytes, 0, 0, 0, &image.region);
+                   image.pixelBytes, 0, 0, 0, &image.region, copyWrite);
   }
   trackedFree(pixels);
   return 0;

@@ -6,12 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/preprocess.h"
+
+// How a shifted copy is made: the gamma of the working values and how
+// its source is read (raw conversion, cache compression, verbosity), whose
+// compression also applies to the copy.
+struct ExposureAdjustSettings {
+  float gamma = 2.2f;
+  PreprocessSettings input;
+};
+
 // Writes outputPath as a TIFF of sourcePath with its exposure shifted by
 // stops and shrunk by scale. Raw sources get the shift (whole stops) from
 // the converter's brightness. In preview mode (scale < 1) an existing
 // output is reused. Returns 0.
 int AdjustExposure(const std::string& sourcePath, const std::string& outputPath, float stops,
-                   float scale);
+                   float scale, const ExposureAdjustSettings& settings);
 
 // Lookup table over 0..maxValue: sample linearised with gamma, multiplied
 // by 2^stops, re-encoded, truncated and clamped.

@@ -57,10 +57,11 @@ void getTiffInfo(const std::string& path, Region& region, int& pixelBytes, int& 
   closeTrackedTiff(tiff);
 }
 
-void getImageInfo(const std::string& path, Region& region, int& pixelBytes, int& bits) {
+void getImageInfo(const std::string& path, Region& region, int& pixelBytes, int& bits,
+                  const RawSettings& raw) {
   if (isRawName(path)) {
     Region probed;
-    if (probeRawSize(path, probed) != 0) fatalError("Cannot determine RAW file dimensions\n");
+    if (probeRawSize(path, probed, raw) != 0) fatalError("Cannot determine RAW file dimensions\n");
     region = Region{0, 0, probed.width, probed.height};
     pixelBytes = LAYOUT_RGB8;
     bits = 8;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/imaging/pixel.h"
+#include "engine/io/raw_input.h"
 
 // True when the name contains ".jpg", ".jpeg", ".JPG" or ".JPEG" anywhere.
 bool hasJpegExtension(const std::string& name);
@@ -21,8 +22,10 @@ bool isJpegFile(const std::string& path);
 // Size, placement, layout code and bits per sample of an input: raw by
 // name first (size from the raw converter, reported as 8-bit RGB), then
 // JPEG by content, then TIFF by content; anything else ends the run with
-// "Unknown image file format".
-void getImageInfo(const std::string& path, Region& region, int& pixelBytes, int& bits);
+// "Unknown image file format". Raw files are probed with the converter of
+// raw.
+void getImageInfo(const std::string& path, Region& region, int& pixelBytes, int& bits,
+                  const RawSettings& raw);
 
 // Region, layout code and bits per sample straight from a TIFF file.
 void getTiffInfo(const std::string& path, Region& region, int& pixelBytes, int& bits);

@@ -19,7 +19,6 @@
 #include <jerror.h>
 // clang-format on
 
-#include "engine/app/params.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
 #include "engine/io/image_format.h"
@@ -200,7 +199,8 @@ void dropAlpha(void* pixels, size_t byteCount, int bitsPerSample) {
   }
 }
 
-void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath) {
+void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath,
+                       const JpegSettings& settings) {
   if (!isTiffFile(tiffPath)) fatalError("Error converting TIFF to JPEG...input not TIFF format\n");
   // The TIFF is read as TIFF whatever its name says.
   Region region;
@@ -220,7 +220,7 @@ void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath)
   } else if (samples < 3) {
     greyToRgb(pixels, pixelCount, samples);
   }
-  int result = writeJpeg(jpegPath, pixels, region.width, region.height, gParams.jpegQuality, 0);
+  int result = writeJpeg(jpegPath, pixels, region.width, region.height, settings.quality, 0);
   trackedFree(pixels);
   if (result != 0) fatalError("Cannot create JPEG file " + jpegPath + "\n");
 }

@@ -24,10 +24,16 @@ int readJpeg(const std::string& path, void* buffer);
 int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height, int quality,
               int progressive);
 
-// Replaces a finished TIFF by a JPEG file of quality gParams.jpegQuality.
+// How the engine writes a JPEG result.
+struct JpegSettings {
+  int quality = 90;
+};
+
+// Replaces a finished TIFF by a JPEG file of quality settings.quality.
 // tiffPath and jpegPath may be the same name. 16-bit samples are scaled to
 // 8 bits, alpha is dropped, grey becomes RGB. Any failure is fatal.
-void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath);
+void convertTiffToJpeg(const std::string& tiffPath, const std::string& jpegPath,
+                       const JpegSettings& settings);
 
 // Compacts interleaved RGBA to RGB in place (byteCount bytes of RGBA data,
 // 8 or 16 bits per sample).

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/app/params.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
@@ -25,14 +24,17 @@ size_t imageBytes(const Region& region, int pixelBytes) {
 
 // The settings besides the input that shape a cached image: the raw
 // converter's options for a raw input.
-std::string cacheSettings(bool raw) { return raw ? "raw=" + gParams.rawOptions : std::string(); }
+std::string cacheSettings(bool raw, const RawSettings& settings) {
+  return raw ? "raw=" + settings.options : std::string();
+}
 
 // A cache file is only trusted when it was made from the input as it is
 // now and has the size and layout that shrinking the input would give;
 // otherwise it is out of date (the input was replaced) and is made again.
-bool cacheMatches(const std::string& cacheName, const PreparedImage& expected) {
+bool cacheMatches(const std::string& cacheName, const PreparedImage& expected,
+                  const RawSettings& raw) {
   PreparedImage cached;
-  getImageInfo(cacheName, cached.region, cached.pixelBytes, cached.bits);
+  getImageInfo(cacheName, cached.region, cached.pixelBytes, cached.bits, raw);
   return cached.region.width == expected.region.width &&
          cached.region.height == expected.region.height &&
          cached.pixelBytes == expected.pixelBytes;
@@ -41,16 +43,17 @@ bool cacheMatches(const std::string& cacheName, const PreparedImage& expected) {
 // Converts a raw file into a temporary TIFF and reads it into a buffer of
 // the converted image's own size and layout (half-size and 16-bit
 // conversions differ from the probe).
-void* readRawImage(const std::string& path, int rawExposure, PreparedImage& image, float& scale) {
+void* readRawImage(const std::string& path, int rawExposure, const PreprocessSettings& settings,
+                   PreparedImage& image, float& scale) {
   const std::string rawTiff = makeTempName(path, "raw", 0);
   registerTempFile(rawTiff);
-  convertRaw(path, rawTiff, static_cast<float>(rawExposure));
+  convertRaw(path, rawTiff, static_cast<float>(rawExposure), settings.raw);
   const Region probed = image.region;
   getTiffInfo(rawTiff, image.region, image.pixelBytes, image.bits);
   image.region.x = probed.x;
   image.region.y = probed.y;
-  if (rawOptionsHalfSize(gParams.rawOptions)) {
-    if (gParams.verbosity != 0) regionPrint(image.region, "TIFF generated from DCRaw");
+  if (rawOptionsHalfSize(settings.raw.options)) {
+    if (settings.verbosity != 0) regionPrint(image.region, "TIFF generated from DCRaw");
     scale *= 2;
   }
   void* pixels = trackedAlloc(imageBytes(image.region, image.pixelBytes));
@@ -119,23 +122,23 @@ void resizeImage(void* pixels, int pixelBytes, int srcWidth, int srcHeight, int 
 
 void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
                      const Region* canvas, int rawExposure, float scale, bool useCache,
-                     PreparedImage* result) {
+                     const PreprocessSettings& settings, PreparedImage* result) {
   const bool raw = isRawName(path);
   const std::string cacheName = makeCacheName(path, scale, raw ? static_cast<float>(rawExposure) : 0.0f);
   PreparedImage image;
-  getImageInfo(path, image.region, image.pixelBytes, image.bits);
+  getImageInfo(path, image.region, image.pixelBytes, image.bits, settings.raw);
 
-  const std::string identity = cacheSourceIdentity(path, cacheSettings(raw));
+  const std::string identity = cacheSourceIdentity(path, cacheSettings(raw, settings.raw));
   bool cacheHit = useCache && scale < 1.0f && cacheIsCurrent(cacheName, identity);
   // The size of a raw conversion is only known after converting.
   if (cacheHit && !raw) {
     PreparedImage expected = image;
     regionScale(expected.region, scale);
-    cacheHit = cacheMatches(cacheName, expected);
+    cacheHit = cacheMatches(cacheName, expected, settings.raw);
   }
 
   if (cacheHit) {
-    getImageInfo(cacheName, image.region, image.pixelBytes, image.bits);
+    getImageInfo(cacheName, image.region, image.pixelBytes, image.bits, settings.raw);
     consolePutchar('<');
     if (imageBytes(image.region, image.pixelBytes) > bufferBytes)
       fatalError("Cached image " + cacheName + " does not fit the image buffer");
@@ -143,7 +146,7 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
   } else {
     void* work = nullptr;
     if (raw) {
-      work = readRawImage(path, rawExposure, image, scale);
+      work = readRawImage(path, rawExposure, settings, image, scale);
     } else {
       work = scale < 1.0f ? trackedAlloc(imageBytes(image.region, image.pixelBytes)) : buffer;
       if (work == buffer && imageBytes(image.region, image.pixelBytes) > bufferBytes)
@@ -157,7 +160,7 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
                   scaled.height);
       if (useCache) {
         consolePutchar('>');
-        writeCacheFile(cacheName, work, image.pixelBytes, scaled, identity);
+        writeCacheFile(cacheName, work, image.pixelBytes, scaled, identity, settings.compression);
       }
       image.region = scaled;
     }

@@ -6,6 +6,16 @@
 #include <string>
 
 #include "engine/imaging/pixel.h"
+#include "engine/io/raw_input.h"
+#include "engine/io/tiff_io.h"
+
+// How inputs are read: the raw conversion, the TIFF compression of the
+// preview cache files written, and how much is printed.
+struct PreprocessSettings {
+  RawSettings raw;
+  int compression = TIFF_COMPRESSION_LZW;
+  int verbosity = 0;
+};
 
 // What preprocessImage put into the buffer: the image's region (after
 // shrinking, with its canvas offset), layout code and bits per sample.
@@ -25,7 +35,7 @@ struct PreparedImage {
 // ends the run.
 void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
                      const Region* canvas, int rawExposure, float scale, bool useCache,
-                     PreparedImage* result = nullptr);
+                     const PreprocessSettings& settings, PreparedImage* result = nullptr);
 
 // Nearest-neighbour shrink in place, sampling from the top-left. A
 // destination larger than the source is a fatal error.

@@ -57,13 +57,14 @@ bool cacheIsCurrent(const std::string& cacheName, const std::string& identity) {
 }
 
 void writeCacheFile(const std::string& cacheName, const void* pixels, int pixelBytes,
-                    const Region& region, const std::string& identity) {
+                    const Region& region, const std::string& identity,
+                    int compression) {
   // Beside the final name and starting with it, so that a leftover of a
   // killed run is found by whatever cleans up after the input.
   const std::string partial = cacheName + "." + std::to_string(getpid()) + ".part";
   registerTempFile(partial);
   writeDescribedTiffImage(partial, pixels, region.width, region.height, pixelBytes, region,
-                          identity);
+                          identity, compression);
   if (std::rename(partial.c_str(), cacheName.c_str()) != 0) {
     const int reason = errno;
     deleteTempFile(partial);

@@ -18,6 +18,7 @@ std::string cacheSourceIdentity(const std::string& path, const std::string& extr
 // made again).
 bool cacheIsCurrent(const std::string& cacheName, const std::string& identity);
 
-// Writes pixels (layout pixelBytes, placed at region) as cacheName.
+// Writes pixels (layout pixelBytes, placed at region) as cacheName with
+// the TIFF compression given.
 void writeCacheFile(const std::string& cacheName, const void* pixels, int pixelBytes,
-                    const Region& region, const std::string& identity);
+                    const Region& region, const std::string& identity, int compression);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/app/params.h"
 #include "engine/base/child_process.h"
 #include "engine/base/fatal_error.h"
 
@@ -38,8 +37,8 @@ bool hasWord(const std::string& text, const char* word) {
 }
 
 // Runs the identification command; false when the converter did not start.
-bool identify(const std::string& path, std::string& output) {
-  return runCapturingOutput(rawIdentifyCommand(rawConverterPath(), path), output).started;
+bool identify(const std::string& path, const RawSettings& settings, std::string& output) {
+  return runCapturingOutput(rawIdentifyCommand(rawConverterPath(settings), path), output).started;
 }
 
 off_t fileSize(const std::string& path) {
@@ -110,13 +109,13 @@ bool rawOptionsSixteenBit(const std::string& rawOptions) {
   return hasWord(rawOptions, "-4") || hasWord(rawOptions, "-6");
 }
 
-std::string rawConverterPath() {
-  return gParams.dcrawPath.empty() ? std::string("dcraw") : gParams.dcrawPath;
+std::string rawConverterPath(const RawSettings& settings) {
+  return settings.dcrawPath.empty() ? std::string("dcraw") : settings.dcrawPath;
 }
 
-int probeRawSize(const std::string& path, Region& region) {
+int probeRawSize(const std::string& path, Region& region, const RawSettings& settings) {
   std::string output;
-  if (!identify(path, output)) return -1;
+  if (!identify(path, settings, output)) return -1;
   bool found = false;
   size_t start = 0;
   while (start < output.size()) {
@@ -136,9 +135,9 @@ int probeRawSize(const std::string& path, Region& region) {
 }
 
 int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float exposure,
-               const std::string& extra) {
-  std::vector<std::string> argv =
-      rawConversionCommand(rawConverterPath(), gParams.rawOptions, exposure, extra, sourcePath);
+               const RawSettings& settings, const std::string& extra) {
+  std::vector<std::string> argv = rawConversionCommand(rawConverterPath(settings), settings.options,
+                                                       exposure, extra, sourcePath);
   consolePrintf("\nConverting RAW file...\n");
   std::fflush(stdout);
   ChildResult result = runToFile(argv, tiffPath);
@@ -151,10 +150,10 @@ int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float
   return 0;
 }
 
-void printRawInfo(const std::string& path) {
+void printRawInfo(const std::string& path, const RawSettings& settings) {
   std::string output;
-  if (!identify(path, output)) {
-    consolePrintf("Cannot start the raw converter: %s\n", rawConverterPath().c_str());
+  if (!identify(path, settings, output)) {
+    consolePrintf("Cannot start the raw converter: %s\n", rawConverterPath(settings).c_str());
     return;
   }
   consoleWrite(output);

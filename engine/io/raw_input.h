@@ -1,5 +1,5 @@
-// Camera raw input through the outside converter dcraw (gParams.dcrawPath,
-// options gParams.rawOptions). The converter is always started with an
+// Camera raw input through the outside converter dcraw (RawSettings:
+// converter path and options). The converter is always started with an
 // argument vector, never through a shell.
 #pragma once
 
@@ -8,22 +8,29 @@
 
 #include "engine/imaging/pixel.h"
 
+// How raw files are converted: the converter program and the --raw
+// option text (empty: the converter's default options).
+struct RawSettings {
+  std::string dcrawPath = "dcraw";  // empty counts as "dcraw"
+  std::string options;
+};
+
 // Runs "<converter> -i -v <path>" and takes the size from its last
 // "Output size: W x H" line. Returns 0 and fills region.width/height when
 // a size was found, non-zero otherwise (converter missing, unsupported
 // file).
-int probeRawSize(const std::string& path, Region& region);
+int probeRawSize(const std::string& path, Region& region, const RawSettings& settings);
 
 // Converts sourcePath into the TIFF file tiffPath with brightness
 // 2^exposure; extra is further option text (words split at blanks). The
 // converter writes straight to tiffPath, nothing is written beside the
 // input. Returns 0; a failed conversion ends the run.
 int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float exposure,
-               const std::string& extra = "");
+               const RawSettings& settings, const std::string& extra = "");
 
 // Copies the converter's identification lines for path to standard output
 // (used by --info).
-void printRawInfo(const std::string& path);
+void printRawInfo(const std::string& path, const RawSettings& settings);
 
 // --- Pieces of the above, exposed for tests and for the callers ---
 
@@ -54,5 +61,5 @@ bool rawOptionsHalfSize(const std::string& rawOptions);
 // True when the converter options ask for 16-bit output ("-4" or "-6").
 bool rawOptionsSixteenBit(const std::string& rawOptions);
 
-// The converter path in use: gParams.dcrawPath, or "dcraw" when empty.
-std::string rawConverterPath();
+// The converter path in use: settings.dcrawPath, or "dcraw" when empty.
+std::string rawConverterPath(const RawSettings& settings);

@@ -12,8 +12,16 @@
 #include "engine/io/tiff_io.h"
 
 namespace {
-std::string gLogPath;  // empty until TIFFCUT has been found set
+
+// The log file named by TIFFCUT, empty until it has been found set. The
+// environment is the process's, so the name is process state: the first
+// one seen is kept for the rest of the run.
+std::string& logPath() {
+  static std::string path;
+  return path;
 }
+
+}  // namespace
 
 bool tiffDebugLogEnabled() {
   const char* name = std::getenv("TIFFCUT");
@@ -21,9 +29,10 @@ bool tiffDebugLogEnabled() {
 }
 
 void tiffDebugLog(const char* format, ...) {
-  if (gLogPath.empty()) {
+  std::string& path = logPath();
+  if (path.empty()) {
     if (!tiffDebugLogEnabled()) return;  // looked up again next time
-    gLogPath = std::getenv("TIFFCUT");
+    path = std::getenv("TIFFCUT");
   }
 
   va_list args;
@@ -36,9 +45,9 @@ void tiffDebugLog(const char* format, ...) {
   std::vsnprintf(line.data(), line.size(), format, again);
   va_end(again);
 
-  FILE* log = std::fopen(gLogPath.c_str(), "a");
+  FILE* log = std::fopen(path.c_str(), "a");
   if (log == nullptr) {
-    consolePrintf("Cannot open debug output file: %s", gLogPath.c_str());
+    consolePrintf("Cannot open debug output file: %s", path.c_str());
     return;
   }
   timeval now{};

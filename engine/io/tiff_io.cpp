@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <optional>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
+#include "engine/base/diagnostics.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/io/tiff_io.h"
 
 namespace {
-int gCloseCount = 0;
-
 void ignoreTiffWarning(const char*, const char*, va_list) {}
 }  // namespace
 
@@ -31,7 +29,7 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
   TIFF* handle = TIFFOpen(path.c_str(), writing ? "w" : "rm");
   if (creation) creation->done();
   if (handle == nullptr) consolePrintf("Couldn't open TIFF file: %s", path.c_str());
-  if (gParams.traceMemory)
+  if (memoryTraceOn())
     consolePrintf("File|%s|open(%s)|%p\n", path.c_str(), modeText, static_cast<void*>(handle));
   if (handle == nullptr)
     fatalError(std::string("Cannot open TIFF file for ") + modeText + ": " + path);
@@ -39,8 +37,8 @@ TIFF* openTrackedTiff(const std::string& path, const char* mode) {
 }
 
 void closeTrackedTiff(TIFF* handle) {
-  if (gParams.traceMemory)
-    consolePrintf("File|%d|close|%p\n", gCloseCount++, static_cast<void*>(handle));
+  if (memoryTraceOn())
+    consolePrintf("File|%d|close|%p\n", nextTraceNumber(TRACE_CLOSE), static_cast<void*>(handle));
   TIFFClose(handle);
 }
 

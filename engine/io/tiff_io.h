@@ -9,6 +9,20 @@
 
 #include "engine/imaging/pixel.h"
 
+// TIFF compression codes of the --compression option.
+constexpr int TIFF_COMPRESSION_NONE = 1;
+constexpr int TIFF_COMPRESSION_LZW = 5;
+constexpr int TIFF_COMPRESSION_DEFLATE_OLD = 32946;
+
+// How the engine writes TIFF files: the compression of kept files, the
+// canvas region stored when a write names none, and whether temporary
+// files are kept (-d), which then follow the compression too.
+struct TiffWriteSettings {
+  int compression = TIFF_COMPRESSION_LZW;
+  Region canvas;
+  bool debugFiles = false;
+};
+
 // Installs an empty libtiff warning handler (errors still print).
 void silenceTiffWarnings();
 
@@ -20,30 +34,30 @@ int tiffPixelBytes(TIFF* handle);
 int tiffBitsPerSample(TIFF* handle);
 
 // Writes a new TIFF of layout outBytes from pixels of layout inBytes.
-// region == nullptr stores the canvas region of the run.
+// region == nullptr stores settings.canvas.
 void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
                     int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                    const Region* region);
+                    const Region* region, const TiffWriteSettings& settings);
 // writeTiffImage of pixels in their own layout, with description stored
-// in the ImageDescription tag.
+// in the ImageDescription tag, compressed with compression.
 void writeDescribedTiffImage(const std::string& path, const void* pixels, int width, int height,
                              int pixelBytes, const Region& region,
-                             const std::string& description);
+                             const std::string& description, int compression);
 // writeTiffImage for a file of the run that is deleted at its end (pyramid
 // levels, weight maps): stored uncompressed, except with -d (debugFiles),
 // which keeps such files and then uses the compression option. The canvas
-// region of the run is stored.
+// region of the settings is stored.
 void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
                              int inBytes, int outBytes, int offsetMode, int factor,
-                             int convMode);
+                             int convMode, const TiffWriteSettings& settings);
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
-                   int pixelBytes);
+                   int pixelBytes, const TiffWriteSettings& settings);
 // Working pixels as 8- or 16-bit RGBA; temporary: through
 // writeTemporaryTiffImage (a file the run deletes).
 void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height,
-                     bool temporary = false);
+                     const TiffWriteSettings& settings, bool temporary = false);
 void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height,
-                      bool temporary = false);
+                      const TiffWriteSettings& settings, bool temporary = false);
 
 // Reads a whole TIFF into buffer (width x height x layout bytes); the
 // region and layout are returned through the pointers when given.

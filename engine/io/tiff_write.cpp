@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/app/params.h"
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
@@ -93,7 +92,7 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   TIFFSetField(handle, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(handle, TIFFTAG_IMAGEWIDTH, width);
 
-  const Region& place = region != nullptr ? *region : gParams.canvas;
+  const Region& place = *region;
   TIFFSetField(handle, TIFFTAG_XPOSITION, place.x / 150.0f);
   TIFFSetField(handle, TIFFTAG_YPOSITION, place.y / 150.0f);
   TIFFSetField(handle, TIFFTAG_XRESOLUTION, 150.0f);
@@ -159,44 +158,45 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
 
 void writeTiffImage(const std::string& path, const void* pixels, int width, int height,
                     int inBytes, int outBytes, int offsetMode, int factor, int convMode,
-                    const Region* region) {
+                    const Region* region, const TiffWriteSettings& settings) {
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
-                region, gParams.compression, 1);
+                region != nullptr ? region : &settings.canvas, settings.compression, 1);
 }
 
 void writeDescribedTiffImage(const std::string& path, const void* pixels, int width, int height,
                              int pixelBytes, const Region& region,
-                             const std::string& description) {
+                             const std::string& description, int compression) {
   writeTiffFile(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, &region,
-                gParams.compression, 1, &description);
+                compression, 1, &description);
 }
 
 void writeTemporaryTiffImage(const std::string& path, const void* pixels, int width, int height,
                              int inBytes, int outBytes, int offsetMode, int factor,
-                             int convMode) {
+                             int convMode, const TiffWriteSettings& settings) {
   // Compressing a file that is read once and deleted costs more time than
   // the disk traffic it saves; files kept with -d follow --compression.
   // Strips of about 256 KB: one system call moves many rows.
   const size_t rowBytes = static_cast<size_t>(width > 0 ? width : 1) * static_cast<size_t>(outBytes);
   const auto rowsPerStrip = static_cast<uint32_t>(std::max<size_t>(1, (size_t{256} << 10) / rowBytes));
   writeTiffFile(path, pixels, width, height, inBytes, outBytes, offsetMode, factor, convMode,
-                nullptr, gParams.debugFiles ? gParams.compression : TIFF_COMPRESSION_NONE,
+                &settings.canvas,
+                settings.debugFiles ? settings.compression : TIFF_COMPRESSION_NONE,
                 rowsPerStrip);
 }
 
 void writeRawImage(const std::string& path, const void* pixels, int width, int height,
-                   int pixelBytes) {
-  writeTiffImage(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, nullptr);
+                   int pixelBytes, const TiffWriteSettings& settings) {
+  writeTiffImage(path, pixels, width, height, pixelBytes, pixelBytes, 0, 0, 0, nullptr, settings);
 }
 
 void writeWorkImage8(const std::string& path, const WorkPixel* pixels, int width, int height,
-                     bool temporary) {
-  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2);
-  else writeTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, nullptr);
+                     const TiffWriteSettings& settings, bool temporary) {
+  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, settings);
+  else writeTiffImage(path, pixels, width, height, 8, 4, 0, 64, 2, nullptr, settings);
 }
 
 void writeWorkImage16(const std::string& path, const WorkPixel* pixels, int width, int height,
-                      bool temporary) {
-  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1);
-  else writeTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, nullptr);
+                      const TiffWriteSettings& settings, bool temporary) {
+  if (temporary) writeTemporaryTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, settings);
+  else writeTiffImage(path, pixels, width, height, 8, 8, 0, 4, 1, nullptr, settings);
 }

@@ -93,7 +93,7 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
 
   EXPECT_EQ(p.inputNames, kInputs);
   EXPECT_EQ(p.outputName, kOutput);
-  EXPECT_EQ(p.verbosity, 0);
+  EXPECT_EQ(p.diagnostics.verbosity, 0);
   EXPECT_EQ(p.previewMode, preview);
   if (preview) {
     EXPECT_EQ(p.previewBoxWidth, 320);
@@ -134,23 +134,23 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
 
   // Noise reduction: amounts travel as the remaining fraction.
   const bool luma = config.nrLumaEnable != 0, chroma = config.nrChromaEnable != 0;
-  EXPECT_FLOAT_EQ(p.lumaThreshold, luma ? config.nrLumaThreshold / 100.0f : 0.0f);
-  EXPECT_FLOAT_EQ(p.colorThreshold, chroma ? config.nrChromaThreshold / 100.0f : 0.0f);
+  EXPECT_FLOAT_EQ(p.noise.lumaThreshold, luma ? config.nrLumaThreshold / 100.0f : 0.0f);
+  EXPECT_FLOAT_EQ(p.noise.colorThreshold, chroma ? config.nrChromaThreshold / 100.0f : 0.0f);
   if (luma) {
-    EXPECT_FLOAT_EQ(p.lumaFactor, (100 - config.nrLumaReductionAmount) / 100.0f);
-    EXPECT_EQ(p.lumaLevels, config.nrLumaLevels);
+    EXPECT_FLOAT_EQ(p.noise.lumaFactor, (100 - config.nrLumaReductionAmount) / 100.0f);
+    EXPECT_EQ(p.noise.lumaLevels, config.nrLumaLevels);
   }
   if (chroma) {
-    EXPECT_FLOAT_EQ(p.colorFactor, (100 - config.nrChromaReductionAmount) / 100.0f);
-    EXPECT_EQ(p.colorLevels, config.nrChromaLevels);
+    EXPECT_FLOAT_EQ(p.noise.colorFactor, (100 - config.nrChromaReductionAmount) / 100.0f);
+    EXPECT_EQ(p.noise.colorLevels, config.nrChromaLevels);
   }
-  if (luma || chroma) EXPECT_EQ(p.noiseRadius, config.nrRadius);
-  else EXPECT_EQ(p.noiseRadius, frontEndDefaults.nrRadius);
+  if (luma || chroma) EXPECT_EQ(p.noise.radius, config.nrRadius);
+  else EXPECT_EQ(p.noise.radius, frontEndDefaults.nrRadius);
   const bool focus = isFocusPreset(config.fusionPreset);
   const bool duringFusion = (luma || chroma) && focus && config.focusNRTiming != 1;
   const bool atEnd = (luma || chroma) && (!focus || config.focusNRTiming != 0);
-  EXPECT_EQ(p.noiseDuringFusion, duringFusion);
-  EXPECT_EQ(p.noiseAtEnd, atEnd);
+  EXPECT_EQ(p.noise.duringFusion, duringFusion);
+  EXPECT_EQ(p.noise.atEnd, atEnd);
   EXPECT_EQ(p.colorspace, (config.colorSpace == 1 || duringFusion) ? 1 : 0);
 
   // Focus blending: sent for the focus presets only; otherwise the
@@ -171,15 +171,15 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_EQ(p.jpegQuality, config.jpegQuality);
 
   // Raw conversion: the converter and its options as one argument.
-  EXPECT_EQ(p.dcrawPath, getDcrawLocation());
-  EXPECT_EQ(p.rawOptions, config.getRawCommandEx(preview).argv.at(1));
+  EXPECT_EQ(p.raw.dcrawPath, getDcrawLocation());
+  EXPECT_EQ(p.raw.options, config.getRawCommandEx(preview).argv.at(1));
 
   // Never sent by the front end: the engine's own defaults.
   EXPECT_EQ(p.exposureWeightMode, engineDefaults.exposureWeightMode);
   EXPECT_FALSE(p.printCurve);
-  EXPECT_FALSE(p.debugFiles);
-  EXPECT_FALSE(p.showTimes);
-  EXPECT_FALSE(p.traceMemory);
+  EXPECT_FALSE(p.diagnostics.debugFiles);
+  EXPECT_FALSE(p.diagnostics.showTimes);
+  EXPECT_FALSE(p.diagnostics.traceMemory);
 }
 
 class FrontEndEngineContract : public ProgramFolderTest {};

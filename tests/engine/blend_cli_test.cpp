@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/temp_files.h"
 #include "engine/io/tiff_io.h"
 
@@ -19,7 +18,6 @@ constexpr int W = 40, H = 30;
 class BlendRun : public testing::Test {
  protected:
   BlendRun() : state_(tmp_.path()) {
-    gParams.canvas = Region{0, 0, W, H};
     for (int i = 0; i < 3; ++i) {
       std::vector<WorkPixel> px(static_cast<size_t>(W) * H);
       for (int y = 0; y < H; ++y)
@@ -30,7 +28,7 @@ class BlendRun : public testing::Test {
                         ALPHA_OPAQUE};
         }
       inputs_.push_back(tmp_.file(std::string(1, static_cast<char>('a' + i)) + ".tif"));
-      writeWorkImage8(inputs_.back(), px.data(), W, H);
+      writeWorkImage8(inputs_.back(), px.data(), W, H, TiffWriteSettings{});
     }
   }
 

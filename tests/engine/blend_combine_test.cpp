@@ -25,15 +25,15 @@ using blendfixture::writeMap;
 class CombineLevel : public testing::Test {
  protected:
   CombineLevel() : state_(tmp_.path()) {
-    gParams.verbosity = 0;
-    gParams.colorspace = 0;
-    gParams.noiseDuringFusion = false;
+    settings_.diagnostics.verbosity = 0;
+    settings_.colorspace = 0;
+    settings_.noise.duringFusion = false;
   }
 
   // A list of `count` images a.tif, b.tif, ... (level files written by the
   // test itself) on a canvas of width x height.
   ImageList makeList(int count, int width, int height) {
-    gParams.canvas = Region{0, 0, width, height};
+    settings_.canvas = Region{0, 0, width, height};
     ImageList list = createImageList(count);
     for (int i = 0; i < count; ++i)
       addImage(list, tmp_.file(std::string(1, static_cast<char>('a' + i)) + ".tif"), KIND_INPUT,
@@ -51,13 +51,14 @@ class CombineLevel : public testing::Test {
                                          int mode, int width, int height) {
     std::vector<WorkPixel> dest(static_cast<size_t>(width) * height, WorkPixel{1, 1, 1, 1});
     testing::internal::CaptureStdout();
-    combineLevel(list, 0, c, e, s, mode, dest.data());
+    combineLevel(settings_, list, 0, c, e, s, mode, dest.data());
     output_ = testing::internal::GetCapturedStdout();
     return dest;
   }
 
   testsupport::TempDir tmp_;
   blendfixture::ScopedEngineState state_;
+  FusionSettings settings_;
   std::string output_;
 };
 
@@ -189,14 +190,14 @@ TEST_F(CombineLevel, BandsCoverEveryRowOfTallLevels) {
 }
 
 TEST_F(CombineLevel, VerboseLineNamesLevelSizeWeightsAndMode) {
-  gParams.verbosity = 2;
+  settings_.diagnostics.verbosity = 2;
   ImageList list = makeList(1, 9, 5);
   // Level 1 of a 9 x 5 canvas is 5 x 3.
   writeLevel(list[0].name, 1, constantImage(5, 3, 1, 1, 1), 5, 3);
   writeMap(list[0].name, WEIGHT_CONTRAST, 1, std::vector<uint16_t>(15, 1), 5, 3);
   std::vector<WorkPixel> out(15);
   testing::internal::CaptureStdout();
-  combineLevel(list, 1, 1.0f, 0.0f, 0.0f, COMBINE_HYBRID, out.data());
+  combineLevel(settings_, list, 1, 1.0f, 0.0f, 0.0f, COMBINE_HYBRID, out.data());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Combining 1 images at level 1 (5 x 3), C/E/S wgts=1.00,0.00,0.00, lapl mode=Hybrid\n");
 }
@@ -207,7 +208,7 @@ TEST_F(CombineLevel, LevelFileOfWrongSizeEndsTheRun) {
   writeMap(list[0].name, WEIGHT_CONTRAST, 0, std::vector<uint16_t>(16, 1), 4, 4);
   std::vector<WorkPixel> out(16);
   EXPECT_EXIT(stdoutToStderr([&] {
-                combineLevel(list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
+                combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
               }),
               testing::ExitedWithCode(1), "Fatal Error: Level file .* does not match a 4 x 4 level");
 }
@@ -217,7 +218,7 @@ TEST_F(CombineLevel, MissingWeightMapEndsTheRun) {
   writeLevel(list[0].name, 0, constantImage(2, 2, 1, 1, 1), 2, 2);
   std::vector<WorkPixel> out(4);
   EXPECT_EXIT(stdoutToStderr([&] {
-                combineLevel(list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
+                combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
               }),
               testing::ExitedWithCode(1), "Cannot open TIFF file for r: .*a00_c_");
 }
@@ -227,14 +228,14 @@ TEST_F(CombineLevel, MissingWeightMapEndsTheRun) {
 class CombineNoiseStep : public CombineLevel {
  protected:
   CombineNoiseStep() {
-    gParams.noiseDuringFusion = true;
-    gParams.colorspace = 1;
-    gParams.lumaThreshold = 0.1f;   // 192 working levels
-    gParams.colorThreshold = 0.1f;
-    gParams.lumaFactor = 0.25f;
-    gParams.colorFactor = 0.5f;
-    gParams.lumaLevels = 1;
-    gParams.colorLevels = 1;
+    settings_.noise.duringFusion = true;
+    settings_.colorspace = 1;
+    settings_.noise.lumaThreshold = 0.1f;   // 192 working levels
+    settings_.noise.colorThreshold = 0.1f;
+    settings_.noise.lumaFactor = 0.25f;
+    settings_.noise.colorFactor = 0.5f;
+    settings_.noise.lumaLevels = 1;
+    settings_.noise.colorLevels = 1;
   }
   // Image 0 always wins (weight 2 against 1); pixel 0 has small details,
   // pixel 1 large ones, pixel 2 is covered by image 1 only, pixel 3 by none.
@@ -267,7 +268,7 @@ TEST_F(CombineNoiseStep, SmallDetailsPulledTowardMean) {
 }
 
 TEST_F(CombineNoiseStep, PercentagesOfFilledPixelsAtVerbosityOne) {
-  gParams.verbosity = 1;
+  settings_.diagnostics.verbosity = 1;
   ImageList list = fourPixels();
   combine(list, COMBINE_MAXIMUM, 4, 1);
   // 3 pixels filled; pixels 0 and 2 reduced in luma and colour.
@@ -276,28 +277,28 @@ TEST_F(CombineNoiseStep, PercentagesOfFilledPixelsAtVerbosityOne) {
 
 TEST_F(CombineNoiseStep, InactiveOutsideItsLevelsModeOrColourSpace) {
   ImageList list = fourPixels();
-  gParams.lumaLevels = 0;
-  gParams.colorLevels = 0;
-  gParams.verbosity = 1;
+  settings_.noise.lumaLevels = 0;
+  settings_.noise.colorLevels = 0;
+  settings_.diagnostics.verbosity = 1;
   std::vector<WorkPixel> out = combine(list, COMBINE_MAXIMUM, 4, 1);
   expectPixel(out[0], 100, 100, -100, ALPHA_OPAQUE);
   EXPECT_EQ(output_, "NR (luma, color) = 0.0%, 0.0%\n");
 
-  gParams.lumaLevels = 1;
-  gParams.colorLevels = 1;
-  gParams.colorspace = 0;
+  settings_.noise.lumaLevels = 1;
+  settings_.noise.colorLevels = 1;
+  settings_.colorspace = 0;
   out = combine(list, COMBINE_MAXIMUM, 4, 1);
   expectPixel(out[0], 100, 100, -100, ALPHA_OPAQUE);
   EXPECT_EQ(output_, "");
 
-  gParams.colorspace = 1;
-  gParams.noiseDuringFusion = false;
+  settings_.colorspace = 1;
+  settings_.noise.duringFusion = false;
   out = combine(list, COMBINE_MAXIMUM, 4, 1);
   expectPixel(out[0], 100, 100, -100, ALPHA_OPAQUE);
 }
 
 TEST_F(CombineNoiseStep, OnlyLumaWhenColourThresholdIsZero) {
-  gParams.colorThreshold = 0.0f;
+  settings_.noise.colorThreshold = 0.0f;
   ImageList list = fourPixels();
   std::vector<WorkPixel> out = combine(list, COMBINE_MAXIMUM, 4, 1);
   expectPixel(out[0], 100, 70, -100, ALPHA_OPAQUE);

@@ -29,22 +29,22 @@ constexpr int W = 24, H = 20, LEVELS = 4;  // levels 24x20, 12x10, 6x5, 3x3
 class FuseImages : public testing::Test {
  protected:
   FuseImages() : state_(tmp_.path()) {
-    gParams.verbosity = 0;
-    gParams.colorspace = 0;
-    gParams.exposureBlendLevels = 0;
-    gParams.debugFiles = false;
-    gParams.noiseAtEnd = false;
-    gParams.noiseDuringFusion = false;
-    gParams.outputBits = 8;
-    gParams.outputName = tmp_.file("result.tif");
-    gParams.canvas = Region{0, 0, W, H};
+    settings_.diagnostics.verbosity = 0;
+    settings_.colorspace = 0;
+    settings_.exposureBlendLevels = 0;
+    settings_.diagnostics.debugFiles = false;
+    settings_.noise.atEnd = false;
+    settings_.noise.duringFusion = false;
+    settings_.outputBits = 8;
+    settings_.outputName = tmp_.file("result.tif");
+    settings_.canvas = Region{0, 0, W, H};
     setWeights(1.0f, 0.0f, 0.0f, COMBINE_AVERAGE);
   }
 
   // Both iterations use these weights, so the analysis writes their maps.
   void setWeights(float contrast, float exposure, float saturation, int mode) {
-    for (IterationSettings& it : gParams.iteration) it = {exposure, contrast, saturation, mode};
-    buildExposureTables();
+    for (IterationSettings& it : settings_.iteration) it = {exposure, contrast, saturation, mode};
+    tables_ = buildExposureTables(settings_.gamma, settings_.curve);
   }
 
   // Analyses the images (canvas size each) as the analysis pass would.
@@ -53,16 +53,16 @@ class FuseImages : public testing::Test {
     for (size_t i = 0; i < images.size(); ++i) {
       const std::string name = tmp_.file(std::string(1, static_cast<char>('a' + i)) + ".tif");
       addImage(list, name, KIND_INPUT, SCALE_FULL);
-      analyzeSynthetic(name, images[i], W, H, LEVELS);
+      analyzeSynthetic(settings_, tables_, name, images[i], W, H, LEVELS);
     }
     return list;
   }
 
   std::string fuse(const ImageList& list, int mode, bool levels = false) {
-    const IterationSettings& it = gParams.iteration[1];
+    const IterationSettings& it = settings_.iteration[1];
     testing::internal::CaptureStdout();
-    fuseImages(list, LEVELS, it.contrastWeight, it.exposureWeight, it.saturationWeight, mode,
-               outputPath(), levels);
+    fuseImages(settings_, list, LEVELS, it.contrastWeight, it.exposureWeight,
+               it.saturationWeight, mode, outputPath(), levels);
     return testing::internal::GetCapturedStdout();
   }
 
@@ -93,13 +93,15 @@ class FuseImages : public testing::Test {
     const LevelDims d = levelSize(W, H, level);
     std::vector<WorkPixel> px(static_cast<size_t>(d.width) * d.height);
     testing::internal::CaptureStdout();
-    combineLevel(list, level, c, e, 0.0f, mode, px.data());
+    combineLevel(settings_, list, level, c, e, 0.0f, mode, px.data());
     testing::internal::GetCapturedStdout();
     return px;
   }
 
   testsupport::TempDir tmp_;
   blendfixture::ScopedEngineState state_;
+  FusionSettings settings_;
+  ExposureTables tables_;
 };
 
 // Two pictures with different structure, so that the combination modes
@@ -155,9 +157,9 @@ TEST_F(FuseImages, ConsoleShapeForThreeImagesAndFourLevels) {
 
 TEST_F(FuseImages, MaximumModeExposureBlendsTopLevelAndConstrainsAfterEachStep) {
   setWeights(1.0f, 0.0f, 0.0f, COMBINE_MAXIMUM);
-  gParams.exposureBlendLevels = 1;
-  gParams.verbosity = 1;
-  gParams.debugFiles = true;
+  settings_.exposureBlendLevels = 1;
+  settings_.diagnostics.verbosity = 1;
+  settings_.diagnostics.debugFiles = true;
   ImageList list = analyse({stripes(0, 1000), stripes(2, 4000)});
   const std::string out = fuse(list, COMBINE_MAXIMUM);
 
@@ -171,9 +173,9 @@ TEST_F(FuseImages, MaximumModeExposureBlendsTopLevelAndConstrainsAfterEachStep) 
 }
 
 TEST_F(FuseImages, AverageModeIgnoresExposureBlendLevels) {
-  gParams.exposureBlendLevels = 1;
-  gParams.verbosity = 1;
-  gParams.debugFiles = true;
+  settings_.exposureBlendLevels = 1;
+  settings_.diagnostics.verbosity = 1;
+  settings_.diagnostics.debugFiles = true;
   ImageList list = analyse({stripes(0, 1000), stripes(2, 4000)});
   // The exposure maps of the top level exist but must not be needed.
   for (int i = 0; i < list.count(); ++i)
@@ -186,8 +188,8 @@ TEST_F(FuseImages, AverageModeIgnoresExposureBlendLevels) {
 
 TEST_F(FuseImages, HybridModeExposureBlendsTopLevelsWithoutConstraining) {
   setWeights(1.0f, 0.0f, 0.0f, COMBINE_HYBRID);
-  gParams.exposureBlendLevels = 2;
-  gParams.verbosity = 1;
+  settings_.exposureBlendLevels = 2;
+  settings_.diagnostics.verbosity = 1;
   ImageList list = analyse({stripes(0, 1000), stripes(2, 4000)});
   const std::string out = fuse(list, COMBINE_HYBRID);
   EXPECT_NE(out.find("Collapsing.Exposure blending level: 3.Exposure blending level: 2..\n"),
@@ -198,7 +200,7 @@ TEST_F(FuseImages, HybridModeExposureBlendsTopLevelsWithoutConstraining) {
 
 TEST_F(FuseImages, ConstantImagesGiveTheirWeightedMeanEverywhere) {
   setWeights(0.0f, 1.0f, 0.0f, COMBINE_AVERAGE);
-  gParams.outputBits = 16;
+  settings_.outputBits = 16;
   const int values[3] = {2000, 6000, 12000};
   ImageList list = analyse({constantImage(W, H, values[0], values[0], values[0]),
                             constantImage(W, H, values[1], values[1], values[1]),
@@ -210,7 +212,7 @@ TEST_F(FuseImages, ConstantImagesGiveTheirWeightedMeanEverywhere) {
     WorkPixel p{static_cast<int16_t>(v), static_cast<int16_t>(v), static_cast<int16_t>(v),
                 ALPHA_OPAQUE};
     uint16_t w = 0;
-    makeWeightMap(WEIGHT_EXPOSURE, &p, nullptr, 1, 1, &w);
+    makeWeightMap(WEIGHT_EXPOSURE, &p, nullptr, 1, 1, &w, settings_.weightMaps(tables_));
     sum += int64_t{w} * v;
     weights += w;
   }
@@ -233,7 +235,7 @@ TEST_F(FuseImages, UncoveredCanvasStaysTransparent) {
   for (WorkPixel& p : b)
     if (p.a != 0) p = WorkPixel{4000, 4000, 4000, ALPHA_OPAQUE};
   for (int bitsWanted : {8, 16}) {
-    gParams.outputBits = bitsWanted;
+    settings_.outputBits = bitsWanted;
     ImageList list = analyse({a, b});
     fuse(list, COMBINE_AVERAGE);
     int bits = 0;
@@ -255,8 +257,8 @@ TEST_F(FuseImages, SixteenBitsOnlyWhenTheResultIsNotJpeg) {
   };
   for (const Case& c : {Case{16, "x.tif", 16}, Case{16, "x.jpg", 8}, Case{16, "x.JPEG", 8},
                         Case{8, "x.tif", 8}}) {
-    gParams.outputBits = c.outputBits;
-    gParams.outputName = c.outputName;
+    settings_.outputBits = c.outputBits;
+    settings_.outputName = c.outputName;
     fuse(list, COMBINE_AVERAGE);
     int bits = 0;
     readOutput(outputPath(), &bits);
@@ -265,9 +267,9 @@ TEST_F(FuseImages, SixteenBitsOnlyWhenTheResultIsNotJpeg) {
 }
 
 TEST_F(FuseImages, YccResultIsConvertedBackWithItsMark) {
-  gParams.colorspace = 1;
+  settings_.colorspace = 1;
   std::vector<WorkPixel> img = constantImage(W, H, 3000, 9000, 12000);
-  rgbToYcc(img.data(), W, H);
+  rgbToYcc(img.data(), W, H, 0);
   ImageList list = analyse({img});
   const std::string out = fuse(list, COMBINE_AVERAGE);
   EXPECT_NE(out.find("\nFinalizing...\n.Writing "), std::string::npos) << out;
@@ -279,7 +281,7 @@ TEST_F(FuseImages, YccResultIsConvertedBackWithItsMark) {
 }
 
 TEST_F(FuseImages, LevelsAdjustmentOnlyWhenAsked) {
-  gParams.levelsSettings = LevelsParams{0.5f, 1.0f, 1.0f, 0.5f, 1};
+  settings_.levelsSettings = LevelsParams{0.5f, 1.0f, 1.0f, 0.5f, 1};
   ImageList list = analyse({constantImage(W, H, 4000, 4000, 4000)});
   EXPECT_EQ(fuse(list, COMBINE_AVERAGE).find("Performing levels adjustment"), std::string::npos);
   const std::string out = fuse(list, COMBINE_AVERAGE, true);
@@ -292,10 +294,10 @@ TEST_F(FuseImages, LevelsAdjustmentOnlyWhenAsked) {
 }
 
 TEST_F(FuseImages, NoiseReductionAtEndNeedsAThreshold) {
-  gParams.noiseAtEnd = true;
+  settings_.noise.atEnd = true;
   ImageList list = analyse({stripes(0, 1000)});
   EXPECT_EQ(fuse(list, COMBINE_AVERAGE).find("Analyzing noise"), std::string::npos);
-  gParams.lumaThreshold = 0.5f;
+  settings_.noise.lumaThreshold = 0.5f;
   const std::string out = fuse(list, COMBINE_AVERAGE);
   EXPECT_NE(out.find("Finalizing...\nAnalyzing noise"), std::string::npos) << out;
   for (const std::string& n : blendfixture::filesIn(getTempDir()))
@@ -303,7 +305,7 @@ TEST_F(FuseImages, NoiseReductionAtEndNeedsAThreshold) {
 }
 
 TEST_F(FuseImages, DebugFilesOfEveryLevel) {
-  gParams.debugFiles = true;
+  settings_.diagnostics.debugFiles = true;
   ImageList list = analyse({stripes(0, 1000), stripes(1, 2000)});
   fuse(list, COMBINE_AVERAGE);
   for (int l = 0; l < LEVELS; ++l)

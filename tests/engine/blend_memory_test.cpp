@@ -16,6 +16,7 @@
 #include "engine/imaging/pyramid_filters.h"
 
 #include "tests/engine/blend_fixture.h"
+#include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -50,24 +51,27 @@ int64_t peakTrackedBytes(const std::string& trace) {
 
 int64_t fusionPeak(int images, const std::string& folder) {
   blendfixture::ScopedEngineState state(folder);
-  gParams.verbosity = 0;
-  gParams.canvas = Region{0, 0, W, H};
-  gParams.outputBits = 8;
-  gParams.outputName = folder + "/out.tif";
-  for (IterationSettings& it : gParams.iteration) it = {0.5f, 0.5f, 0.0f, COMBINE_AVERAGE};
-  buildExposureTables();
+  FusionSettings settings;
+  settings.canvas = Region{0, 0, W, H};
+  settings.outputBits = 8;
+  settings.outputName = folder + "/out.tif";
+  for (IterationSettings& it : settings.iteration) it = {0.5f, 0.5f, 0.0f, COMBINE_AVERAGE};
+  const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
   ImageList list = createImageList(images);
   for (int i = 0; i < images; ++i) {
     const std::string name = folder + "/img" + std::to_string(i) + ".tif";
     addImage(list, name, KIND_INPUT, SCALE_FULL);
     blendfixture::analyzeSynthetic(
-        name, blendfixture::constantImage(W, H, 1000 * (i + 1), 2000, 3000), W, H, LEVELS);
+        settings, tables, name, blendfixture::constantImage(W, H, 1000 * (i + 1), 2000, 3000), W, H, LEVELS);
   }
-  gParams.traceMemory = true;
-  testing::internal::CaptureStdout();
-  fuseImages(list, LEVELS, 0.5f, 0.5f, 0.0f, COMBINE_AVERAGE, gParams.outputName, false);
-  const std::string trace = testing::internal::GetCapturedStdout();
-  gParams.traceMemory = false;
+  std::string trace;
+  {
+    ScopedTraces traces(false, true);
+    testing::internal::CaptureStdout();
+    fuseImages(settings, list, LEVELS, 0.5f, 0.5f, 0.0f, COMBINE_AVERAGE, settings.outputName,
+               false);
+    trace = testing::internal::GetCapturedStdout();
+  }
   return peakTrackedBytes(trace);
 }
 

@@ -114,7 +114,7 @@ void writeBracket(const testsupport::TempDir& dir) {
               static_cast<uint8_t>((x * 3 + y * 2 + c * 20) / (frame == 0 ? 3 : 1));
     Region place{0, 0, width, height};
     writeTiffImage(dir.file(frame == 0 ? "dark.tif" : "bright.tif"), pixels.data(), width, height, 3, 3, 0,
-                   0, 0, &place);
+                   0, 0, &place, TiffWriteSettings{});
   }
 }
 

@@ -33,8 +33,8 @@ const ScanCase kScanCases[] = {
        EXPECT_FLOAT_EQ(p.iteration[1].exposureWeight, 1.0f);
        EXPECT_EQ(p.iteration[1].combineMode, 0);
        EXPECT_EQ(p.compression, 5);
-       EXPECT_EQ(p.dcrawPath, "dcraw");
-       EXPECT_FALSE(p.noiseAtEnd);
+       EXPECT_EQ(p.raw.dcrawPath, "dcraw");
+       EXPECT_FALSE(p.noise.atEnd);
        EXPECT_TRUE(p.inputNames.empty());
      }},
     {"-p 3 is kept for validation", {"-p", "3"}, [](const FusionParams& p) { EXPECT_EQ(p.iterations, 3); }},
@@ -55,8 +55,8 @@ const ScanCase kScanCases[] = {
        EXPECT_TRUE(p.keepFocusBlended);
        EXPECT_TRUE(p.wrap360);
      }},
-    {"-verbose is -v", {"-verbose"}, [](const FusionParams& p) { EXPECT_EQ(p.verbosity, 1); }},
-    {"-v counts", {"-v", "-v"}, [](const FusionParams& p) { EXPECT_EQ(p.verbosity, 2); }},
+    {"-verbose is -v", {"-verbose"}, [](const FusionParams& p) { EXPECT_EQ(p.diagnostics.verbosity, 1); }},
+    {"-v counts", {"-v", "-v"}, [](const FusionParams& p) { EXPECT_EQ(p.diagnostics.verbosity, 2); }},
     {"-a 16", {"-a", "16"}, [](const FusionParams& p) { EXPECT_EQ(p.outputBits, 16); }},
     {"-a 12 leaves the depth automatic", {"-a", "16", "-a", "12"}, [](const FusionParams& p) { EXPECT_EQ(p.outputBits, 0); }},
     {"-l n", {"-l", "4"},
@@ -68,7 +68,7 @@ const ScanCase kScanCases[] = {
      [](const FusionParams& p) {
        EXPECT_EQ(p.levels, 0);
        EXPECT_EQ(p.levelsOffset, -1);
-       EXPECT_EQ(p.verbosity, 0);
+       EXPECT_EQ(p.diagnostics.verbosity, 0);
        EXPECT_TRUE(p.inputNames.empty());
      }},
     {"-l +2 replaces an earlier count", {"-l", "4", "-l", "+2"},
@@ -103,63 +103,63 @@ const ScanCase kScanCases[] = {
      }},
     {"-d keeps files", {"-d"},
      [](const FusionParams& p) {
-       EXPECT_TRUE(p.debugFiles);
-       EXPECT_FALSE(p.showTimes);
-       EXPECT_FALSE(p.traceMemory);
+       EXPECT_TRUE(p.diagnostics.debugFiles);
+       EXPECT_FALSE(p.diagnostics.showTimes);
+       EXPECT_FALSE(p.diagnostics.traceMemory);
      }},
     {"-dt shows times", {"-dt"},
      [](const FusionParams& p) {
-       EXPECT_FALSE(p.debugFiles);
-       EXPECT_TRUE(p.showTimes);
-       EXPECT_FALSE(p.traceMemory);
+       EXPECT_FALSE(p.diagnostics.debugFiles);
+       EXPECT_TRUE(p.diagnostics.showTimes);
+       EXPECT_FALSE(p.diagnostics.traceMemory);
      }},
     {"-dm traces memory", {"-dm"},
      [](const FusionParams& p) {
-       EXPECT_FALSE(p.debugFiles);
-       EXPECT_FALSE(p.showTimes);
-       EXPECT_TRUE(p.traceMemory);
+       EXPECT_FALSE(p.diagnostics.debugFiles);
+       EXPECT_FALSE(p.diagnostics.showTimes);
+       EXPECT_TRUE(p.diagnostics.traceMemory);
      }},
     {"-nl takes the magnitude and means noise at the end", {"-nl", "-3"},
      [](const FusionParams& p) {
-       EXPECT_FLOAT_EQ(p.lumaThreshold, 3.0f);
-       EXPECT_TRUE(p.noiseAtEnd);
-       EXPECT_FALSE(p.noiseDuringFusion);
+       EXPECT_FLOAT_EQ(p.noise.lumaThreshold, 3.0f);
+       EXPECT_TRUE(p.noise.atEnd);
+       EXPECT_FALSE(p.noise.duringFusion);
        EXPECT_EQ(p.colorspace, 0);
      }},
     {"-n values use the plain decimal reader", {"-nc", "2,5", "-nL", "1.5", "-nC", "-0.25"},
      [](const FusionParams& p) {
-       EXPECT_FLOAT_EQ(p.colorThreshold, 2.0f);
-       EXPECT_FLOAT_EQ(p.lumaFactor, 1.5f);
-       EXPECT_FLOAT_EQ(p.colorFactor, 0.25f);
+       EXPECT_FLOAT_EQ(p.noise.colorThreshold, 2.0f);
+       EXPECT_FLOAT_EQ(p.noise.lumaFactor, 1.5f);
+       EXPECT_FLOAT_EQ(p.noise.colorFactor, 0.25f);
      }},
     {"-nv -nw -nr", {"-nv", "4", "-nw", "5", "-nr", "3"},
      [](const FusionParams& p) {
-       EXPECT_EQ(p.lumaLevels, 4);
-       EXPECT_EQ(p.colorLevels, 5);
-       EXPECT_EQ(p.noiseRadius, 3);
+       EXPECT_EQ(p.noise.lumaLevels, 4);
+       EXPECT_EQ(p.noise.colorLevels, 5);
+       EXPECT_EQ(p.noise.radius, 3);
      }},
     {"-nf denoises during fusion only, in YCC", {"-nl", "2", "-nf"},
      [](const FusionParams& p) {
-       EXPECT_TRUE(p.noiseDuringFusion);
-       EXPECT_FALSE(p.noiseAtEnd);
+       EXPECT_TRUE(p.noise.duringFusion);
+       EXPECT_FALSE(p.noise.atEnd);
        EXPECT_EQ(p.colorspace, 1);
      }},
     {"-nb denoises both, in YCC", {"-nb"},
      [](const FusionParams& p) {
-       EXPECT_TRUE(p.noiseDuringFusion);
-       EXPECT_TRUE(p.noiseAtEnd);
+       EXPECT_TRUE(p.noise.duringFusion);
+       EXPECT_TRUE(p.noise.atEnd);
        EXPECT_EQ(p.colorspace, 1);
      }},
     {"-o takes the next argument whatever it is", {"-o", "-v"},
      [](const FusionParams& p) {
        EXPECT_EQ(p.outputName, "-v");
-       EXPECT_EQ(p.verbosity, 0);
+       EXPECT_EQ(p.diagnostics.verbosity, 0);
      }},
     {"long text values are kept whole", {"-o", std::string(600, 'o') + ".tif", "-x", std::string(400, 'x'), "--raw", std::string(300, 'r')},
      [](const FusionParams& p) {
        EXPECT_EQ(p.outputName.size(), 604u);
-       EXPECT_EQ(p.dcrawPath.size(), 400u);
-       EXPECT_EQ(p.rawOptions.size(), 300u);
+       EXPECT_EQ(p.raw.dcrawPath.size(), 400u);
+       EXPECT_EQ(p.raw.options.size(), 300u);
      }},
     {"inputs in order between options", {"a.tif", "-v", "/abs/b.jpg", "c.tif"},
      [](const FusionParams& p) { EXPECT_EQ(p.inputNames, (Names{"a.tif", "/abs/b.jpg", "c.tif"})); }},
@@ -233,13 +233,13 @@ const ScanCase kScanCases[] = {
     {"--info and --raw take text", {"--info", "a.nef", "--raw", "-q 3 -w"},
      [](const FusionParams& p) {
        EXPECT_EQ(p.infoFile, "a.nef");
-       EXPECT_EQ(p.rawOptions, "-q 3 -w");
+       EXPECT_EQ(p.raw.options, "-q 3 -w");
        EXPECT_TRUE(p.inputNames.empty());
      }},
     {"-- ends the options", {"a.tif", "--", "-old.jpg", "--", "-v"},
      [](const FusionParams& p) {
        EXPECT_EQ(p.inputNames, (Names{"a.tif", "-old.jpg", "--", "-v"}));
-       EXPECT_EQ(p.verbosity, 0);
+       EXPECT_EQ(p.diagnostics.verbosity, 0);
      }},
     {"values that begin with '-' stay values", {"--cBr", "-1", "-b", "-1", "-o", "-old.jpg", "-x", "--"},
      [](const FusionParams& p) {
@@ -247,11 +247,11 @@ const ScanCase kScanCases[] = {
        EXPECT_FLOAT_EQ(p.bracketMinus, -1.0f);
        EXPECT_FLOAT_EQ(p.bracketPlus, 0.0f);
        EXPECT_EQ(p.outputName, "-old.jpg");
-       EXPECT_EQ(p.dcrawPath, "--");
+       EXPECT_EQ(p.raw.dcrawPath, "--");
        EXPECT_TRUE(p.inputNames.empty());
      }},
     {"-x sets the converter", {"-x", "/opt/dcraw/bin/dcraw"},
-     [](const FusionParams& p) { EXPECT_EQ(p.dcrawPath, "/opt/dcraw/bin/dcraw"); }},
+     [](const FusionParams& p) { EXPECT_EQ(p.raw.dcrawPath, "/opt/dcraw/bin/dcraw"); }},
 };
 
 class ScanTable : public ::testing::TestWithParam<ScanCase> {};
@@ -267,13 +267,13 @@ INSTANTIATE_TEST_SUITE_P(Options, ScanTable, ::testing::ValuesIn(kScanCases), ti
 
 TEST(Scan, StartsFromTheDefaultsEachTime) {
   scanWords({"-v", "-p", "1", "a.tif", "-b", "1", "-nl", "2"});
-  ASSERT_EQ(gParams.verbosity, 1);
+  ASSERT_EQ(gParams.diagnostics.verbosity, 1);
   scanWords({"b.tif"});
-  EXPECT_EQ(gParams.verbosity, 0);
+  EXPECT_EQ(gParams.diagnostics.verbosity, 0);
   EXPECT_EQ(gParams.iterations, 2);
   EXPECT_FLOAT_EQ(gParams.bracketPlus, 0.0f);
   EXPECT_FLOAT_EQ(gParams.bracketMinus, 0.0f);
-  EXPECT_FALSE(gParams.noiseAtEnd);
+  EXPECT_FALSE(gParams.noise.atEnd);
   EXPECT_EQ(gParams.inputNames, Names{"b.tif"});
 }
 
@@ -291,7 +291,7 @@ TEST(Scan, HelpAndVersionStopTheScan) {
 
   r = scanWords({"-v", "-V", "-v"});
   EXPECT_EQ(r.outcome, ScanOutcome::ShowVersion);
-  EXPECT_EQ(gParams.verbosity, 1);
+  EXPECT_EQ(gParams.diagnostics.verbosity, 1);
 }
 
 // An option that needs a value but stands last names itself in the result.

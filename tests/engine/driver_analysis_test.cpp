@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/file_utils.h"
 #include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
@@ -24,32 +23,35 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TMPDIR", scratch_.path().c_str(), 1);
-    gParams = FusionParams{};
-    buildExposureTables();
   }
   void TearDown() override { unsetenv("TMPDIR"); }
+  // Exposure of a level with the default tables, in the colour space given.
+  double exposureOf(const std::vector<WorkPixel>& level, int width, int height,
+                    int colorspace = 0) {
+    return estimateExposure(level.data(), width, height, tables_.linear.data(), colorspace);
+  }
   testsupport::TempDir scratch_;
-  ParamsGuard params_;
+  FusionSettings settings_;
+  const ExposureTables tables_ = buildExposureTables(settings_.gamma, settings_.curve);
 };
 
 TEST_F(DriverTest, ExposureIsTheMeanLinearValueOfCoveredPixels) {
   std::vector<WorkPixel> level = {{8192, 8192, 8192, ALPHA_OPAQUE},
                                   {16383, 16383, 16383, ALPHA_OPAQUE},
                                   {100, 100, 100, 0}};
-  const double expected = (linearTable()[8192] + linearTable()[16383]) / 2.0;
-  EXPECT_DOUBLE_EQ(estimateExposure(level.data(), 3, 1), expected);
+  const double expected = (tables_.linear[8192] + tables_.linear[16383]) / 2.0;
+  EXPECT_DOUBLE_EQ(exposureOf(level, 3, 1), expected);
   // Luma weights 30/59/11 in RGB; the luma channel alone in YCC.
   level = {{10000, 0, 0, ALPHA_OPAQUE}};
-  EXPECT_DOUBLE_EQ(estimateExposure(level.data(), 1, 1), linearTable()[3000]);
-  gParams.colorspace = 1;
+  EXPECT_DOUBLE_EQ(exposureOf(level, 1, 1), tables_.linear[3000]);
   level = {{0, 5000, 16000, ALPHA_OPAQUE}};
-  EXPECT_DOUBLE_EQ(estimateExposure(level.data(), 1, 1), linearTable()[5000]);
+  EXPECT_DOUBLE_EQ(exposureOf(level, 1, 1, 1), tables_.linear[5000]);
 }
 
 TEST_F(DriverTest, NoCoveredPixelGivesZeroAndAWarning) {
   std::vector<WorkPixel> level(4, WorkPixel{9000, 9000, 9000, 0});
   double exposure = -1;
-  std::string out = capturedStdout([&] { exposure = estimateExposure(level.data(), 2, 2); });
+  std::string out = capturedStdout([&] { exposure = exposureOf(level, 2, 2); });
   EXPECT_EQ(exposure, 0);
   EXPECT_EQ(out, "Warning: Zero exposure in image\n");
 }
@@ -57,11 +59,11 @@ TEST_F(DriverTest, NoCoveredPixelGivesZeroAndAWarning) {
 TEST_F(DriverTest, AnalysisWritesEveryLevelAndDeletionRemovesThem) {
   const std::string a = scratch_.file("a.tif");
   fixtures::writeTiff(a, Region{0, 0, 24, 16}, 3, [](int x, int, int c) { return 40 + x * 4 + c; });
-  gParams.canvas = Region{0, 0, 24, 16};
-  gParams.iteration[1].saturationWeight = 0.5f;
+  settings_.canvas = Region{0, 0, 24, 16};
+  settings_.iteration[1].saturationWeight = 0.5f;
   ImageList list = createImageList(1);
   addImage(list, a, KIND_INPUT, SCALE_FULL);
-  const std::string out = capturedStdout([&] { analyzeImages(list, 3); });
+  const std::string out = capturedStdout([&] { analyzeImages(settings_, tables_, list, 3); });
   EXPECT_EQ(out, "[1/1] Analyzing " + a + "...\n");
   EXPECT_GT(list[0].exposure, 0);
   for (int l = 0; l < 3; ++l) {
@@ -79,13 +81,13 @@ TEST_F(DriverTest, AnalysisWritesEveryLevelAndDeletionRemovesThem) {
 TEST_F(DriverTest, VerboseAnalysisShowsTheExposure) {
   const std::string a = scratch_.file("grey.tif");
   fixtures::writeTiff(a, Region{0, 0, 8, 8}, 1, [](int, int, int) { return 128; });
-  gParams.canvas = Region{0, 0, 8, 8};
-  gParams.verbosity = 1;
+  settings_.canvas = Region{0, 0, 8, 8};
+  settings_.diagnostics.verbosity = 1;
   ImageList list = createImageList(1);
   addImage(list, a, KIND_INPUT, SCALE_FULL);
-  const std::string out = capturedStdout([&] { analyzeImages(list, 1); });
+  const std::string out = capturedStdout([&] { analyzeImages(settings_, tables_, list, 1); });
   char expected[64];
-  std::snprintf(expected, sizeof expected, ".(exposure=%.2f)\n", linearTable()[128 * 64] / 64.0);
+  std::snprintf(expected, sizeof expected, ".(exposure=%.2f)\n", tables_.linear[128 * 64] / 64.0);
   EXPECT_EQ(out, "[1/1] Analyzing " + a + expected);
   deleteLevelFiles(list, 1);
   waitForTempFileDeletions();

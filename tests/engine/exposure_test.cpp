@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "engine/app/params.h"
 #include "engine/imaging/pixel.h"
 #include "engine/io/exposure_adjust.h"
 
@@ -42,7 +41,7 @@ class AdjustExposureTest : public ::testing::Test {
   void SetUp() override { setenv("TMPDIR", scratch_.path().c_str(), 1); }
   void TearDown() override { unsetenv("TMPDIR"); }
   testsupport::TempDir scratch_;
-  ParamsGuard params_;
+  ExposureAdjustSettings settings_;
 };
 
 TEST_F(AdjustExposureTest, ShiftsColourAndLeavesAlphaAndPlacement) {
@@ -50,7 +49,7 @@ TEST_F(AdjustExposureTest, ShiftsColourAndLeavesAlphaAndPlacement) {
   const std::string copy = scratch_.file("out.tif");
   const Region region{300, 75, 8, 4};
   fixtures::writeTiff(source, region, 4, [](int x, int, int c) { return c == 3 ? 17 * x : 100; });
-  std::string out = capturedStdout([&] { AdjustExposure(source, copy, 1.0f, 1.0f); });
+  std::string out = capturedStdout([&] { AdjustExposure(source, copy, 1.0f, 1.0f, settings_); });
   EXPECT_EQ(out, "AdjustExposure: Writing file: " + copy + "\n");
   const fixtures::TiffImage image = fixtures::readTiff(copy);
   ASSERT_TRUE(image.ok);
@@ -68,7 +67,7 @@ TEST_F(AdjustExposureTest, SixteenBitSamplesUseTheWideTable) {
   const std::string source = scratch_.file("in16.tif");
   const std::string copy = scratch_.file("out16.tif");
   fixtures::writeTiff(source, Region{0, 0, 3, 2}, 6, [](int, int, int) { return 40000; });
-  capturedStdout([&] { AdjustExposure(source, copy, -1.0f, 1.0f); });
+  capturedStdout([&] { AdjustExposure(source, copy, -1.0f, 1.0f, settings_); });
   const fixtures::TiffImage image = fixtures::readTiff(copy);
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.bits, 16);
@@ -79,12 +78,12 @@ TEST_F(AdjustExposureTest, PreviewCopyIsShrunkAndReusedLater) {
   const std::string source = scratch_.file("in.jpg");
   const std::string copy = scratch_.file("copy.tif");
   fixtures::writeJpegFile(source, 40, 20, [](int, int, int) { return 90; });
-  capturedStdout([&] { AdjustExposure(source, copy, 2.0f, 0.5f); });
+  capturedStdout([&] { AdjustExposure(source, copy, 2.0f, 0.5f, settings_); });
   const fixtures::TiffImage image = fixtures::readTiff(copy);
   ASSERT_TRUE(image.ok);
   EXPECT_EQ(image.width, 20);
   EXPECT_EQ(image.height, 10);
-  const std::string out = capturedStdout([&] { AdjustExposure(source, copy, 2.0f, 0.5f); });
+  const std::string out = capturedStdout([&] { AdjustExposure(source, copy, 2.0f, 0.5f, settings_); });
   EXPECT_EQ(out, "Adjusted exposure file (" + copy + ") already exists\n");
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
 #include "engine/io/tiff_io.h"
@@ -55,7 +54,7 @@ void readInto64Bytes(const std::string& path) {
 
 void writeTestTiff(const std::string& path, int width, int height, const Region& place) {
   std::vector<uint8_t> pixels = gradientRgb(width, height);
-  writeTiffImage(path, pixels.data(), width, height, 3, 3, 0, 0, 0, &place);
+  writeTiffImage(path, pixels.data(), width, height, 3, 3, 0, 0, 0, &place, TiffWriteSettings{});
 }
 
 }  // namespace
@@ -137,22 +136,19 @@ TEST(FormatInfo, JpegDataNamedJpegTifIsReadAsJpeg) {
 // A TIFF-extension spelled in mixed case is not a TIFF name, so the file
 // goes to the raw converter even when it holds TIFF data.
 TEST(FormatInfo, MixedCaseTifGoesToTheRawConverter) {
-  ParamsGuard guard;
   TempDir dir;
   const std::string path = dir.file("camera.Tif");
   ASSERT_TRUE(dngfixture::writeTestDng(path, {.width = 40, .height = 30}));
-  gParams.dcrawPath = "dcraw";
   // The converter is asked for 8-bit RGB.
-  EXPECT_EQ(describeInfo(imageInfo(path)), "0,0 40x30 layout 3 bits 8");
+  EXPECT_EQ(describeInfo(imageInfo(path, RawSettings{"dcraw", ""})), "0,0 40x30 layout 3 bits 8");
 }
 
 TEST(FormatInfoDeathTest, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
-  ParamsGuard guard;
   TempDir dir;
   const std::string path = dir.file("plain.Tif");
   writeTestTiff(path, 4, 4, Region{0, 0, 4, 4});
-  gParams.dcrawPath = dir.file("no-such-converter");
-  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: Cannot determine RAW file dimensions");
+  const RawSettings missing{dir.file("no-such-converter"), ""};
+  EXPECT_EXIT_OUTPUT(imageInfo(path, missing), 1, "Fatal Error: Cannot determine RAW file dimensions");
 }
 
 TEST(FormatInfoDeathTest, MissingInputIsReportedByName) {

@@ -12,9 +12,10 @@ struct ImageInfo {
   int bits = 0;
 };
 
-inline ImageInfo imageInfo(const std::string& path) {
+// Raw files are probed with the converter of raw (by default "dcraw").
+inline ImageInfo imageInfo(const std::string& path, const RawSettings& raw = RawSettings{}) {
   ImageInfo info;
-  getImageInfo(path, info.region, info.layout, info.bits);
+  getImageInfo(path, info.region, info.layout, info.bits, raw);
   return info;
 }
 

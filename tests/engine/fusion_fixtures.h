@@ -38,11 +38,11 @@ inline void writeTiff(const std::string& path, const Region& region, int layout,
   if (bytesPerSample == 1) {
     auto data = makeSamples<uint8_t>(region.width, region.height, samples, fn);
     writeTiffImage(path, data.data(), region.width, region.height, layout, layout, 0, 0, 0,
-                   &region);
+                   &region, TiffWriteSettings{});
   } else {
     auto data = makeSamples<uint16_t>(region.width, region.height, samples, fn);
     writeTiffImage(path, data.data(), region.width, region.height, layout, layout, 0, 0, 0,
-                   &region);
+                   &region, TiffWriteSettings{});
   }
 }
 

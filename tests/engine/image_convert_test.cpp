@@ -168,12 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Requests, ConvertPixelsUnsupported,
                                            Unsupported{8, 6, 2}, Unsupported{5, 8, 1}));
 
 TEST(ConvertPixels, TimingLineOnlyWithShowTimes) {
-  ParamsGuard guard;
   uint8_t grey = 1;
   WorkPixel work{};
-  gParams.showTimes = false;
   EXPECT_EQ(capturedStdout([&] { convertPixels(&grey, 1, 1, 1, &work, 8, 64, 1); }), "");
-  gParams.showTimes = true;
+  ScopedTraces times(true, false);
   EXPECT_EQ(capturedStdout([&] { convertPixels(&grey, 1, 1, 1, &work, 8, 64, 1); }),
             "change bit depth:  Elapsed time=0.00 secs\n");
 }

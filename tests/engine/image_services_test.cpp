@@ -28,8 +28,7 @@ TEST(FatalError, PrintsOnStandardOutputAndExitsWithOne) {
 }
 
 TEST(TrackedAlloc, TracesAllocationsAndReleasesWhenAsked) {
-  ParamsGuard guard;
-  gParams.traceMemory = true;
+  ScopedTraces trace(false, true);
   void* first = nullptr;
   void* second = nullptr;
   std::string out = capturedStdout([&] {
@@ -52,8 +51,6 @@ TEST(TrackedAlloc, TracesAllocationsAndReleasesWhenAsked) {
 }
 
 TEST(TrackedAlloc, SilentWithoutTraceAndCallocZeroes) {
-  ParamsGuard guard;
-  gParams.traceMemory = false;
   std::string out = capturedStdout([] {
     auto* block = static_cast<uint8_t*>(trackedCalloc(4096));
     for (int i = 0; i < 4096; ++i) ASSERT_EQ(block[i], 0);
@@ -104,10 +101,8 @@ TEST(PathHelpers, ExtensionRules) {
 }
 
 TEST(PrintElapsed, PrintsSecondsOnlyWithShowTimes) {
-  ParamsGuard guard;
-  gParams.showTimes = false;
   EXPECT_EQ(capturedStdout([] { printElapsed("Read image", 1000, 3500); }), "");
-  gParams.showTimes = true;
+  ScopedTraces times(true, false);
   EXPECT_EQ(capturedStdout([] { printElapsed("Read image", 1000, 3500); }),
             "Read image:  Elapsed time=2.50 secs\n");
 }

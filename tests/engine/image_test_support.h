@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
+#include "engine/base/diagnostics.h"
 
 // Runs statement in a death-test child with standard output joined to
 // standard error, expecting exit status code and output matching regex.
@@ -21,16 +21,14 @@
       },                                                                \
       ::testing::ExitedWithCode(code), regex)
 
-// Restores the process-wide parameters after a test changes them.
-class ParamsGuard {
+// Switches the process's timing lines and allocation trace while it
+// lives; both are off again afterwards.
+class ScopedTraces {
  public:
-  ParamsGuard() : saved_(gParams) {}
-  ~ParamsGuard() { gParams = saved_; }
-  ParamsGuard(const ParamsGuard&) = delete;
-  ParamsGuard& operator=(const ParamsGuard&) = delete;
-
- private:
-  FusionParams saved_;
+  ScopedTraces(bool showTimes, bool traceMemory) { setProcessTraces(showTimes, traceMemory); }
+  ~ScopedTraces() { setProcessTraces(false, false); }
+  ScopedTraces(const ScopedTraces&) = delete;
+  ScopedTraces& operator=(const ScopedTraces&) = delete;
 };
 
 // Output of f on standard output.

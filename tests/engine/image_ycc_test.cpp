@@ -11,12 +11,12 @@ namespace {
 
 TEST(Ycc, GreyGoesToNeutralChromaAndBack) {
   WorkPixel p{8000, 8000, 8000, ALPHA_OPAQUE};
-  rgbToYcc(&p, 1, 1);
+  rgbToYcc(&p, 1, 1, 0);
   EXPECT_EQ(p.g, 8000);
   EXPECT_EQ(p.r, 8192);
   EXPECT_EQ(p.b, 8192);
   EXPECT_EQ(p.a, ALPHA_OPAQUE);
-  yccToRgb(&p, 1, 1);
+  yccToRgb(&p, 1, 1, 0);
   EXPECT_EQ(p.r, 8000);
   EXPECT_EQ(p.g, 8000);
   EXPECT_EQ(p.b, 8000);
@@ -25,7 +25,7 @@ TEST(Ycc, GreyGoesToNeutralChromaAndBack) {
 
 TEST(Ycc, ForwardFollowsTheLumaAndChromaFormulas) {
   WorkPixel p{16383, 0, 0, 3};
-  rgbToYcc(&p, 1, 1);
+  rgbToYcc(&p, 1, 1, 0);
   // Y = trunc(0.299 * 16383) = 4898; Cb = trunc(-4898 * 0.5 / 0.886);
   // Cr = trunc((16383 - 4898) * 0.5 / 0.701).
   EXPECT_EQ(p.g, 4898);
@@ -42,8 +42,8 @@ TEST(Ycc, RoundTripStaysWithinThreeUnitsAndClampsOnReturn) {
         pixels.push_back({static_cast<int16_t>(r), static_cast<int16_t>(g),
                           static_cast<int16_t>(b), ALPHA_OPAQUE});
   std::vector<WorkPixel> converted = pixels;
-  rgbToYcc(converted.data(), static_cast<int>(converted.size()), 1);
-  yccToRgb(converted.data(), static_cast<int>(converted.size()), 1);
+  rgbToYcc(converted.data(), static_cast<int>(converted.size()), 1, 0);
+  yccToRgb(converted.data(), static_cast<int>(converted.size()), 1, 0);
   for (size_t i = 0; i < pixels.size(); ++i) {
     ASSERT_NEAR(converted[i].r, pixels[i].r, 3) << i;
     ASSERT_NEAR(converted[i].g, pixels[i].g, 3) << i;
@@ -55,26 +55,23 @@ TEST(Ycc, RoundTripStaysWithinThreeUnitsAndClampsOnReturn) {
 
 TEST(Ycc, BackwardClampsOutOfRangeResults) {
   WorkPixel p{16000, 16383, 16000, 0};  // strong positive chroma on white
-  yccToRgb(&p, 1, 1);
+  yccToRgb(&p, 1, 1, 0);
   EXPECT_EQ(p.r, WORK_MAX);
   EXPECT_EQ(p.b, WORK_MAX);
   EXPECT_GE(p.g, 0);
   WorkPixel q{0, 0, 0, 0};  // Cr = Cb = -8192 on black
-  yccToRgb(&q, 1, 1);
+  yccToRgb(&q, 1, 1, 0);
   EXPECT_EQ(q.r, 0);
   EXPECT_EQ(q.b, 0);
   EXPECT_EQ(q.g, 8669);  // trunc(0.71413624 * 8192 + 0.34413627 * 8192)
 }
 
 TEST(Ycc, AnnouncesItselfOnlyWhenVerbose) {
-  ParamsGuard guard;
   WorkPixel p{1, 2, 3, 4};
-  gParams.verbosity = 0;
-  EXPECT_EQ(capturedStdout([&] { rgbToYcc(&p, 1, 1); }), "");
-  EXPECT_EQ(capturedStdout([&] { yccToRgb(&p, 1, 1); }), "");
-  gParams.verbosity = 1;
-  EXPECT_EQ(capturedStdout([&] { rgbToYcc(&p, 1, 1); }), "RGB -> YCC\n");
-  EXPECT_EQ(capturedStdout([&] { yccToRgb(&p, 1, 1); }), "YCC -> RGB\n");
+  EXPECT_EQ(capturedStdout([&] { rgbToYcc(&p, 1, 1, 0); }), "");
+  EXPECT_EQ(capturedStdout([&] { yccToRgb(&p, 1, 1, 0); }), "");
+  EXPECT_EQ(capturedStdout([&] { rgbToYcc(&p, 1, 1, 1); }), "RGB -> YCC\n");
+  EXPECT_EQ(capturedStdout([&] { yccToRgb(&p, 1, 1, 1); }), "YCC -> RGB\n");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void writeFrame(const std::string& path, int width, int height, int brightness) 
         pixels[(static_cast<size_t>(y) * width + x) * 3 + c] =
             static_cast<uint8_t>(((x ^ y) + c * 40 + brightness) & 0xff);
   Region place{0, 0, width, height};
-  writeTiffImage(path, pixels.data(), width, height, 3, 3, 0, 0, 0, &place);
+  writeTiffImage(path, pixels.data(), width, height, 3, 3, 0, 0, 0, &place, TiffWriteSettings{});
 }
 
 class Interrupted : public ::testing::TestWithParam<int> {};

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/io/image_format.h"
 #include "engine/io/tiff_io.h"
 
@@ -232,16 +231,17 @@ TEST(JpegDropAlpha, CompactsRgbaToRgbInPlace) {
 
 class ConvertToJpeg : public ::testing::Test {
  protected:
-  ParamsGuard guard;
+  JpegSettings jpeg;
   TempDir dir;
 
   // Converts a TIFF of the given layout in place and reads the JPEG back.
   std::vector<uint8_t> convertInPlace(const void* pixels, int layout, int width, int height) {
     const std::string path = dir.file("result.jpg");
     Region place{0, 0, width, height};
-    writeTiffImage(path, pixels, width, height, layout, layout, 0, 0, 0, &place);
+    writeTiffImage(path, pixels, width, height, layout, layout, 0, 0, 0, &place,
+                   TiffWriteSettings{});
     EXPECT_TRUE(isTiffFile(path));
-    convertTiffToJpeg(path, path);
+    convertTiffToJpeg(path, path, jpeg);
     EXPECT_TRUE(isJpegFile(path));
     int w = 0, h = 0, c = 0, b = 0;
     EXPECT_EQ(probeJpeg(path, w, h, c, b), 0);
@@ -257,19 +257,21 @@ TEST_F(ConvertToJpeg, RgbaResultBecomesAJpegOfTheSameName) {
   std::vector<uint8_t> rgba;
   for (size_t i = 0; i < rgb.size(); i += 3)
     rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
-  gParams.jpegQuality = 100;
+  jpeg.quality = 100;
   EXPECT_LE(maxDifference(convertInPlace(rgba.data(), 4, width, height), rgb), 10);
 }
 
 TEST_F(ConvertToJpeg, QualityComesFromTheJpegQualityOption) {
   std::vector<uint8_t> rgb = gradientRgb(64, 64);
   Region place{0, 0, 64, 64};
-  gParams.jpegQuality = 15;
-  writeTiffImage(dir.file("a.jpg"), rgb.data(), 64, 64, 3, 3, 0, 0, 0, &place);
-  convertTiffToJpeg(dir.file("a.jpg"), dir.file("a.jpg"));
-  gParams.jpegQuality = 95;
-  writeTiffImage(dir.file("b.jpg"), rgb.data(), 64, 64, 3, 3, 0, 0, 0, &place);
-  convertTiffToJpeg(dir.file("b.jpg"), dir.file("b.jpg"));
+  jpeg.quality = 15;
+  writeTiffImage(dir.file("a.jpg"), rgb.data(), 64, 64, 3, 3, 0, 0, 0, &place,
+                 TiffWriteSettings{});
+  convertTiffToJpeg(dir.file("a.jpg"), dir.file("a.jpg"), jpeg);
+  jpeg.quality = 95;
+  writeTiffImage(dir.file("b.jpg"), rgb.data(), 64, 64, 3, 3, 0, 0, 0, &place,
+                 TiffWriteSettings{});
+  convertTiffToJpeg(dir.file("b.jpg"), dir.file("b.jpg"), jpeg);
   EXPECT_LT(readFile(dir.file("a.jpg")).size(), readFile(dir.file("b.jpg")).size());
 }
 
@@ -286,7 +288,7 @@ TEST_F(ConvertToJpeg, SixteenBitSamplesAreScaledToEightBits) {
   }
   for (const auto& [pixels, layout] : {std::pair{rgb16.data(), 6}, std::pair{rgba16.data(), 8}}) {
     SCOPED_TRACE(layout);
-    gParams.jpegQuality = 100;
+    jpeg.quality = 100;
     std::vector<uint8_t> back = convertInPlace(pixels, layout, width, height);
     EXPECT_NEAR(back[0], 255, 1);
     EXPECT_NEAR(back[1], 128, 1);
@@ -297,7 +299,7 @@ TEST_F(ConvertToJpeg, SixteenBitSamplesAreScaledToEightBits) {
 
 TEST_F(ConvertToJpeg, GreyTiffBecomesNeutralRgb) {
   std::vector<uint8_t> grey(20 * 10, 90);
-  gParams.jpegQuality = 100;
+  jpeg.quality = 100;
   std::vector<uint8_t> back = convertInPlace(grey.data(), 1, 20, 10);
   for (size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], 90, 1) << i;
 }
@@ -305,9 +307,10 @@ TEST_F(ConvertToJpeg, GreyTiffBecomesNeutralRgb) {
 TEST_F(ConvertToJpeg, SeparateTargetLeavesTheTiffInPlace) {
   std::vector<uint8_t> rgb = gradientRgb(8, 8);
   Region place{0, 0, 8, 8};
-  writeTiffImage(dir.file("r.tif"), rgb.data(), 8, 8, 3, 3, 0, 0, 0, &place);
+  writeTiffImage(dir.file("r.tif"), rgb.data(), 8, 8, 3, 3, 0, 0, 0, &place,
+                 TiffWriteSettings{});
   const std::string tiffBytes = readFile(dir.file("r.tif"));
-  convertTiffToJpeg(dir.file("r.tif"), dir.file("r.jpg"));
+  convertTiffToJpeg(dir.file("r.tif"), dir.file("r.jpg"), jpeg);
   EXPECT_EQ(readFile(dir.file("r.tif")), tiffBytes);
   EXPECT_TRUE(isJpegFile(dir.file("r.jpg")));
 }
@@ -316,16 +319,17 @@ using ConvertToJpegDeathTest = ConvertToJpeg;
 
 TEST_F(ConvertToJpegDeathTest, InputThatIsNotTiffIsRefused) {
   const std::string path = writeSampleJpeg(dir, "already.jpg");
-  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(path, path), 1,
+  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(path, path, jpeg), 1,
                      "Fatal Error: Error converting TIFF to JPEG...input not TIFF format");
 }
 
 TEST_F(ConvertToJpegDeathTest, OutputThatCannotBeCreatedEndsTheRun) {
   std::vector<uint8_t> rgb = gradientRgb(8, 8);
   Region place{0, 0, 8, 8};
-  writeTiffImage(dir.file("r.tif"), rgb.data(), 8, 8, 3, 3, 0, 0, 0, &place);
+  writeTiffImage(dir.file("r.tif"), rgb.data(), 8, 8, 3, 3, 0, 0, 0, &place,
+                 TiffWriteSettings{});
   const std::string target = dir.file("missing-folder/r.jpg");
-  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(dir.file("r.tif"), target), 1,
+  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(dir.file("r.tif"), target, jpeg), 1,
                      "Cannot open .*r\\.jpg\nFatal Error: Cannot create JPEG file");
 }
 

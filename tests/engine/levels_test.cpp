@@ -1,5 +1,6 @@
 // Final levels adjustment: the lookup curve and which samples it touches.
 #include "engine/imaging/levels.h"
+#include "engine/imaging/pixel.h"
 
 #include <gtest/gtest.h>
 

@@ -23,13 +23,19 @@ using blendfixture::constantImage;
 class NoiseReduction : public testing::Test {
  protected:
   NoiseReduction() : state_(tmp_.path()) {
-    gParams.verbosity = 0;
-    gParams.noiseRadius = 2;
-    gParams.lumaFactor = 0.0f;
-    gParams.colorFactor = 0.0f;
-    gParams.lumaLevels = 2;
-    gParams.colorLevels = 3;
-    gParams.colorspace = 0;
+    noise_.radius = 2;
+    noise_.lumaFactor = 0.0f;
+    noise_.colorFactor = 0.0f;
+    noise_.lumaLevels = 2;
+    noise_.colorLevels = 3;
+  }
+  // reduceNoise and smoothDetailLevel with the test's settings (no wrap,
+  // level files as a run without -d writes them).
+  void denoise(std::vector<WorkPixel>& px, int w, int h, float luma, float color) {
+    reduceNoise(px.data(), w, h, luma, color, noise_, PyramidSettings{}, colorspace_, verbosity_);
+  }
+  void smooth(std::vector<WorkPixel>& px, int w, int h, float luma, float color) {
+    smoothDetailLevel(px.data(), w, h, luma, color, noise_, verbosity_);
   }
   // Runs f with standard output captured and returns the output.
   template <typename F>
@@ -46,6 +52,9 @@ class NoiseReduction : public testing::Test {
 
   testsupport::TempDir tmp_;
   blendfixture::ScopedEngineState state_;
+  NoiseSettings noise_;
+  int colorspace_ = 0;
+  int verbosity_ = 0;
 };
 
 // A noisy RGB test picture: smooth gradient plus random noise.
@@ -68,8 +77,8 @@ std::vector<WorkPixel> noisyPicture(int width, int height, int amplitude, unsign
 // it smooths nothing.
 std::vector<WorkPixel> colourRoundTrip(std::vector<WorkPixel> px, int width, int height) {
   testing::internal::CaptureStdout();
-  rgbToYcc(px.data(), width, height);
-  yccToRgb(px.data(), width, height);
+  rgbToYcc(px.data(), width, height, 0);
+  yccToRgb(px.data(), width, height, 0);
   testing::internal::GetCapturedStdout();
   return px;
 }
@@ -78,7 +87,7 @@ TEST_F(NoiseReduction, ZeroThresholdsChangeOnlyByColourConversionRounding) {
   const int w = 37, h = 29;
   std::vector<WorkPixel> px = noisyPicture(w, h, 300, 1);
   const std::vector<WorkPixel> expected = colourRoundTrip(px, w, h);
-  captured([&] { reduceNoise(px.data(), w, h, 0.0f, 0.0f); });
+  captured([&] { denoise(px, w, h, 0.0f, 0.0f); });
   for (size_t i = 0; i < px.size(); ++i) {
     ASSERT_EQ(px[i].r, expected[i].r) << "pixel " << i;
     ASSERT_EQ(px[i].g, expected[i].g) << "pixel " << i;
@@ -89,11 +98,11 @@ TEST_F(NoiseReduction, ZeroThresholdsChangeOnlyByColourConversionRounding) {
 }
 
 TEST_F(NoiseReduction, ZeroThresholdsInYccReturnTheImageExactly) {
-  gParams.colorspace = 1;
+  colorspace_ = 1;
   const int w = 40, h = 21;
   std::vector<WorkPixel> px = noisyPicture(w, h, 300, 2);
   const std::vector<WorkPixel> before = px;
-  captured([&] { reduceNoise(px.data(), w, h, 0.0f, 0.0f); });
+  captured([&] { denoise(px, w, h, 0.0f, 0.0f); });
   for (size_t i = 0; i < px.size(); ++i) {
     ASSERT_EQ(px[i].r, before[i].r);
     ASSERT_EQ(px[i].g, before[i].g);
@@ -117,7 +126,7 @@ TEST_F(NoiseReduction, LargeThresholdsReduceNoiseAndLeaveNoFiles) {
       }
     return sum;
   };
-  captured([&] { reduceNoise(px.data(), w, h, 2.0f, 2.0f); });
+  captured([&] { denoise(px, w, h, 2.0f, 2.0f); });
   EXPECT_LT(roughness(px), roughness(before) / 2);
   EXPECT_FALSE(parkedFilesLeft());
 }
@@ -125,16 +134,16 @@ TEST_F(NoiseReduction, LargeThresholdsReduceNoiseAndLeaveNoFiles) {
 TEST_F(NoiseReduction, ProgressLinesShowOneDotPerLevel) {
   const int w = 30, h = 30;
   std::vector<WorkPixel> px = constantImage(w, h, 5000, 5000, 5000);
-  const std::string out = captured([&] { reduceNoise(px.data(), w, h, 1.0f, 1.0f); });
+  const std::string out = captured([&] { denoise(px, w, h, 1.0f, 1.0f); });
   EXPECT_EQ(out, "Analyzing noise...\nReducing noise...\n");
 }
 
 TEST_F(NoiseReduction, VerboseRunPrintsSettingsAndPerLevelSummaries) {
-  gParams.verbosity = 2;
-  gParams.colorspace = 1;  // no "RGB -> YCC" lines in between
+  verbosity_ = 2;
+  colorspace_ = 1;  // no "RGB -> YCC" lines in between
   const int w = 30, h = 30;
   std::vector<WorkPixel> px = constantImage(w, h, 8192, 5000, 8192);
-  const std::string out = captured([&] { reduceNoise(px.data(), w, h, 0.5f, 1.5f); });
+  const std::string out = captured([&] { denoise(px, w, h, 0.5f, 1.5f); });
   EXPECT_EQ(out.rfind(
                 "Reducing noise. L/C Thresholds=0.50,1.50,  L/C Factors=0.00,0.00,  L/C "
                 "Levels=2,3,  Radius=2.\nAnalyzing noise.",
@@ -148,12 +157,12 @@ TEST_F(NoiseReduction, VerboseRunPrintsSettingsAndPerLevelSummaries) {
 }
 
 TEST_F(NoiseReduction, LevelCountsOfZeroOnlyConvertColours) {
-  gParams.lumaLevels = 0;
-  gParams.colorLevels = 0;
+  noise_.lumaLevels = 0;
+  noise_.colorLevels = 0;
   const int w = 9, h = 7;
   std::vector<WorkPixel> px = noisyPicture(w, h, 200, 4);
   const std::vector<WorkPixel> expected = colourRoundTrip(px, w, h);
-  captured([&] { reduceNoise(px.data(), w, h, 5.0f, 5.0f); });
+  captured([&] { denoise(px, w, h, 5.0f, 5.0f); });
   for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i].g, expected[i].g);
 }
 
@@ -168,7 +177,7 @@ TEST_F(NoiseReduction, SmoothingReplacesDetailByWindowMeanWithFactorZero) {
     px[i].r = static_cast<int16_t>(-(int)i);  // mean -12
     px[i].b = 7;
   }
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[12].g, 12);
   EXPECT_EQ(px[12].r, -12);
   EXPECT_EQ(px[12].b, 7);
@@ -180,11 +189,11 @@ TEST_F(NoiseReduction, FactorOneLeavesPixelAndFactorHalfMixes) {
   const int w = 5, h = 5;
   std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
   px[12].g = 100;  // window mean 100 / 25 = 4
-  gParams.lumaFactor = 1.0f;
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  noise_.lumaFactor = 1.0f;
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[12].g, 100);
-  gParams.lumaFactor = 0.5f;
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  noise_.lumaFactor = 0.5f;
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[12].g, 52);  // 0.5 x 100 + 0.5 x 4
 }
 
@@ -192,7 +201,7 @@ TEST_F(NoiseReduction, LargeDetailInWindowKeepsPixel) {
   const int w = 5, h = 5;
   std::vector<WorkPixel> px = constantImage(w, h, 0, 10, 0);
   px[0].g = 2000;  // beyond the limit of 1 x 1920, in the corner of the window
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[12].g, 10);
 }
 
@@ -201,7 +210,7 @@ TEST_F(NoiseReduction, NegativeThresholdSwitchesComponentOff) {
   std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
   px[12].g = 100;
   px[12].r = 100;
-  smoothDetailLevel(px.data(), w, h, -1.0f, 1.0f);
+  smooth(px, w, h, -1.0f, 1.0f);
   EXPECT_EQ(px[12].g, 100);  // luma off
   EXPECT_EQ(px[12].r, 4);    // chroma smoothed
 }
@@ -209,11 +218,11 @@ TEST_F(NoiseReduction, NegativeThresholdSwitchesComponentOff) {
 TEST_F(NoiseReduction, VisitIsInPlaceInRasterOrder) {
   // Radius 1 on a 4 x 3 level: pixels (1,1) and (2,1) are visited in that
   // order, and the second window already sees the smoothed first pixel.
-  gParams.noiseRadius = 1;
+  noise_.radius = 1;
   const int w = 4, h = 3;
   std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
   px[1 * w + 1].g = 90;  // (1,1): mean 90 / 9 = 10
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[1 * w + 1].g, 10);
   // (2,1) window holds the smoothed 10: mean 10 / 9 = 1.
   EXPECT_EQ(px[1 * w + 2].g, 1);
@@ -274,10 +283,10 @@ TEST_F(NoiseReduction, SmoothingMatchesFullWindowSums) {
     std::vector<WorkPixel> expected = px;
     smoothByFullWindows(expected, c.width, c.height, static_cast<int>(c.luma * 1920),
                         static_cast<int>(c.color * 1920), c.radius, c.lumaFactor, c.colorFactor);
-    gParams.noiseRadius = c.radius;
-    gParams.lumaFactor = c.lumaFactor;
-    gParams.colorFactor = c.colorFactor;
-    smoothDetailLevel(px.data(), c.width, c.height, c.luma, c.color);
+    noise_.radius = c.radius;
+    noise_.lumaFactor = c.lumaFactor;
+    noise_.colorFactor = c.colorFactor;
+    smooth(px, c.width, c.height, c.luma, c.color);
     int changed = 0;
     for (size_t i = 0; i < px.size(); ++i) {
       ASSERT_EQ(px[i].g, expected[i].g) << c.width << "x" << c.height << " pixel " << i;
@@ -293,30 +302,30 @@ TEST_F(NoiseReduction, SmoothingMatchesFullWindowSums) {
 }
 
 TEST_F(NoiseReduction, UncoveredPixelsNeitherVisitedNorCounted) {
-  gParams.noiseRadius = 1;
+  noise_.radius = 1;
   const int w = 3, h = 3;
   std::vector<WorkPixel> px = constantImage(w, h, 0, 0, 0);
   for (WorkPixel& p : px) p.a = 0;
   px[4] = WorkPixel{0, 50, 0, ALPHA_OPAQUE};
   px[0] = WorkPixel{0, 1000, 0, 0};  // ignored: alpha 0
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[4].g, 50);  // only itself in the window: mean 50
   px[4].a = 0;
   px[4].g = 77;
-  smoothDetailLevel(px.data(), w, h, 1.0f, 1.0f);
+  smooth(px, w, h, 1.0f, 1.0f);
   EXPECT_EQ(px[4].g, 77);
 }
 
 TEST_F(NoiseReduction, SmallLevelsAreNotSmoothedAndSummaryShowsPercentages) {
-  gParams.verbosity = 2;
+  verbosity_ = 2;
   const int w = 4, h = 4;  // not wider than 2 x radius
   std::vector<WorkPixel> px = constantImage(w, h, 0, 5, 0);
-  std::string out = captured([&] { smoothDetailLevel(px.data(), w, h, 1.0f, -1.0f); });
+  std::string out = captured([&] { smooth(px, w, h, 1.0f, -1.0f); });
   EXPECT_EQ(out, "Noise reduction complete (1.00 -> 0.00% / -1.00 -> 0.00%)...\n");
   EXPECT_EQ(px[5].g, 5);
 
   std::vector<WorkPixel> big = constantImage(10, 5, 0, 0, 0);
-  out = captured([&] { smoothDetailLevel(big.data(), 10, 5, 1.0f, 1.0f); });
+  out = captured([&] { smooth(big, 10, 5, 1.0f, 1.0f); });
   // 6 x 1 visited pixels of 50.
   EXPECT_EQ(out, "Noise reduction complete (1.00 -> 12.00% / 1.00 -> 12.00%)...\n");
 }

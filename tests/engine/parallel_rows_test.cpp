@@ -121,12 +121,12 @@ TEST(SplitFilters, ReduceAndExpandMatchTheDirectFormOnLargeImages) {
         const Image src = randomImage(s.w, s.h, holes, rng);
         const LevelDims d = levelSize(s.w, s.h, 1);
         Image fast(static_cast<size_t>(d.width) * d.height), direct(fast.size());
-        reduceLevelWrap(src.data(), s.w, s.h, fast.data(), wrap);
+        reduceLevel(src.data(), s.w, s.h, fast.data(), wrap);
         reference::reduceLevel(src.data(), s.w, s.h, direct.data(), wrap);
         ASSERT_TRUE(same(fast, direct)) << s.w << "x" << s.h << " reduce wrap " << wrap;
         for (int op : {PIXELS_ADD, PIXELS_SUBTRACT}) {
           Image fine = randomImage(s.w, s.h, holes / 2, rng), reference = fine;
-          expandLevelWrap(fast.data(), s.w, s.h, fine.data(), op, wrap);
+          expandLevel(fast.data(), s.w, s.h, fine.data(), op, wrap);
           reference::expandLevel(fast.data(), s.w, s.h, reference.data(), op, wrap);
           ASSERT_TRUE(same(fine, reference)) << s.w << "x" << s.h << " expand op " << op;
         }

@@ -7,6 +7,7 @@
 #include "engine/fusion/driver.h"
 
 #include "tests/engine/image_test_support.h"
+#include "tests/engine/params_guard.h"
 
 namespace {
 

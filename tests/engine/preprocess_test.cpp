@@ -34,7 +34,7 @@ class PreprocessTest : public ::testing::Test {
     else unsetenv("TMPDIR");
   }
   testsupport::TempDir scratch_;
-  ParamsGuard params_;
+  PreprocessSettings settings_;
 
  private:
   std::string savedTmp_;
@@ -104,7 +104,7 @@ TEST_F(PreprocessTest, PlacesATiffByItsPositionTagsOnACanvasWithAnOrigin) {
   const Region canvas{150, 75, 200, 100};
   std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8, 0xEE);
   PreparedImage image;
-  preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 1.0f, false, &image);
+  preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 1.0f, false, settings_, &image);
   EXPECT_EQ(image.region.x, 300);
   EXPECT_EQ(image.region.y, 150);
   EXPECT_EQ(image.pixelBytes, 3);
@@ -124,7 +124,7 @@ TEST_F(PreprocessTest, PreviewCacheIsWrittenOnceAndReadLater) {
   std::vector<uint8_t> first(static_cast<size_t>(canvas.width) * canvas.height * 8);
   std::vector<uint8_t> second(first.size());
   std::string out = capturedStdout([&] {
-    preprocessImage(path, first.data(), first.size(), &canvas, 0, 0.25f, true);
+    preprocessImage(path, first.data(), first.size(), &canvas, 0, 0.25f, true, settings_);
   });
   EXPECT_EQ(out, ">");
   const std::string cache = makeCacheName(path, 0.25f, 0);
@@ -133,7 +133,7 @@ TEST_F(PreprocessTest, PreviewCacheIsWrittenOnceAndReadLater) {
 
   // An unchanged input is read from the cache.
   out = capturedStdout([&] {
-    preprocessImage(path, second.data(), second.size(), &canvas, 0, 0.25f, true);
+    preprocessImage(path, second.data(), second.size(), &canvas, 0, 0.25f, true, settings_);
   });
   EXPECT_EQ(out, "<");
   EXPECT_EQ(std::memcmp(first.data(), second.data(), 10 * 8 * 3), 0);
@@ -149,14 +149,14 @@ TEST_F(PreprocessTest, ReplacedInputOfTheSameSizeIsShrunkAgain) {
   std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8);
   fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 50; });
   ASSERT_TRUE(programrun::setModificationTime(path, 1000000));
-  capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
   fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 90; });
   ASSERT_TRUE(programrun::setModificationTime(path, 2000000));
   std::string out = capturedStdout(
-      [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+      [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
   EXPECT_EQ(out, ">");
   EXPECT_EQ(buffer[0], 90);
-  out = capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  out = capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
   EXPECT_EQ(out, "<");
 }
 
@@ -171,7 +171,7 @@ TEST_F(PreprocessTest, UnreadableCacheFileIsMadeAgain) {
   for (const std::string& leftover : {std::string("II*\0\x08\0\0\0", 8), std::string("junk")}) {
     testsupport::writeFile(cache, leftover);
     const std::string out = capturedStdout(
-        [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+        [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
     EXPECT_EQ(out, ">");
     EXPECT_EQ(buffer[0], 70);
     EXPECT_EQ(fixtures::readTiff(cache).width, 10);
@@ -186,11 +186,11 @@ TEST_F(PreprocessTest, OutOfDateCacheOfAnotherSizeIsMadeAgain) {
   fixtures::writeTiff(path, Region{0, 0, 40, 30}, 3, [](int, int, int) { return 50; });
   const Region canvas{0, 0, 10, 8};
   std::vector<uint8_t> buffer(static_cast<size_t>(canvas.width) * canvas.height * 8);
-  capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+  capturedStdout([&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
   // The input is replaced by a smaller picture under the same name.
   fixtures::writeTiff(path, Region{0, 0, 20, 12}, 3, [](int, int, int) { return 90; });
   const std::string out = capturedStdout(
-      [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true); });
+      [&] { preprocessImage(path, buffer.data(), buffer.size(), &canvas, 0, 0.25f, true, settings_); });
   EXPECT_EQ(out, ">");
   EXPECT_EQ(buffer[0], 90);
 }
@@ -199,7 +199,7 @@ TEST_F(PreprocessTest, ImageLargerThanTheBufferIsFatal) {
   const std::string path = scratch_.file("large.tif");
   fixtures::writeTiff(path, Region{0, 0, 16, 16}, 4, [](int, int, int) { return 1; });
   std::vector<uint8_t> buffer(16 * 16 * 2);
-  EXPECT_EXIT_OUTPUT(preprocessImage(path, buffer.data(), buffer.size(), nullptr, 0, 1.0f, false),
+  EXPECT_EXIT_OUTPUT(preprocessImage(path, buffer.data(), buffer.size(), nullptr, 0, 1.0f, false, settings_),
                      1, "Fatal Error: .*does not fit");
 }
 

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
-
 namespace {
 
 class ConstrainChannels : public testing::Test {
  protected:
-  void SetUp() override { saved_ = gParams; }
-  void TearDown() override { gParams = saved_; }
-  FusionParams saved_;
+  // constrainChannels over all of px at the given strength.
+  void constrain(std::vector<WorkPixel>& px, float strength) {
+    settings_.strength = strength;
+    constrainChannels(px.data(), px.size(), settings_);
+  }
+  PreservationSettings settings_;  // RGB, silent
 };
 
 // Value of v after the engine's shift and scale (truncated toward zero).
@@ -32,7 +33,7 @@ std::vector<WorkPixel> spanImage() {
 
 TEST_F(ConstrainChannels, FullStrengthMapsRangeOntoWorkingRange) {
   std::vector<WorkPixel> px = spanImage();
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   EXPECT_EQ(px[0].g, 0);
   EXPECT_EQ(px[1].g, static_cast<int>((8000 + 500) * (16383.0f / 17500.0f)));
   EXPECT_EQ(px[2].g, 16382);  // the float scale times 17500 lies below 16383
@@ -45,17 +46,17 @@ TEST_F(ConstrainChannels, FullStrengthMapsRangeOntoWorkingRange) {
 
 TEST_F(ConstrainChannels, PartialStrengthLeavesValuesOutsideRange) {
   std::vector<WorkPixel> px = spanImage();
-  constrainChannels(px.data(), px.size(), 0.1f);
+  constrain(px, 0.1f);
   EXPECT_EQ(px[0].g, -446);
   EXPECT_EQ(px[2].g, 16935);
 }
 
 TEST_F(ConstrainChannels, PrintsStatisticsAtVerbosityOne) {
-  gParams.verbosity = 1;
-  gParams.colorspace = 0;
+  settings_.verbosity = 1;
+  settings_.colorspace = 0;
   std::vector<WorkPixel> px = spanImage();
   testing::internal::CaptureStdout();
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "Constrain: colorspace=0, preservationStrength=1.000\n"
@@ -68,10 +69,10 @@ TEST_F(ConstrainChannels, PrintsStatisticsAtVerbosityOne) {
 }
 
 TEST_F(ConstrainChannels, SilentAtVerbosityZero) {
-  gParams.verbosity = 0;
+  settings_.verbosity = 0;
   std::vector<WorkPixel> px = spanImage();
   testing::internal::CaptureStdout();
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -79,7 +80,7 @@ TEST_F(ConstrainChannels, ChannelZeroInRangeLeavesImageUnchanged) {
   // r reaches 20000 and b -3000, but g stays within 0..16383.
   std::vector<WorkPixel> px = {{20000, 0, -3000, ALPHA_OPAQUE}, {0, 16383, 0, ALPHA_OPAQUE}};
   const std::vector<WorkPixel> before = px;
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   for (size_t i = 0; i < px.size(); ++i) {
     EXPECT_EQ(px[i].r, before[i].r);
     EXPECT_EQ(px[i].g, before[i].g);
@@ -93,9 +94,9 @@ std::vector<WorkPixel> redOvershoot() {
 }
 
 TEST_F(ConstrainChannels, RgbChannelsAllTakeChannelZeroCorrection) {
-  gParams.colorspace = 0;
+  settings_.colorspace = 0;
   std::vector<WorkPixel> px = redOvershoot();
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   const float scale = 16383.0f / 17500.0f;
   // r keeps its overshoot (no clamping follows), scaled like g.
   EXPECT_EQ(px[0].r, corrected(20000, 500, scale));
@@ -107,9 +108,9 @@ TEST_F(ConstrainChannels, RgbChannelsAllTakeChannelZeroCorrection) {
 }
 
 TEST_F(ConstrainChannels, YccChannelsKeepTheirOwnCorrection) {
-  gParams.colorspace = 1;
+  settings_.colorspace = 1;
   std::vector<WorkPixel> px = redOvershoot();
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   EXPECT_EQ(px[0].g, 0);
   // r: black 0, white 20000, scale 16383/20000; b: within range.
   EXPECT_EQ(px[0].r, corrected(20000, 0, 16383.0f / 20000.0f));
@@ -122,7 +123,7 @@ TEST_F(ConstrainChannels, UncoveredPixelsIgnoredForStatisticsButCorrected) {
   std::vector<WorkPixel> px = {{0, -500, 0, ALPHA_OPAQUE},
                                {0, 17000, 0, ALPHA_OPAQUE},
                                {0, -30000, 0, 0}};
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   EXPECT_EQ(px[0].g, 0);  // -30000 did not move the black value
   EXPECT_EQ(px[2].g, static_cast<int>((-30000 + 500) * (16383.0f / 17500.0f)));
   EXPECT_EQ(px[2].a, 0);
@@ -130,14 +131,14 @@ TEST_F(ConstrainChannels, UncoveredPixelsIgnoredForStatisticsButCorrected) {
 
 TEST_F(ConstrainChannels, NoCoveredPixelsChangesNothing) {
   std::vector<WorkPixel> px = {{-100, -100, 20000, 0}};
-  constrainChannels(px.data(), px.size(), 1.0f);
+  constrain(px, 1.0f);
   EXPECT_EQ(px[0].g, -100);
   EXPECT_EQ(px[0].b, 20000);
 }
 
 TEST_F(ConstrainChannels, StrengthZeroChangesNothing) {
   std::vector<WorkPixel> px = spanImage();
-  constrainChannels(px.data(), px.size(), 0.0f);
+  constrain(px, 0.0f);
   EXPECT_EQ(px[0].g, -500);
   EXPECT_EQ(px[2].g, 17000);
 }

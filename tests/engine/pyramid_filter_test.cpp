@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/imaging/filter_lanes.h"
 #include "engine/imaging/pyramid_filters.h"
 
@@ -140,7 +139,7 @@ TEST(PyramidFilters, ReduceIsIdenticalToDirectForm) {
           const LevelDims d = levelSize(s.w, s.h, 1);
           Image fast(static_cast<size_t>(d.width) * d.height, WorkPixel{1, 2, 3, 4});
           Image direct(fast.size(), WorkPixel{5, 6, 7, 8});
-          reduceLevelWrap(src.data(), s.w, s.h, fast.data(), wrap);
+          reduceLevel(src.data(), s.w, s.h, fast.data(), wrap);
           reference::reduceLevel(src.data(), s.w, s.h, direct.data(), wrap);
           ASSERT_EQ(firstDifference(fast, direct), -1)
               << s.w << "x" << s.h << " holes " << holes << " wrap " << wrap << " lo " << lo;
@@ -158,28 +157,11 @@ TEST(PyramidFilters, ExpandIsIdenticalToDirectFormForEveryOperation) {
           const Image fine = randomImage(s.w, s.h, -32768, 32767, holes / 2, rng);
           Image fast = fine;
           Image direct = fine;
-          expandLevelWrap(coarse.data(), s.w, s.h, fast.data(), op, wrap);
+          expandLevel(coarse.data(), s.w, s.h, fast.data(), op, wrap);
           reference::expandLevel(coarse.data(), s.w, s.h, direct.data(), op, wrap);
           ASSERT_EQ(firstDifference(fast, direct), -1)
               << s.w << "x" << s.h << " holes " << holes << " wrap " << wrap << " op " << op;
         }
-}
-
-TEST(PyramidFilters, GlobalWrapSettingSelectsTheWrappingFilter) {
-  std::mt19937 rng(13);
-  const Image src = randomImage(9, 5, 0, WORK_MAX, 0.2, rng);
-  for (bool wrap : {false, true}) {
-    gParams.wrap360 = wrap;
-    Image viaParams(15), direct(15);
-    reduceLevel(src.data(), 9, 5, viaParams.data());
-    reference::reduceLevel(src.data(), 9, 5, direct.data(), wrap);
-    EXPECT_EQ(firstDifference(viaParams, direct), -1) << wrap;
-    Image fineA = src, fineB = src;
-    expandLevel(direct.data(), 9, 5, fineA.data(), PIXELS_SUBTRACT);
-    reference::expandLevel(direct.data(), 9, 5, fineB.data(), PIXELS_SUBTRACT, wrap);
-    EXPECT_EQ(firstDifference(fineA, fineB), -1) << wrap;
-  }
-  gParams.wrap360 = false;
 }
 
 TEST(PyramidFilters, ConstantImageReducesAndExpandsToItselfIncludingBorders) {
@@ -188,11 +170,11 @@ TEST(PyramidFilters, ConstantImageReducesAndExpandsToItselfIncludingBorders) {
       const Image src = constantImage(s.w, s.h, 12345);
       const LevelDims d = levelSize(s.w, s.h, 1);
       Image reduced(static_cast<size_t>(d.width) * d.height);
-      reduceLevelWrap(src.data(), s.w, s.h, reduced.data(), wrap);
+      reduceLevel(src.data(), s.w, s.h, reduced.data(), wrap);
       EXPECT_EQ(firstDifference(reduced, constantImage(d.width, d.height, 12345)), -1)
           << s.w << "x" << s.h << " wrap " << wrap;
       Image expanded(src.size());
-      expandLevelWrap(reduced.data(), s.w, s.h, expanded.data(), PIXELS_COPY, wrap);
+      expandLevel(reduced.data(), s.w, s.h, expanded.data(), PIXELS_COPY, wrap);
       EXPECT_EQ(firstDifference(expanded, src), -1) << s.w << "x" << s.h << " wrap " << wrap;
     }
 }
@@ -203,7 +185,7 @@ TEST(PyramidFilters, WindowWithoutCoveredPixelGivesEmptyPixel) {
   Image src(20 * 20, WorkPixel{9000, 9000, 9000, 0});
   src[0] = {100, 200, 300, ALPHA_OPAQUE};
   Image reduced(10 * 10, WorkPixel{1, 1, 1, 1});
-  reduceLevelWrap(src.data(), 20, 20, reduced.data(), false);
+  reduceLevel(src.data(), 20, 20, reduced.data(), false);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
       const WorkPixel& p = reduced[y * 10 + x];
@@ -217,7 +199,7 @@ TEST(PyramidFilters, WindowWithoutCoveredPixelGivesEmptyPixel) {
   // the fine colours but makes the Laplacian pixel empty.
   const Image empty(3 * 2, WorkPixel{500, 500, 500, 0});
   Image fine = constantImage(5, 3, 1000);
-  expandLevelWrap(empty.data(), 5, 3, fine.data(), PIXELS_SUBTRACT, false);
+  expandLevel(empty.data(), 5, 3, fine.data(), PIXELS_SUBTRACT, false);
   for (const WorkPixel& p : fine) EXPECT_TRUE(samePixel(p, {1000, 500, 0, 0}));
 }
 
@@ -225,8 +207,8 @@ TEST(PyramidFilters, Wrap360CarriesColumnZeroToBothEndsOfTheNextLevel) {
   Image src(16 * 8, WorkPixel{0, 0, 0, ALPHA_OPAQUE});
   for (int y = 0; y < 8; ++y) src[y * 16] = {WORK_MAX, WORK_MAX, WORK_MAX, ALPHA_OPAQUE};
   Image joined(8 * 4), plain(8 * 4);
-  reduceLevelWrap(src.data(), 16, 8, joined.data(), true);
-  reduceLevelWrap(src.data(), 16, 8, plain.data(), false);
+  reduceLevel(src.data(), 16, 8, joined.data(), true);
+  reduceLevel(src.data(), 16, 8, plain.data(), false);
   for (int y = 0; y < 4; ++y) {
     EXPECT_GT(joined[y * 8].r, 0) << y;
     EXPECT_GT(joined[y * 8 + 7].r, 0) << y;  // column 15 = 2*7+1, 16 wraps to 0
@@ -248,7 +230,7 @@ TEST(PyramidFilters, OddSizesFiveByThreeReduceToThreeByTwoAndBack) {
   coarse[2] = coarse[5] = {1000, 1000, 1000, ALPHA_OPAQUE};
   for (bool wrap : {false, true}) {
     Image fine(5 * 3);
-    expandLevelWrap(coarse.data(), 5, 3, fine.data(), PIXELS_COPY, wrap);
+    expandLevel(coarse.data(), 5, 3, fine.data(), PIXELS_COPY, wrap);
     for (int y = 0; y < 3; ++y) {
       EXPECT_EQ(fine[y * 5 + 4].r, wrap ? 8000 / 10 : 8000 / 9) << y;
       EXPECT_EQ(fine[y * 5 + 4].a, ALPHA_OPAQUE);
@@ -261,7 +243,7 @@ TEST(PyramidFilters, OddSizesFiveByThreeReduceToThreeByTwoAndBack) {
   std::mt19937 rng(5);
   const Image src = randomImage(5, 3, 0, WORK_MAX, 0.0, rng);
   Image reduced(3 * 2);
-  reduceLevelWrap(src.data(), 5, 3, reduced.data(), false);
+  reduceLevel(src.data(), 5, 3, reduced.data(), false);
   // Bottom-right coarse pixel (2, 1): source rows 0..2, columns 2..4.
   int32_t sw = 0, sr = 0;
   for (int r = 0; r < 3; ++r)
@@ -336,7 +318,7 @@ TEST(CombinePixelsDeathTest, UnknownOperationIsFatal) {
   WorkPixel a{}, b{};
   EXPECT_EXIT(combinePixels(&a, &b, &a, 1, 3), ::testing::ExitedWithCode(1), "");
   Image coarse(1), fine(1);
-  EXPECT_EXIT(expandLevelWrap(coarse.data(), 1, 1, fine.data(), -1, false),
+  EXPECT_EXIT(expandLevel(coarse.data(), 1, 1, fine.data(), -1, false),
               ::testing::ExitedWithCode(1), "");
 }
 

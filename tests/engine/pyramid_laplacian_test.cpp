@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/io/tiff_io.h"
 
@@ -41,7 +40,7 @@ Image randomPlacedImage(int w, int h, std::mt19937& rng) {
 }
 
 // The Laplacian pyramid of img kept in memory, one buffer per level.
-std::vector<Image> laplacianPyramid(const Image& img, int w, int h, int levels) {
+std::vector<Image> laplacianPyramid(const Image& img, int w, int h, int levels, bool wrap) {
   std::vector<Image> pyramid;
   Image g = img;
   for (int l = 0; l < levels; ++l) {
@@ -52,17 +51,17 @@ std::vector<Image> laplacianPyramid(const Image& img, int w, int h, int levels) 
     }
     const LevelDims n = levelSize(w, h, l + 1);
     Image next(static_cast<size_t>(n.width) * n.height);
-    laplacianStep(g.data(), d.width, d.height, next.data());
+    laplacianStep(g.data(), d.width, d.height, next.data(), wrap);
     pyramid.push_back(g);
     g = next;
   }
   return pyramid;
 }
 
-Image collapse(std::vector<Image> pyramid, int w, int h) {
+Image collapse(std::vector<Image> pyramid, int w, int h, bool wrap = false) {
   std::vector<WorkPixel*> levels;
   for (Image& level : pyramid) levels.push_back(level.data());
-  collapsePyramid(levels.data(), static_cast<int>(levels.size()), w, h);
+  collapsePyramid(levels.data(), static_cast<int>(levels.size()), w, h, wrap);
   return pyramid[0];
 }
 
@@ -73,8 +72,6 @@ class PyramidFiles : public ::testing::Test {
     if (old != nullptr) oldTmp_ = old;
     hadTmp_ = old != nullptr;
     setenv("TMPDIR", tmp_.path().c_str(), 1);
-    gParams.compression = TIFF_COMPRESSION_LZW;
-    gParams.canvas = {0, 0, 0, 0};
   }
   void TearDown() override {
     if (hadTmp_)
@@ -82,6 +79,7 @@ class PyramidFiles : public ::testing::Test {
     else
       unsetenv("TMPDIR");
   }
+  PyramidSettings settings_;  // no wrap; level files as a run without -d writes them
   testsupport::TempDir tmp_;
   std::string oldTmp_;
   bool hadTmp_ = false;
@@ -95,20 +93,18 @@ TEST(LaplacianPyramid, RandomImageCollapsesBackExactly) {
   } cases[] = {{64, 48, 5, false}, {37, 29, 6, false}, {37, 29, 6, true},
                {5, 3, 3, true},    {1, 9, 4, false},   {123, 1, 7, true}};
   for (const auto& c : cases) {
-    gParams.wrap360 = c.wrap;
     const Image img = randomPlacedImage(c.w, c.h, rng);
-    const Image back = collapse(laplacianPyramid(img, c.w, c.h, c.levels), c.w, c.h);
+    const Image back =
+        collapse(laplacianPyramid(img, c.w, c.h, c.levels, c.wrap), c.w, c.h, c.wrap);
     EXPECT_TRUE(sameImage(back, img)) << c.w << "x" << c.h << " wrap " << c.wrap;
   }
-  gParams.wrap360 = false;
 }
 
 TEST(LaplacianPyramid, ConstantImageHasZeroDetailLevelsAndCollapsesToItself) {
   for (bool wrap : {false, true}) {
-    gParams.wrap360 = wrap;
     const int w = 21, h = 14, levels = 4;
     const Image img(static_cast<size_t>(w) * h, WorkPixel{7000, 3000, 16383, ALPHA_OPAQUE});
-    const std::vector<Image> pyramid = laplacianPyramid(img, w, h, levels);
+    const std::vector<Image> pyramid = laplacianPyramid(img, w, h, levels, wrap);
     for (int l = 0; l + 1 < levels; ++l) {
       const LevelDims d = levelSize(w, h, l);
       EXPECT_TRUE(sameImage(pyramid[l], Image(static_cast<size_t>(d.width) * d.height,
@@ -118,9 +114,8 @@ TEST(LaplacianPyramid, ConstantImageHasZeroDetailLevelsAndCollapsesToItself) {
     const LevelDims top = levelSize(w, h, levels - 1);
     EXPECT_TRUE(sameImage(pyramid.back(), Image(static_cast<size_t>(top.width) * top.height,
                                                 WorkPixel{7000, 3000, 16383, ALPHA_OPAQUE})));
-    EXPECT_TRUE(sameImage(collapse(pyramid, w, h), img)) << "wrap " << wrap;
+    EXPECT_TRUE(sameImage(collapse(pyramid, w, h, wrap), img)) << "wrap " << wrap;
   }
-  gParams.wrap360 = false;
 }
 
 TEST_F(PyramidFiles, LevelFileRoundTripsTheWholeSignedRange) {
@@ -134,9 +129,9 @@ TEST_F(PyramidFiles, LevelFileRoundTripsTheWholeSignedRange) {
   level[0] = {-32768, 32767, -8192, ALPHA_OPAQUE};
   level[1] = {24575, 24576, -8193, 0};
   for (int compression : {TIFF_COMPRESSION_LZW, TIFF_COMPRESSION_NONE, TIFF_COMPRESSION_DEFLATE_OLD}) {
-    gParams.compression = compression;
+    settings_.files.compression = compression;
     const std::string path = laplacianLevelName("/photos/IMG_0001.tif", 3);
-    writeLaplacianLevel(path, level.data(), w, h);
+    writeLaplacianLevel(path, level.data(), w, h, settings_.files);
     TIFF* tif = openTrackedTiff(path, "r");
     EXPECT_EQ(tiffPixelBytes(tif), LAYOUT_WORK);
     EXPECT_EQ(tiffBitsPerSample(tif), 16);
@@ -164,7 +159,7 @@ TEST_F(PyramidFiles, BuildWritesEveryLevelAndCallsHooksInOrder) {
   std::mt19937 rng(8);
   const int w = 45, h = 31, levels = 4;
   const Image img = randomPlacedImage(w, h, rng);
-  const std::vector<Image> expected = laplacianPyramid(img, w, h, levels);
+  const std::vector<Image> expected = laplacianPyramid(img, w, h, levels, false);
 
   std::vector<std::string> calls;
   std::vector<Image> gaussians;
@@ -179,7 +174,7 @@ TEST_F(PyramidFiles, BuildWritesEveryLevelAndCallsHooksInOrder) {
     EXPECT_TRUE(testsupport::pathExists(laplacianLevelName("in.jpg", l))) << l;
   };
   Image buffer = img;
-  buildLaplacianPyramid("in.jpg", buffer.data(), w, h, levels, hooks);
+  buildLaplacianPyramid("in.jpg", buffer.data(), w, h, levels, hooks, settings_);
   EXPECT_EQ(calls, (std::vector<std::string>{"g0:45x31", "l0", "g1:23x16", "l1", "g2:12x8", "l2",
                                              "g3:6x4", "l3"}));
   EXPECT_TRUE(sameImage(gaussians[0], img));
@@ -204,7 +199,7 @@ TEST_F(PyramidFiles, SingleLevelPyramidStoresTheImageItself) {
   std::mt19937 rng(9);
   const Image img = randomPlacedImage(8, 6, rng);
   Image buffer = img;
-  buildLaplacianPyramid("one.tif", buffer.data(), 8, 6, 1, PyramidLevelHooks{});
+  buildLaplacianPyramid("one.tif", buffer.data(), 8, 6, 1, PyramidLevelHooks{}, settings_);
   Image stored(img.size());
   readLaplacianLevel(laplacianLevelName("one.tif", 0), stored.data(), 8, 6);
   EXPECT_TRUE(sameImage(stored, img));
@@ -213,7 +208,7 @@ TEST_F(PyramidFiles, SingleLevelPyramidStoresTheImageItself) {
 TEST_F(PyramidFiles, ReadingALevelOfTheWrongSizeIsFatal) {
   const Image level(6 * 4, WorkPixel{1, 2, 3, ALPHA_OPAQUE});
   const std::string path = laplacianLevelName("x.tif", 0);
-  writeLaplacianLevel(path, level.data(), 6, 4);
+  writeLaplacianLevel(path, level.data(), 6, 4, settings_.files);
   Image back(7 * 4);
   EXPECT_EXIT(readLaplacianLevel(path, back.data(), 7, 4), ::testing::ExitedWithCode(1), "");
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/io/raw_input.h"
 
 #include "tests/engine/image_test_support.h"
@@ -78,11 +77,9 @@ TEST(RawCommand, HalfSizeAndSixteenBitOptions) {
 }
 
 TEST(RawCommand, ConverterPathDefaultsToDcraw) {
-  ParamsGuard guard;
-  gParams.dcrawPath = "";
-  EXPECT_EQ(rawConverterPath(), "dcraw");
-  gParams.dcrawPath = "/usr/local/bin/dcraw";
-  EXPECT_EQ(rawConverterPath(), "/usr/local/bin/dcraw");
+  EXPECT_EQ(rawConverterPath(RawSettings{}), "dcraw");
+  EXPECT_EQ(rawConverterPath(RawSettings{"", ""}), "dcraw");
+  EXPECT_EQ(rawConverterPath(RawSettings{"/usr/local/bin/dcraw", ""}), "/usr/local/bin/dcraw");
 }
 
 TEST(RawOutputSize, LinesOfTheIdentification) {

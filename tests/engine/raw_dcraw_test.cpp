@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/base/child_process.h"
 #include "engine/io/image_format.h"
 #include "engine/io/raw_input.h"
@@ -80,12 +79,10 @@ class RawDcraw : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!dcrawInstalled()) GTEST_SKIP() << "dcraw is not installed";
-    gParams.dcrawPath = "dcraw";
-    gParams.rawOptions = "";
     raw = input.file("shot.dng");
     ASSERT_TRUE(dngfixture::writeTestDng(raw, {.width = 64, .height = 48}));
   }
-  ParamsGuard guard;
+  RawSettings settings{"dcraw", ""};
   TempDir input;
   TempDir temp;
   std::string raw;
@@ -97,39 +94,39 @@ using RawDcrawDeathTest = RawDcraw;
 
 TEST_F(RawDcraw, ProbeReadsTheOutputSize) {
   Region region{11, 12, 0, 0};
-  EXPECT_EQ(probeRawSize(raw, region), 0);
+  EXPECT_EQ(probeRawSize(raw, region, settings), 0);
   EXPECT_EQ(region.width, 64);
   EXPECT_EQ(region.height, 48);
-  EXPECT_EQ(describeInfo(imageInfo(raw)), "0,0 64x48 layout 3 bits 8");
+  EXPECT_EQ(describeInfo(imageInfo(raw, settings)), "0,0 64x48 layout 3 bits 8");
 }
 
 TEST_F(RawDcraw, ProbeIgnoresTheRawOptions) {
-  gParams.rawOptions = "-h";
+  settings.options = "-h";
   Region region;
-  EXPECT_EQ(probeRawSize(raw, region), 0);
+  EXPECT_EQ(probeRawSize(raw, region, settings), 0);
   EXPECT_EQ(region.width, 64);
 }
 
 TEST_F(RawDcraw, ProbeFailsForMissingConverterMissingFileAndNonRawData) {
   Region region;
   writeFile(input.file("notes.cr2"), "this is no camera file\n");
-  EXPECT_NE(probeRawSize(input.file("notes.cr2"), region), 0);
-  EXPECT_NE(probeRawSize(input.file("absent.cr2"), region), 0);
-  gParams.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_NE(probeRawSize(raw, region), 0);
+  EXPECT_NE(probeRawSize(input.file("notes.cr2"), region, settings), 0);
+  EXPECT_NE(probeRawSize(input.file("absent.cr2"), region, settings), 0);
+  settings.dcrawPath = temp.file("no-dcraw-here");
+  EXPECT_NE(probeRawSize(raw, region, settings), 0);
 }
 
 TEST_F(RawDcrawDeathTest, MissingConverterEndsTheRunAtTheSizeProbe) {
-  gParams.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_EXIT_OUTPUT(imageInfo(raw), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
+  settings.dcrawPath = temp.file("no-dcraw-here");
+  EXPECT_EXIT_OUTPUT(imageInfo(raw, settings), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
 }
 
 TEST_F(RawDcraw, ConvertsAtExposureZeroAndMinusOne) {
   const std::string normal = temp.file("normal.tif");
   const std::string darker = temp.file("darker.tif");
-  std::string out = capturedStdout([&] { EXPECT_EQ(convertRaw(raw, normal, 0.0f), 0); });
+  std::string out = capturedStdout([&] { EXPECT_EQ(convertRaw(raw, normal, 0.0f, settings), 0); });
   EXPECT_EQ(out, "\nConverting RAW file...\n");
-  convertRaw(raw, darker, -1.0f);
+  convertRaw(raw, darker, -1.0f, settings);
   Converted a = readConverted(normal);
   Converted b = readConverted(darker);
   EXPECT_EQ(a.region.width, 64);
@@ -143,13 +140,13 @@ TEST_F(RawDcraw, ConvertsAtExposureZeroAndMinusOne) {
 }
 
 TEST_F(RawDcraw, HalfSizeAndSixteenBitOptionsShowInTheConvertedFile) {
-  gParams.rawOptions = " -H 2 -w -h";
-  convertRaw(raw, temp.file("half.tif"), 0.0f);
+  settings.options = " -H 2 -w -h";
+  convertRaw(raw, temp.file("half.tif"), 0.0f, settings);
   Converted half = readConverted(temp.file("half.tif"));
   EXPECT_EQ(half.region.width, 32);
   EXPECT_EQ(half.region.height, 24);
-  gParams.rawOptions = "-w -4";
-  convertRaw(raw, temp.file("deep.tif"), 0.0f);
+  settings.options = "-w -4";
+  convertRaw(raw, temp.file("deep.tif"), 0.0f, settings);
   Converted deep = readConverted(temp.file("deep.tif"));
   EXPECT_EQ(deep.layout, 6);
   EXPECT_EQ(deep.bits, 16);
@@ -159,7 +156,7 @@ TEST_F(RawDcraw, HalfSizeAndSixteenBitOptionsShowInTheConvertedFile) {
 // <name>.tiff beside the raw file stays as it was, and nothing is added.
 TEST_F(RawDcraw, NothingBesideTheInputIsWrittenOrReplaced) {
   writeFile(input.file("shot.tiff"), "the photographer's own edit");
-  convertRaw(raw, temp.file("converted.tif"), 0.0f);
+  convertRaw(raw, temp.file("converted.tif"), 0.0f, settings);
   EXPECT_EQ(readFile(input.file("shot.tiff")), "the photographer's own edit");
   std::vector<std::string> names = listDir(input.path());
   std::sort(names.begin(), names.end());
@@ -177,10 +174,10 @@ TEST_F(RawDcraw, UnusualNamesAreConvertedSafely) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(dngfixture::writeTestDng(input.file(name), {.width = 40, .height = 30}));
     Region region;
-    ASSERT_EQ(probeRawSize(name, region), 0);  // relative name, as typed
+    ASSERT_EQ(probeRawSize(name, region, settings), 0);  // relative name, as typed
     EXPECT_EQ(region.width, 40);
     const std::string out = temp.file("safe.tif");
-    convertRaw(name, out, 0.0f);
+    convertRaw(name, out, 0.0f, settings);
     EXPECT_EQ(readConverted(out).region.width, 40);
   }
   EXPECT_FALSE(pathExists(input.file("pwned")));
@@ -188,17 +185,17 @@ TEST_F(RawDcraw, UnusualNamesAreConvertedSafely) {
 
 TEST_F(RawDcraw, ConverterReceivesEachArgumentWhole) {
   const std::string fake = writeRecordingConverter(temp);
-  gParams.dcrawPath = fake;
-  gParams.rawOptions = "-q 3  -w";
+  settings.dcrawPath = fake;
+  settings.options = "-q 3  -w";
   const std::string name = input.file("a\"; rm -rf ~; \".cr2");
   writeFile(name, "not looked at");
-  convertRaw(name, temp.file("out.tif"), -1.0f);
+  convertRaw(name, temp.file("out.tif"), -1.0f, settings);
   EXPECT_EQ(readFile(temp.file("args.txt")), "-c\n-T\n-q\n3\n-w\n-b\n0.50\n" + name + "\n");
   EXPECT_EQ(readFile(temp.file("out.tif")), "II*");
 }
 
 TEST_F(RawDcraw, InfoCopiesTheIdentificationLines) {
-  std::string out = capturedStdout([&] { printRawInfo(raw); });
+  std::string out = capturedStdout([&] { printRawInfo(raw, settings); });
   EXPECT_NE(out.find("Camera: Orvane Test Camera\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Shutter: 1/200.0 sec\n"), std::string::npos) << out;
   EXPECT_NE(out.find("ISO speed: 100\n"), std::string::npos) << out;
@@ -209,9 +206,9 @@ TEST_F(RawDcraw, InfoCopiesTheIdentificationLines) {
 }
 
 TEST_F(RawDcraw, InfoWithoutAConverterSaysSo) {
-  gParams.dcrawPath = temp.file("no-dcraw-here");
-  std::string out = capturedStdout([&] { printRawInfo(raw); });
-  EXPECT_EQ(out, "Cannot start the raw converter: " + gParams.dcrawPath + "\n");
+  settings.dcrawPath = temp.file("no-dcraw-here");
+  std::string out = capturedStdout([&] { printRawInfo(raw, settings); });
+  EXPECT_EQ(out, "Cannot start the raw converter: " + settings.dcrawPath + "\n");
 }
 
 TEST_F(RawDcrawDeathTest, FailedConversionsEndTheRunAndLeaveNoFile) {
@@ -229,14 +226,14 @@ TEST_F(RawDcrawDeathTest, FailedConversionsEndTheRunAndLeaveNoFile) {
   const std::string out = temp.file("never.tif");
   writeFile(input.file("notes.cr2"), "this is no camera file\n");
   // The converter refuses the file.
-  EXPECT_EXIT_OUTPUT(convertRaw(input.file("notes.cr2"), out, 0.0f), 1, expected(1));
+  EXPECT_EXIT_OUTPUT(convertRaw(input.file("notes.cr2"), out, 0.0f, settings), 1, expected(1));
   EXPECT_FALSE(pathExists(out));
   // The converter cannot be started.
-  gParams.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f), 1, expected(CHILD_NOT_STARTED));
+  settings.dcrawPath = temp.file("no-dcraw-here");
+  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f, settings), 1, expected(CHILD_NOT_STARTED));
   EXPECT_FALSE(pathExists(out));
   // The converter reports success but writes nothing.
-  gParams.dcrawPath = "true";
-  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f), 1, expected(0));
+  settings.dcrawPath = "true";
+  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f, settings), 1, expected(0));
   EXPECT_FALSE(pathExists(out));
 }

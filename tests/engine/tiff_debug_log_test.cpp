@@ -30,14 +30,13 @@ bool hasTimeStamp(const std::string& line) {
 }
 
 TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
-  ParamsGuard guard;
   TempDir dir;
   const std::string log = dir.file("tiff.log");
   const std::string image = dir.file("image.tif");
   std::vector<uint8_t> pixels(3 * 2 * 4, 7);
 
   unsetenv("TIFFCUT");
-  writeRawImage(image, pixels.data(), 3, 2, 4);
+  writeRawImage(image, pixels.data(), 3, 2, 4, TiffWriteSettings{});
   EXPECT_FALSE(pathExists(log));
   EXPECT_EQ(testsupport::listDir(dir.path()).size(), 1u);
 
@@ -52,7 +51,7 @@ TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
       3, "^Cannot open debug output file: /nonexistent/folder/tiff.log$");
 
   setenv("TIFFCUT", log.c_str(), 1);
-  writeRawImage(image, pixels.data(), 3, 2, 4);
+  writeRawImage(image, pixels.data(), 3, 2, 4, TiffWriteSettings{});
   std::vector<uint8_t> back(pixels.size());
   readTiffImage(image, back.data(), nullptr, nullptr);
   const std::string missing = dir.file("missing.tif");

@@ -38,7 +38,7 @@ TEST(OpenTrackedTiff, TracesTheNullHandleWithDm) {
   const std::string path = dir.file("missing.tif");
   EXPECT_EXIT_OUTPUT(
       {
-        gParams.traceMemory = true;
+        setProcessTraces(false, true);  // in the dying child only
         openTrackedTiff(path, "r");
       },
       1, "Couldn't open TIFF file: " + path + "File\\|" + path + "\\|open\\(r\\)\\|\\(nil\\)\n");
@@ -58,7 +58,7 @@ TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
   TempDir dir;
   const std::string path = dir.file("no/such/folder/out.tif");
   std::vector<uint8_t> pixels(12);
-  EXPECT_EXIT_OUTPUT(writeRawImage(path, pixels.data(), 2, 2, 3), 1,
+  EXPECT_EXIT_OUTPUT(writeRawImage(path, pixels.data(), 2, 2, 3, TiffWriteSettings{}), 1,
                      "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for w: " +
                          path + "\n");
 }
@@ -75,20 +75,21 @@ TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 16384;
         setrlimit(RLIMIT_FSIZE, &limit);
-        gParams.compression = 1;
-        writeRawImage(path, pixels.data(), 64, 64, 8);
+        TiffWriteSettings uncompressed;
+        uncompressed.compression = 1;
+        writeRawImage(path, pixels.data(), 64, 64, 8, uncompressed);
       },
       1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
   EXPECT_FALSE(pathExists(path));
 }
 
 TEST(ReadScanlineOrExit, UnreadableRowEndsWithStatusMinusOne) {
-  ParamsGuard guard;
-  gParams.compression = 1;
+  TiffWriteSettings uncompressed;
+  uncompressed.compression = 1;
   TempDir dir;
   const std::string path = dir.file("broken.tif");
   std::vector<uint8_t> pixels(4 * 4 * 3, 9);
-  writeRawImage(path, pixels.data(), 4, 4, 3);
+  writeRawImage(path, pixels.data(), 4, 4, 3, uncompressed);
   // Point the strip of row 1 far beyond the end of the file.
   const auto offsets = tifftest::readFirstDirectory(path).at(TIFFTAG_STRIPOFFSETS);
   ASSERT_EQ(offsets.count, 4u);

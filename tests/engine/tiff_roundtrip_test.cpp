@@ -42,15 +42,16 @@ std::string roundTripName(const ::testing::TestParamInfo<RoundTrip>& info) {
 class TiffRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(TiffRoundTrip, PixelsRegionAndTagsSurvive) {
-  ParamsGuard guard;
   const RoundTrip c = GetParam();
-  gParams.compression = c.compression;
+  TiffWriteSettings settings;
+  settings.compression = c.compression;
   TempDir dir;
   const std::string path = dir.file("image.tif");
   const int width = 37, height = 11;
   const std::vector<uint8_t> pixels = patternImage(width, height, c.layout);
   const Region place{300, 75, width, height};
-  writeTiffImage(path, pixels.data(), width, height, c.layout, c.layout, 0, 0, 0, &place);
+  writeTiffImage(path, pixels.data(), width, height, c.layout, c.layout, 0, 0, 0, &place,
+                 settings);
 
   std::vector<uint8_t> back(pixels.size(), 0);
   Region region;
@@ -122,24 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
     roundTripName);
 
 TEST(WriteTiffImage, LzwIsDefaultAndDeflateUsesTheOldCode) {
-  ParamsGuard guard;
   TempDir dir;
   const std::vector<uint8_t> pixels = patternImage(4, 4, 3);
-  writeRawImage(dir.file("lzw.tif"), pixels.data(), 4, 4, 3);
+  TiffWriteSettings settings;
+  writeRawImage(dir.file("lzw.tif"), pixels.data(), 4, 4, 3, settings);
   EXPECT_EQ(readFirstDirectory(dir.file("lzw.tif")).at(259).value, 5u);
-  gParams.compression = 32946;
-  writeRawImage(dir.file("deflate.tif"), pixels.data(), 4, 4, 3);
+  settings.compression = 32946;
+  writeRawImage(dir.file("deflate.tif"), pixels.data(), 4, 4, 3, settings);
   auto tags = readFirstDirectory(dir.file("deflate.tif"));
   EXPECT_EQ(tags.at(259).value, 32946u);
   EXPECT_EQ(tags.at(317).value, 2u);
 }
 
 TEST(WriteTiffImage, WithoutRegionStoresTheCanvas) {
-  ParamsGuard guard;
-  gParams.canvas = Region{450, 1500, 4, 2};
+  TiffWriteSettings settings;
+  settings.canvas = Region{450, 1500, 4, 2};
   TempDir dir;
   const std::vector<uint8_t> pixels = patternImage(4, 2, 2);
-  writeRawImage(dir.file("w.tif"), pixels.data(), 4, 2, 2);
+  writeRawImage(dir.file("w.tif"), pixels.data(), 4, 2, 2, settings);
   std::vector<uint8_t> back(pixels.size());
   Region region;
   readTiffImage(dir.file("w.tif"), back.data(), &region, nullptr);
@@ -148,14 +149,14 @@ TEST(WriteTiffImage, WithoutRegionStoresTheCanvas) {
 }
 
 TEST(WriteTiffImage, LaplacianLevelsAreStoredWithOffsetAndRestored) {
-  ParamsGuard guard;
   TempDir dir;
   std::vector<WorkPixel> level;
   for (int v = -32768; v < 32768; v += 257)
     level.push_back({static_cast<int16_t>(v), static_cast<int16_t>(-v - 1), 0, ALPHA_OPAQUE});
   const int width = static_cast<int>(level.size());
   const Region place{0, 0, width, 1};
-  writeTiffImage(dir.file("l.tif"), level.data(), width, 1, 8, 8, 1, 0, 0, &place);
+  writeTiffImage(dir.file("l.tif"), level.data(), width, 1, 8, 8, 1, 0, 0, &place,
+                 TiffWriteSettings{});
 
   std::vector<WorkPixel> back(level.size());
   readTiffImage(dir.file("l.tif"), back.data(), nullptr, nullptr);
@@ -172,18 +173,17 @@ TEST(WriteTiffImage, LaplacianLevelsAreStoredWithOffsetAndRestored) {
 }
 
 TEST(WriteTiffImage, OffsetNeedsTheWorkLayout) {
-  ParamsGuard guard;
   TempDir dir;
   std::vector<WorkPixel> level(4, WorkPixel{1, 2, 3, 4});
-  EXPECT_EXIT_OUTPUT(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2, nullptr),
+  EXPECT_EXIT_OUTPUT(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2,
+                                    nullptr, TiffWriteSettings{}),
                      1, "Fatal Error: Unsupported bit shift operation\n");
 }
 
 TEST(WriteWorkImage8, ConvertsToEightBitRgbaWithFullAlpha) {
-  ParamsGuard guard;
   TempDir dir;
   const std::vector<WorkPixel> work = {{-5, 16383, 20000, 0}, {6400, 64, 127, ALPHA_OPAQUE}};
-  writeWorkImage8(dir.file("o8.tif"), work.data(), 2, 1);
+  writeWorkImage8(dir.file("o8.tif"), work.data(), 2, 1, TiffWriteSettings{});
   std::vector<uint8_t> back(8);
   int layout = 0;
   readTiffImage(dir.file("o8.tif"), back.data(), nullptr, &layout);
@@ -193,23 +193,22 @@ TEST(WriteWorkImage8, ConvertsToEightBitRgbaWithFullAlpha) {
 }
 
 TEST(WriteWorkImage16, MultipliesColourByFourAndKeepsAlpha) {
-  ParamsGuard guard;
   TempDir dir;
   std::vector<WorkPixel> work = {{16383, 0, 1, ALPHA_OPAQUE}, {100, 200, 300, 0}};
   markAlphaFull(work.data(), work.data(), work.size());
-  writeWorkImage16(dir.file("o16.tif"), work.data(), 2, 1);
+  writeWorkImage16(dir.file("o16.tif"), work.data(), 2, 1, TiffWriteSettings{});
   std::vector<uint16_t> back(8);
   readTiffImage(dir.file("o16.tif"), back.data(), nullptr, nullptr);
   EXPECT_EQ(back, (std::vector<uint16_t>{65532, 0, 4, 65535, 400, 800, 1200, 0}));
 }
 
 TEST(WriteTiffImage, TracesHandlesAndRowBufferWithDm) {
-  ParamsGuard guard;
-  gParams.traceMemory = true;
+  ScopedTraces trace(false, true);
   TempDir dir;
   const std::vector<uint8_t> pixels = patternImage(3, 2, 1);
   const std::string path = dir.file("traced.tif");
-  std::string out = capturedStdout([&] { writeRawImage(path, pixels.data(), 3, 2, 1); });
+  std::string out =
+      capturedStdout([&] { writeRawImage(path, pixels.data(), 3, 2, 1, TiffWriteSettings{}); });
   using Fields = std::vector<std::string>;
   const std::vector<std::string> lines = linesOf(out);
   ASSERT_EQ(lines.size(), 4u) << out;

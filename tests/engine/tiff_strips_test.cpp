@@ -136,8 +136,9 @@ TEST(WriteStrips, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
           rlimit limit{};
           limit.rlim_cur = limit.rlim_max = 65536;
           setrlimit(RLIMIT_FSIZE, &limit);
-          gParams.compression = TIFF_COMPRESSION_LZW;
-          writeWorkImage16(path, pixels.data(), 300, 300, temporary);
+          TiffWriteSettings lzw;
+          lzw.compression = TIFF_COMPRESSION_LZW;
+          writeWorkImage16(path, pixels.data(), 300, 300, lzw, temporary);
         },
         1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
     EXPECT_FALSE(testsupport::pathExists(path));

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/io/tiff_io.h"
 
 #include "tests/engine/fusion_fixtures.h"
@@ -28,20 +27,18 @@ uint32_t storedCompression(const std::string& path) {
 
 class TemporaryWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gParams = FusionParams{};
-    silenceTiffWarnings();
-  }
-  void TearDown() override { gParams = FusionParams{}; }
+  void SetUp() override { silenceTiffWarnings(); }
+  TiffWriteSettings settings_;
   TempDir dir_;
 };
 
 TEST_F(TemporaryWrite, StoresUncompressedWithTheSameSamples) {
-  gParams.compression = TIFF_COMPRESSION_LZW;
-  gParams.canvas = Region{3, 4, 5, 2};
+  settings_.compression = TIFF_COMPRESSION_LZW;
+  settings_.canvas = Region{3, 4, 5, 2};
   std::vector<uint16_t> map = {0, 1, 65535, 300, 7, 8, 9, 10, 11, 12};
   const std::string path = dir_.file("w.tif");
-  writeTemporaryTiffImage(path, map.data(), 5, 2, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
+  writeTemporaryTiffImage(path, map.data(), 5, 2, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0,
+                            settings_);
   EXPECT_EQ(storedCompression(path), 1u);
   const auto image = fixtures::readTiff(path);
   ASSERT_TRUE(image.ok);
@@ -52,24 +49,25 @@ TEST_F(TemporaryWrite, StoresUncompressedWithTheSameSamples) {
 }
 
 TEST_F(TemporaryWrite, DebugFilesFollowTheCompressionOption) {
-  gParams.debugFiles = true;
+  settings_.debugFiles = true;
   for (int compression : {TIFF_COMPRESSION_LZW, TIFF_COMPRESSION_DEFLATE_OLD, TIFF_COMPRESSION_NONE}) {
-    gParams.compression = compression;
+    settings_.compression = compression;
     std::vector<uint16_t> map(64, 500);
     const std::string path = dir_.file("d" + std::to_string(compression) + ".tif");
-    writeTemporaryTiffImage(path, map.data(), 8, 8, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0);
+    writeTemporaryTiffImage(path, map.data(), 8, 8, LAYOUT_GREY16, LAYOUT_GREY16, 0, 0, 0,
+                            settings_);
     EXPECT_EQ(storedCompression(path), static_cast<uint32_t>(compression));
   }
 }
 
 TEST_F(TemporaryWrite, WorkImagesWrittenAsTemporaryAreUncompressedOthersFollowTheOption) {
-  gParams.compression = TIFF_COMPRESSION_LZW;
+  settings_.compression = TIFF_COMPRESSION_LZW;
   const std::vector<WorkPixel> pixels(12, WorkPixel{100, 2000, 16383, ALPHA_OPAQUE});
   for (bool temporary : {false, true}) {
     const std::string eight = dir_.file(std::string("w8") + (temporary ? "t" : "") + ".tif");
     const std::string sixteen = dir_.file(std::string("w16") + (temporary ? "t" : "") + ".tif");
-    writeWorkImage8(eight, pixels.data(), 4, 3, temporary);
-    writeWorkImage16(sixteen, pixels.data(), 4, 3, temporary);
+    writeWorkImage8(eight, pixels.data(), 4, 3, settings_, temporary);
+    writeWorkImage16(sixteen, pixels.data(), 4, 3, settings_, temporary);
     const uint32_t expected = temporary ? 1u : TIFF_COMPRESSION_LZW;
     EXPECT_EQ(storedCompression(eight), expected);
     EXPECT_EQ(storedCompression(sixteen), expected);

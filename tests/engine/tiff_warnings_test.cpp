@@ -11,18 +11,18 @@
 namespace {
 
 TEST(SilenceTiffWarnings, WarningsGoErrorsStay) {
-  ParamsGuard guard;
   testsupport::TempDir dir;
   std::vector<uint8_t> pixels(4 * 4 * 3, 1);
-  gParams.compression = TIFF_COMPRESSION_DEFLATE_OLD;  // libtiff warns about the old code
+  TiffWriteSettings settings;
+  settings.compression = TIFF_COMPRESSION_DEFLATE_OLD;  // libtiff warns about the old code
 
   ::testing::internal::CaptureStderr();
-  writeRawImage(dir.file("loud.tif"), pixels.data(), 4, 4, 3);
+  writeRawImage(dir.file("loud.tif"), pixels.data(), 4, 4, 3, settings);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Deflate"), std::string::npos);
 
   silenceTiffWarnings();
   ::testing::internal::CaptureStderr();
-  writeRawImage(dir.file("quiet.tif"), pixels.data(), 4, 4, 3);
+  writeRawImage(dir.file("quiet.tif"), pixels.data(), 4, 4, 3, settings);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   // An error still reaches standard error before the run ends.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/fusion/weight_curve.h"
+#include "engine/imaging/pixel.h"
 
 namespace {
 
@@ -147,25 +147,22 @@ TEST(WeightCurveReport, PrintsTheCurveAndTheChartAddress) {
   EXPECT_EQ(out[260], "");
 }
 
-TEST(ExposureTables, BuildUsesParametersAndPrintsOnlyWhenAsked) {
-  gParams.gamma = 1.0f;
-  gParams.curve = CurveParams{};
-  gParams.curve.contrast = 1.0f;
-  gParams.printCurve = false;
+TEST(ExposureTables, BuildUsesGammaAndCurveAndPrintsNothing) {
+  CurveParams curve;
+  curve.contrast = 1.0f;
   ::testing::internal::CaptureStdout();
-  buildExposureTables();
+  const ExposureTables tables = buildExposureTables(1.0, curve);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(linearTable()[1234], 1234);
-  EXPECT_EQ(weightCurve()[4096], computeWeightCurve(gParams.curve)[4096]);
+  EXPECT_EQ(tables.linear[1234], 1234);
+  EXPECT_EQ(tables.weight[4096], computeWeightCurve(curve)[4096]);
+  EXPECT_EQ(buildExposureTables(2.2, CurveParams{}).weight[0], 1184);
+}
 
-  gParams.curve = CurveParams{};
-  gParams.printCurve = true;
+TEST(ExposureTables, PrintedCurveIsTheReportOfThatCurve) {
+  const std::vector<uint16_t> curve = computeWeightCurve(CurveParams{});
   ::testing::internal::CaptureStdout();
-  buildExposureTables();
-  const std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(printed, weightCurveReport(computeWeightCurve(CurveParams{})));
-  EXPECT_EQ(weightCurve()[0], 1184);
-  gParams = FusionParams{};
+  printWeightCurve(curve);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), weightCurveReport(curve));
 }
 
 }  // namespace

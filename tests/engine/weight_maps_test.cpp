@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/params.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/io/tiff_io.h"
@@ -18,17 +17,15 @@ namespace {
 
 class WeightMaps : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gParams = FusionParams{};
-    buildExposureTables();
-  }
-  void TearDown() override { gParams = FusionParams{}; }
-
   uint16_t weightOf(int kind, WorkPixel p) {
     uint16_t w = 0;
-    makeWeightMap(kind, &p, &p, 1, 1, &w);
+    makeWeightMap(kind, &p, &p, 1, 1, &w, settings_);
     return w;
   }
+
+  // The default curve's tables; RGB, grey exposure weights, silent.
+  const ExposureTables tables_ = buildExposureTables(2.2, CurveParams{});
+  WeightMapSettings settings_{0, 0, tables_.weight.data(), 0};
 };
 
 WorkPixel px(int r, int g, int b) {
@@ -37,7 +34,7 @@ WorkPixel px(int r, int g, int b) {
 }
 
 TEST_F(WeightMaps, ExposureWeightFollowsTheCurveInEveryMode) {
-  const uint16_t* curve = weightCurve();
+  const uint16_t* curve = settings_.weightCurve;
   struct Case {
     int colorspace, mode;
     WorkPixel p;
@@ -57,8 +54,8 @@ TEST_F(WeightMaps, ExposureWeightFollowsTheCurveInEveryMode) {
       {1, 1, px(8192, 0, 8192), 1184},
   };
   for (const Case& c : cases) {
-    gParams.colorspace = c.colorspace;
-    gParams.exposureWeightMode = c.mode;
+    settings_.colorspace = c.colorspace;
+    settings_.exposureWeightMode = c.mode;
     EXPECT_EQ(weightOf(WEIGHT_EXPOSURE, c.p), c.expected)
         << "colorspace " << c.colorspace << " mode " << c.mode << " pixel " << c.p.r << ","
         << c.p.g << "," << c.p.b;
@@ -81,7 +78,7 @@ TEST_F(WeightMaps, ContrastWeightIsFourTimesTheWeightedAbsoluteDetail) {
       {0, px(16383, 16383, 16383), 65532},
   };
   for (const Case& c : cases) {
-    gParams.colorspace = c.colorspace;
+    settings_.colorspace = c.colorspace;
     EXPECT_EQ(weightOf(WEIGHT_CONTRAST, c.p), c.expected)
         << "colorspace " << c.colorspace << " pixel " << c.p.r << "," << c.p.g << "," << c.p.b;
   }
@@ -103,7 +100,7 @@ TEST_F(WeightMaps, SaturationWeightIsTheRelativeSpreadOfTheComponents) {
       {1, px(8192 + 4000, 6000, 8192), -1},  // checked against the RGB form below
   };
   for (const Case& c : cases) {
-    gParams.colorspace = c.colorspace;
+    settings_.colorspace = c.colorspace;
     int expected = c.expected;
     if (expected < 0) {
       // Y = 6000, Cr = 4000: R = 6000 + 1.402 * 4000, G = 6000 - 0.71413624 * 4000, B = 6000.
@@ -117,22 +114,22 @@ TEST_F(WeightMaps, SaturationWeightIsTheRelativeSpreadOfTheComponents) {
 }
 
 TEST_F(WeightMaps, MapsCoverEveryPixelOfALevelInRowOrder) {
-  gParams.colorspace = 1;
+  settings_.colorspace = 1;
   const int w = 3, h = 2;
   const std::vector<WorkPixel> g = {px(8192, 0, 8192),    px(8192, 8192, 8192), px(9000, 5000, 8192),
                                     px(8192, 16383, 8192), px(7000, 4000, 9000), px(8192, 100, 8192)};
   std::vector<uint16_t> map(w * h, 12345);
-  makeWeightMap(WEIGHT_SATURATION, g.data(), nullptr, w, h, map.data());
+  makeWeightMap(WEIGHT_SATURATION, g.data(), nullptr, w, h, map.data(), settings_);
   for (int i = 0; i < w * h; ++i) {
     uint16_t one = 0;
-    makeWeightMap(WEIGHT_SATURATION, &g[i], nullptr, 1, 1, &one);
+    makeWeightMap(WEIGHT_SATURATION, &g[i], nullptr, 1, 1, &one, settings_);
     EXPECT_EQ(map[i], one) << i;
   }
   EXPECT_EQ(map[0], 1);
   EXPECT_GT(map[4], 1);
   // The Gaussian level itself is left unchanged by the YCC conversion.
   EXPECT_EQ(g[2].r, 9000);
-  makeWeightMap(WEIGHT_EXPOSURE, g.data(), nullptr, w, h, map.data());
+  makeWeightMap(WEIGHT_EXPOSURE, g.data(), nullptr, w, h, map.data(), settings_);
   EXPECT_EQ(map[1], 65535);
   EXPECT_EQ(map[3], 1184);
 }
@@ -193,14 +190,14 @@ TEST(WeightMapNeeded, FollowsBothIterationsAndTheExposureBlendedTopLevels) {
       {{-0.5f, 1.5f, 0, 0}, none, 0, 0, 3, true, true, false},  // any weight other than 0
   };
   for (const Case& c : cases) {
-    gParams.iteration[0] = c.one;
-    gParams.iteration[1] = c.two;
-    gParams.exposureBlendLevels = c.exposureBlendLevels;
-    EXPECT_EQ(weightMapNeeded(WEIGHT_EXPOSURE, c.level, c.levels), c.exposure) << c.level;
-    EXPECT_EQ(weightMapNeeded(WEIGHT_CONTRAST, c.level, c.levels), c.contrast) << c.level;
-    EXPECT_EQ(weightMapNeeded(WEIGHT_SATURATION, c.level, c.levels), c.saturation) << c.level;
+    const IterationSettings iteration[2] = {c.one, c.two};
+    auto needed = [&](int kind) {
+      return weightMapNeeded(kind, c.level, c.levels, iteration, c.exposureBlendLevels);
+    };
+    EXPECT_EQ(needed(WEIGHT_EXPOSURE), c.exposure) << c.level;
+    EXPECT_EQ(needed(WEIGHT_CONTRAST), c.contrast) << c.level;
+    EXPECT_EQ(needed(WEIGHT_SATURATION), c.saturation) << c.level;
   }
-  gParams = FusionParams{};
 }
 
 TEST(WeightMapFiles, NamedByKindAndWrittenAsSixteenBitGrey) {
@@ -215,7 +212,7 @@ TEST(WeightMapFiles, NamedByKindAndWrittenAsSixteenBitGrey) {
   EXPECT_NE(name.find("/shot02_c_"), std::string::npos) << name;
 
   const std::vector<uint16_t> map = {0, 1, 65535, 1184, 592, 7};
-  writeWeightMap(name, map.data(), 3, 2);
+  writeWeightMap(name, map.data(), 3, 2, TiffWriteSettings{});
   TIFF* tif = openTrackedTiff(name, "r");
   EXPECT_EQ(tiffPixelBytes(tif), LAYOUT_GREY16);
   std::vector<uint16_t> row(3);
