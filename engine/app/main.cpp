@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "engine/app/command_line.h"
 #include "engine/app/memory_exhaustion.h"
@@ -12,6 +14,7 @@
 #include "engine/app/texts.h"
 #include "engine/app/validate.h"
 #include "engine/base/elapsed.h"
+#include "engine/base/engine_error.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
@@ -28,11 +31,38 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// An engine error ends the run: its lines, then the process ends with its
+// status. exit() runs the clean-up registered for the run: temporary
+// files and a result in the making are removed, files kept on purpose
+// (-d, -f) stay.
+[[noreturn]] void endRunWith(const EngineError& error) {
+  printEngineError(error);
+  std::fflush(stdout);
+  std::exit(error.status());
+}
+
+// An engine error that could not travel up to main (raised where no
+// exception may pass, such as memory running out inside a noexcept
+// function) still ends the run the same way.
+[[noreturn]] void endRunOnUncaughtError() {
+  if (std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EngineError& engineError) {
+      endRunWith(engineError);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// An engine error raised anywhere below, on any thread, arrives here.
+int main(int argc, char** argv) try {
   keepFreedBuffersForReuse();
   endRunTidilyWhenMemoryRunsOut();
+  std::set_terminate(endRunOnUncaughtError);
   // A reader that goes away makes the next console write fail, which ends
   // the run tidily; the signal would end it with its files left behind.
   std::signal(SIGPIPE, SIG_IGN);
@@ -57,4 +87,6 @@ int main(int argc, char** argv) {
   runIterations();
   printElapsed(argv[0], startTicks, clockTicks());
   return 0;
+} catch (const EngineError& error) {
+  endRunWith(error);
 }

@@ -11,6 +11,7 @@
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/io/tiff_io.h"
 
+#include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(PyramidFiles, LevelFileRoundTripsTheWholeSignedRange) {
     EXPECT_EQ(tiffBitsPerSample(tif), 16);
     // Stored with the offset: the first red sample is -32768 + 8192.
     std::vector<uint16_t> raw(static_cast<size_t>(w) * 4);
-    readScanlineOrExit(tif, raw.data(), 0);
+    readScanlineOrFail(tif, raw.data(), 0);
     EXPECT_EQ(raw[0], static_cast<uint16_t>(-32768 + 8192));
     EXPECT_EQ(raw[1], static_cast<uint16_t>(32767 + 8192));
     EXPECT_EQ(raw[2], 0);
@@ -215,7 +216,8 @@ TEST_F(PyramidFiles, ReadingALevelOfTheWrongSizeIsFatal) {
   const std::string path = laplacianLevelName("x.tif", 0);
   writeLaplacianLevel(path, level.data(), 6, 4);
   Image back(7 * 4);
-  EXPECT_EXIT(readLaplacianLevel(path, back.data(), 7, 4), ::testing::ExitedWithCode(1), "");
+  EXPECT_ENGINE_ERROR(readLaplacianLevel(path, back.data(), 7, 4), 1,
+                      "Fatal Error: Unexpected size or layout of pyramid level ");
 }
 
 }  // namespace

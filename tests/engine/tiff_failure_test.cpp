@@ -25,32 +25,29 @@ using testsupport::TempDir;
 TEST(OpenTrackedTiff, MissingFileIsFatalWithItsName) {
   TempDir dir;
   const std::string path = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(path, "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(path, "r"), 1,
                      "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for r: " +
                          path + "\n$");
   std::vector<uint8_t> buffer(16);
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + path + "\n");
 }
 
 TEST(OpenTrackedTiff, TracesTheNullHandleWithDm) {
+  ParamsGuard guard;
   TempDir dir;
   const std::string path = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(
-      {
-        gParams.traceMemory = true;
-        openTrackedTiff(path, "r");
-      },
-      1, "Couldn't open TIFF file: " + path + "File\\|" + path + "\\|open\\(r\\)\\|\\(nil\\)\n");
+  gParams.traceMemory = true;
+  EXPECT_ENGINE_ERROR(openTrackedTiff(path, "r"), 1, "Couldn't open TIFF file: " + path + "File\\|" + path + "\\|open\\(r\\)\\|\\(nil\\)\n");
 }
 
 TEST(OpenTrackedTiff, NotATiffFileIsFatal) {
   TempDir dir;
   testsupport::writeFile(dir.file("fake.tif"), "this is not an image at all");
   testsupport::writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("fake.tif"), "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(dir.file("fake.tif"), "r"), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + dir.file("fake.tif") + "\n");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("short.tif"), "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(dir.file("short.tif"), "r"), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + dir.file("short.tif") + "\n");
 }
 
@@ -58,7 +55,7 @@ TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
   TempDir dir;
   const std::string path = dir.file("no/such/folder/out.tif");
   std::vector<uint8_t> pixels(12);
-  EXPECT_EXIT_OUTPUT(writeRawImage(path, pixels.data(), 2, 2, 3), 1,
+  EXPECT_ENGINE_ERROR(writeRawImage(path, pixels.data(), 2, 2, 3), 1,
                      "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for w: " +
                          path + "\n");
 }
@@ -66,23 +63,21 @@ TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
 // A full disk is simulated by a file size limit: the run must end with
 // status 1 and leave no truncated file behind.
 TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
+  ParamsGuard guard;
   TempDir dir;
   const std::string path = dir.file("full.tif");
   std::vector<WorkPixel> pixels(64 * 64, WorkPixel{1, 2, 3, 4});
-  EXPECT_EXIT_OUTPUT(
+  gParams.compression = 1;
+  EXPECT_ENGINE_ERROR(
       {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 16384;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        gParams.compression = 1;
+        const FileSizeLimit full(16384);
         writeRawImage(path, pixels.data(), 64, 64, 8);
       },
       1, "Error writing scanline [0-9]+\n.*Fatal Error: Cannot write TIFF file " + path + ": File too large\n");
   EXPECT_FALSE(pathExists(path));
 }
 
-TEST(ReadScanlineOrExit, UnreadableRowEndsWithStatusMinusOne) {
+TEST(ReadScanlineOrFail, UnreadableRowEndsWithStatus255) {
   ParamsGuard guard;
   gParams.compression = 1;
   TempDir dir;
@@ -100,7 +95,7 @@ TEST(ReadScanlineOrExit, UnreadableRowEndsWithStatusMinusOne) {
   std::fclose(file);
 
   std::vector<uint8_t> buffer(pixels.size());
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 255,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 255,
                      "Error reading scanline 1\n");
 }
 
@@ -124,7 +119,7 @@ TEST_P(ReadTiffImageRejects, WithAClearMessage) {
   tifftest::writeForeignTiff(path, "w", 32, 32, r.bits, r.samples, std::vector<uint8_t>(bytes),
                              r.fields);
   std::vector<uint8_t> buffer(bytes);
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
                      "Fatal Error: Unsupported TIFF file " + path + ": " + r.reason);
 }
 

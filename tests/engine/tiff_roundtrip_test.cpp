@@ -175,7 +175,7 @@ TEST(WriteTiffImage, OffsetNeedsTheWorkLayout) {
   ParamsGuard guard;
   TempDir dir;
   std::vector<WorkPixel> level(4, WorkPixel{1, 2, 3, 4});
-  EXPECT_EXIT_OUTPUT(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2, nullptr),
+  EXPECT_ENGINE_ERROR(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2, nullptr),
                      1, "Fatal Error: Unsupported bit shift operation\n");
 }
 
