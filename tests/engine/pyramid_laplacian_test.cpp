@@ -2,6 +2,8 @@
 // files, collapsing it back exactly, and the level files themselves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -209,6 +211,20 @@ TEST_F(PyramidFiles, SingleLevelPyramidStoresTheImageItself) {
   Image stored(img.size());
   readLaplacianLevel(laplacianLevelName("one.tif", 0), stored.data(), 8, 6);
   EXPECT_TRUE(sameImage(stored, img));
+}
+
+// A large level is written on a thread of its own: its failure still
+// reaches the caller, and no later level is written.
+TEST_F(PyramidFiles, FailedLevelWriteReachesTheCaller) {
+  constexpr int kSide = 600;  // level 0 large enough for a background write
+  Image buffer(static_cast<size_t>(kSide) * kSide, WorkPixel{100, 200, 300, ALPHA_OPAQUE});
+  const std::string blocked = laplacianLevelName("big.tif", 0);
+  ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);  // a folder where the file should go
+  EXPECT_ENGINE_ERROR(
+      buildLaplacianPyramid("big.tif", buffer.data(), kSide, kSide, 3, PyramidLevelHooks{}), 1,
+      "Fatal Error: Cannot open TIFF file for w: " + blocked + "\n$");
+  EXPECT_FALSE(testsupport::pathExists(laplacianLevelName("big.tif", 1)));
+  rmdir(blocked.c_str());
 }
 
 TEST_F(PyramidFiles, ReadingALevelOfTheWrongSizeIsFatal) {
