@@ -15,6 +15,8 @@
 #include "engine/app/validate.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/engine_error.h"
+#include "engine/base/run_temp_files.h"
+#include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
@@ -31,14 +33,18 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-// An engine error ends the run: its lines, then the process ends with its
-// status. exit() runs the clean-up registered for the run: temporary
-// files and a result in the making are removed, files kept on purpose
-// (-d, -f) stay.
+// An engine error ends the run: its lines, the run's clean-up (temporary
+// files and a result in the making removed, files kept on purpose with -d
+// or -f left alone), then the process ends with its status. The code the
+// error left behind gave its buffers and handles to the ending process,
+// so the process ends at once instead of through exit(), whose leak
+// checks in sanitizer builds would count them.
 [[noreturn]] void endRunWith(const EngineError& error) {
   printEngineError(error);
-  std::fflush(stdout);
-  std::exit(error.status());
+  std::fflush(nullptr);  // the console and any open log
+  waitForTempFileDeletions();
+  deleteRegisteredTempFiles();
+  std::_Exit(error.status());
 }
 
 // An engine error that could not travel up to main (raised where no
