@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/io/jpeg_io.h"
 #include "engine/io/tiff_io.h"
 
@@ -96,7 +97,8 @@ float radiance(int x, int y, int c, int width, int height) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A file that cannot be written ends the tool as it ends the engine.
+int main(int argc, char** argv) try {
   const Options o = parse(argc, argv);
   if (mkdir(o.folder.c_str(), 0755) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "make-sample-bracket: cannot create %s: %s\n", o.folder.c_str(),
@@ -136,4 +138,7 @@ int main(int argc, char** argv) {
     std::printf("%s (%+.2f stops)\n", path.c_str(), stops);
   }
   return 0;
+} catch (const EngineError& error) {
+  printEngineError(error);
+  return error.status();
 }

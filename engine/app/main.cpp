@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "engine/app/command_line.h"
 #include "engine/app/memory_exhaustion.h"
@@ -13,6 +15,9 @@
 #include "engine/app/validate.h"
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/run_temp_files.h"
+#include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
@@ -29,11 +34,42 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// An engine error ends the run: its lines, the run's clean-up (temporary
+// files and a result in the making removed, files kept on purpose with -d
+// or -f left alone), then the process ends with its status. The code the
+// error left behind gave its buffers and handles to the ending process,
+// so the process ends at once instead of through exit(), whose leak
+// checks in sanitizer builds would count them.
+[[noreturn]] void endRunWith(const EngineError& error) {
+  printEngineError(error);
+  std::fflush(nullptr);  // the console and any open log
+  waitForTempFileDeletions();
+  deleteRegisteredTempFiles();
+  std::_Exit(error.status());
+}
+
+// An engine error that could not travel up to main (raised where no
+// exception may pass, such as memory running out inside a noexcept
+// function) still ends the run the same way.
+[[noreturn]] void endRunOnUncaughtError() {
+  if (std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const EngineError& engineError) {
+      endRunWith(engineError);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+// An engine error raised anywhere below, on any thread, arrives here.
+int main(int argc, char** argv) try {
   keepFreedBuffersForReuse();
   endRunTidilyWhenMemoryRunsOut();
+  std::set_terminate(endRunOnUncaughtError);
   // A reader that goes away makes the next console write fail, which ends
   // the run tidily; the signal would end it with its files left behind.
   std::signal(SIGPIPE, SIG_IGN);
@@ -61,4 +97,6 @@ int main(int argc, char** argv) {
   runIterations(settings, tables, images);
   printElapsed(argv[0], startTicks, clockTicks());
   return 0;
+} catch (const EngineError& error) {
+  endRunWith(error);
 }

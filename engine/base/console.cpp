@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/base/run_temp_files.h"
 
@@ -38,8 +37,7 @@ void writeToConsole(const char* data, size_t size) {
 
 }  // namespace
 
-ConsoleCapture::ConsoleCapture(std::function<void(int status)> onEnd)
-    : onEnd_(std::move(onEnd)), outer_(tCapture) {
+ConsoleCapture::ConsoleCapture() : outer_(tCapture) {
   tCapture = this;
 }
 
@@ -79,13 +77,4 @@ void consoleStartLine() {
     return;
   }
   if (!atLineStart.load()) writeToConsole("\n", 1);
-}
-
-void endRunWithStatus(int status) {
-  if (tCapture != nullptr) {
-    tCapture->onEnd_(status);
-    for (;;) pause();
-  }
-  std::fflush(stdout);
-  std::exit(status);
 }

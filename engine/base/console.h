@@ -6,7 +6,6 @@
 // another.
 #pragma once
 
-#include <functional>
 #include <string>
 
 int consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -16,17 +15,11 @@ void consoleWrite(const std::string& text);
 // line of its own; does nothing at the start of a line.
 void consoleStartLine();
 
-// Ends the run with status once its last words are printed: exit(status),
-// or, on a thread whose output is captured, hands the status to the
-// capture and never returns.
-[[noreturn]] void endRunWithStatus(int status);
-
 // While alive, the console output of the thread that made it goes into
-// text(). onEnd(status) is called when the run is ended on that thread; it
-// must not return (the thread then waits for the process to end).
+// text().
 class ConsoleCapture {
  public:
-  explicit ConsoleCapture(std::function<void(int status)> onEnd);
+  ConsoleCapture();
   ~ConsoleCapture();
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
@@ -34,8 +27,6 @@ class ConsoleCapture {
   std::string& text() { return text_; }
 
  private:
-  friend void endRunWithStatus(int status);
   std::string text_;
-  std::function<void(int)> onEnd_;
   ConsoleCapture* outer_;
 };

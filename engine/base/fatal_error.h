@@ -3,4 +3,8 @@
 
 #include <string>
 
+#include "engine/base/engine_error.h"
+
+// Throws EngineError(message): main prints "Fatal Error: <message>" and
+// ends the run with status 1.
 [[noreturn]] void fatalError(const std::string& message);

@@ -1,8 +1,7 @@
 #include "engine/base/ordered_tasks.h"
 
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -16,8 +15,7 @@ namespace {
 struct TaskResult {
   std::string text;
   bool finished = false;
-  bool endedRun = false;
-  int status = 0;
+  std::exception_ptr error;
 };
 
 class OrderedTasks {
@@ -35,33 +33,37 @@ class OrderedTasks {
         ++running_;
       }
       TaskResult& result = results_[static_cast<size_t>(k)];
-      ConsoleCapture capture([&](int status) { finish(result, capture.text(), true, status); });
-      task_(k, worker);
-      finish(result, capture.text(), false, 0);
+      ConsoleCapture capture;
+      std::exception_ptr error;
+      try {
+        task_(k, worker);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      finish(result, capture.text(), error);
     }
   }
 
-  // Prints the results in order. Returns the task that ended the run
-  // (once no task runs any more), or null.
-  const TaskResult* printInOrder() {
+  // Prints the results in order. Returns the error of the first task that
+  // failed (once no task runs any more), or null.
+  std::exception_ptr printInOrder() {
     for (TaskResult& result : results_) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return result.finished; });
       consoleWrite(result.text);
-      if (!result.endedRun) continue;
+      if (!result.error) continue;
       stop_ = true;
       changed_.wait(lock, [&] { return running_ == 0; });
-      return &result;
+      return result.error;
     }
     return nullptr;
   }
 
  private:
-  void finish(TaskResult& result, std::string& text, bool endedRun, int status) {
+  void finish(TaskResult& result, std::string& text, std::exception_ptr error) {
     std::lock_guard<std::mutex> lock(mutex_);
     result.text = std::move(text);
-    result.endedRun = endedRun;
-    result.status = status;
+    result.error = std::move(error);
     result.finished = true;
     --running_;
     changed_.notify_all();
@@ -80,25 +82,18 @@ class OrderedTasks {
 
 void runTasksInOrder(int count, int workers, const std::function<void(int k, int worker)>& task) {
   if (count <= 0) return;
-  // The state outlives a run that ends from here: exit() leaves the
-  // waiting threads and what they refer to alone.
-  auto* tasks = new OrderedTasks(count, task);
+  OrderedTasks tasks(count, task);
   std::vector<std::thread> threads;
   // Under a memory or process limit fewer threads (or none) may start.
   try {
-    for (int w = 0; w < workers; ++w) threads.emplace_back([tasks, w] { tasks->work(w); });
+    for (int w = 0; w < workers; ++w) threads.emplace_back([&tasks, w] { tasks.work(w); });
   } catch (const std::system_error&) {
   }
   if (threads.empty()) {
-    delete tasks;
     for (int k = 0; k < count; ++k) task(k, 0);
     return;
   }
-  if (const TaskResult* ended = tasks->printInOrder()) {
-    // The thread that ended the run never returns.
-    for (std::thread& thread : threads) thread.detach();
-    endRunWithStatus(ended->status);
-  }
+  const std::exception_ptr error = tasks.printInOrder();
   for (std::thread& thread : threads) thread.join();
-  delete tasks;
+  if (error) std::rethrow_exception(error);
 }

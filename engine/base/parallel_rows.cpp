@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/first_error.h"
 #include "engine/base/thread_budget.h"
 
 namespace {
@@ -78,8 +79,8 @@ class RowPool {
 thread_local bool tSingleThread = false;
 
 RowPool& rowPool() {
-  // Never destroyed, so that exit() never waits on or tears down a helper
-  // that is still inside a job. A forked child has none of its parent's
+  // Never destroyed, so that the end of the process never waits on or
+  // tears down a helper that is still inside a job. A forked child has none of its parent's
   // threads: it starts a pool of its own.
   // (The parent's pool stays listed, so it is never reported as leaked.)
   static auto* pools = new std::vector<RowPool*>;
@@ -113,17 +114,23 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
   auto bound = [rows, threads](int part) {
     return static_cast<int>(static_cast<long long>(rows) * part / threads);
   };
+  // An error in one part is thrown again here once every part has ended;
+  // parts not yet begun by then are skipped.
+  FirstError error;
   const std::function<void(int)> helperPart = [&](int part) {
-    work(bound(part), bound(part + 1));
+    if (!error.happened()) error.run([&] { work(bound(part), bound(part + 1)); });
   };
   // The caller takes the last part and every part no helper took.
   auto ownParts = [&](int firstUntaken) {
     for (int part = firstUntaken; part < threads - 1; ++part) helperPart(part);
-    work(bound(threads - 1), rows);
+    if (!error.happened()) error.run([&] { work(bound(threads - 1), rows); });
   };
   RowPool& pool = rowPool();
   const int pooled = std::min(pool.helpers(), threads - 1);
-  if (pool.tryRun(helperPart, [&] { ownParts(pooled); })) return;
+  if (pool.tryRun(helperPart, [&] { ownParts(pooled); })) {
+    error.rethrowIfAny();
+    return;
+  }
 
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(threads - 1));
@@ -133,4 +140,5 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
   }
   ownParts(static_cast<int>(helpers.size()));
   for (std::thread& helper : helpers) helper.join();
+  error.rethrowIfAny();
 }

@@ -10,6 +10,9 @@
 // on up to rowRangeThreads() threads (see thread_budget.h). Small
 // jobs (fewer than about 64 K units of work in all, rowUnits per row) run
 // in the calling thread as one range. Returns when every part is done.
+// An exception that work raises in any part (on any thread) is thrown
+// from here once no part runs any more: the first one raised; parts not
+// yet begun are skipped.
 void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin, int end)>& work);
 
 // Number of parts forRowRanges uses for large jobs.

@@ -8,6 +8,7 @@
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/fatal_error.h"
+#include "engine/base/first_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
 #include "engine/base/tracked_alloc.h"
@@ -33,7 +34,9 @@ class LevelWriter {
       : files_(files),
         background_(!memoryTraceOn() && !tiffDebugLogEnabled() && workSplittingAllowed() &&
                     rowRangeThreads() > 1) {}
-  ~LevelWriter() { wait(); }
+  // Waits for a write still running (an error already on its way is not
+  // replaced by the writer's own).
+  ~LevelWriter() { join(); }
   LevelWriter(const LevelWriter&) = delete;
   LevelWriter& operator=(const LevelWriter&) = delete;
 
@@ -51,7 +54,7 @@ class LevelWriter {
     }
     try {
       thread_ = std::thread([this, path, pixels, width, height] {
-        writeLaplacianLevel(path, pixels, width, height, files_);
+        error_.run([&] { writeLaplacianLevel(path, pixels, width, height, files_); });
       });
       busy_ = pixels;
     } catch (const std::system_error&) {
@@ -60,15 +63,22 @@ class LevelWriter {
     }
   }
 
+  // Waits for the write in progress; an error it met is thrown here.
   void wait() {
+    join();
+    error_.rethrowIfAny();
+  }
+
+ private:
+  void join() {
     if (thread_.joinable()) thread_.join();
     busy_ = nullptr;
   }
 
- private:
   const TiffWriteSettings files_;
   bool background_;
   std::thread thread_;
+  FirstError error_;
   const WorkPixel* busy_ = nullptr;
 };
 
@@ -138,7 +148,7 @@ void readLaplacianLevel(const std::string& path, WorkPixel* pixels, int width, i
   }
   for (int y = 0; y < height; ++y) {
     WorkPixel* row = pixels + static_cast<size_t>(y) * width;
-    readScanlineOrExit(handle, row, static_cast<uint32_t>(y));
+    readScanlineOrFail(handle, row, static_cast<uint32_t>(y));
     offsetSigned(row, width, 1, row, -1);
   }
   closeTrackedTiff(handle);

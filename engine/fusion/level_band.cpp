@@ -75,12 +75,12 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
     for (int i = firstImage; i < endImage; ++i) {
       const ImageFiles& files = source.files[i];
       for (int r = 0; r < rows; ++r)
-        readScanlineOrExit(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
+        readScanlineOrFail(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
       for (int r = 0; r < rows; ++r) {
         const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
         for (int kind = 0; kind < MAP_KINDS; ++kind) {
           if (files.maps[kind] == nullptr) continue;
-          readScanlineOrExit(files.maps[kind], band.mapRow(i, kind),
+          readScanlineOrFail(files.maps[kind], band.mapRow(i, kind),
                              static_cast<uint32_t>(top + r));
           map[kind] = band.mapRow(i, kind);
         }

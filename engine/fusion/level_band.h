@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class LevelBands {
                                                      static_cast<size_t>(width) *
                                                      sizeof(uint16_t)))) {}
   ~LevelBands() {
+    // An error on its way to main ends the run: the buffers go with the
+    // process, and -dm traces no release after the failure.
+    if (std::uncaught_exceptions() > 0) return;
     trackedFree(lap_);
     trackedFree(weights_);
     trackedFree(mapRows_);

@@ -1,13 +1,15 @@
 // JPEG files through libjpeg (6b interface) with an error manager of our
 // own: a libjpeg error, or a warning that means image data was lost,
-// ends the run with "Fatal Error: " and libjpeg's message instead of
-// letting the library abort, and a JPEG file being written is removed so
+// ends the run with "Fatal Error: " and libjpeg's message (thrown once
+// control is back out of the library) instead of letting the library
+// abort, and a JPEG file being written is removed so
 // that no half-written result is left under the output name.
 #include "engine/io/jpeg_io.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,17 +33,39 @@ struct JpegErrorManager {
   void (*standardEmit)(j_common_ptr, int) = nullptr;
   const std::string* path = nullptr;
   FILE* output = nullptr;  // set while a JPEG file is being written
+  // Where a libjpeg error returns to (see jpegCallsSucceed), and its text.
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
 };
 
-[[noreturn]] void endRun(j_common_ptr cinfo) {
+// libjpeg's errors must not return into the library, and no C++ exception
+// may pass through its C frames: the message is kept, a JPEG file being
+// written is removed, and control jumps back to jpegCallsSucceed, whose
+// caller throws once it is back in C++ code.
+[[noreturn]] void leaveLibjpeg(j_common_ptr cinfo) {
   auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-  char message[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, message);
+  (*cinfo->err->format_message)(cinfo, manager->message);
   if (manager->output != nullptr) {
     std::fclose(manager->output);
+    manager->output = nullptr;
     unlink(manager->path->c_str());
   }
-  fatalError(std::string(message) + " (" + *manager->path + ")");
+  std::longjmp(manager->jump, 1);
+}
+
+// Runs calls, a stretch of libjpeg calls, and tells whether it got through
+// without a libjpeg error. calls must hold no object with a destructor
+// (a jump back from an error skips it).
+template <typename Calls>
+bool jpegCallsSucceed(JpegErrorManager& manager, Calls&& calls) {
+  if (setjmp(manager.jump) != 0) return false;
+  calls();
+  return true;
+}
+
+// The end of the run after a libjpeg error: its message and the file.
+[[noreturn]] void failWithLibjpegMessage(const JpegErrorManager& manager) {
+  fatalError(std::string(manager.message) + " (" + *manager.path + ")");
 }
 
 // Warnings after which the decoded picture is no longer the photograph
@@ -55,13 +79,13 @@ bool losesImageData(int code) {
 
 void onMessage(j_common_ptr cinfo, int level) {
   auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-  if (level < 0 && losesImageData(cinfo->err->msg_code)) endRun(cinfo);
+  if (level < 0 && losesImageData(cinfo->err->msg_code)) leaveLibjpeg(cinfo);
   manager->standardEmit(cinfo, level);
 }
 
 jpeg_error_mgr* installErrorManager(JpegErrorManager& manager, const std::string& path) {
   jpeg_std_error(&manager.standard);
-  manager.standard.error_exit = endRun;
+  manager.standard.error_exit = leaveLibjpeg;
   manager.standardEmit = manager.standard.emit_message;
   manager.standard.emit_message = onMessage;
   manager.path = &path;
@@ -70,15 +94,21 @@ jpeg_error_mgr* installErrorManager(JpegErrorManager& manager, const std::string
 
 // A decompressor with its header read, on an open file.
 struct JpegReader {
-  jpeg_decompress_struct cinfo;
+  jpeg_decompress_struct cinfo{};
   JpegErrorManager errors;
   FILE* file;
 
   JpegReader(const std::string& path, FILE* f) : file(f) {
     cinfo.err = installErrorManager(errors, path);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
+    if (!jpegCallsSucceed(errors, [this] {
+          jpeg_create_decompress(&cinfo);
+          jpeg_stdio_src(&cinfo, file);
+          jpeg_read_header(&cinfo, TRUE);
+        })) {
+      jpeg_destroy_decompress(&cinfo);
+      std::fclose(file);
+      failWithLibjpegMessage(errors);
+    }
   }
   ~JpegReader() {
     jpeg_destroy_decompress(&cinfo);
@@ -129,7 +159,8 @@ int readJpeg(const std::string& path, void* buffer) {
   }
   JpegReader reader(path, file);
   jpeg_decompress_struct& cinfo = reader.cinfo;
-  jpeg_start_decompress(&cinfo);
+  if (!jpegCallsSucceed(reader.errors, [&] { jpeg_start_decompress(&cinfo); }))
+    failWithLibjpegMessage(reader.errors);
   if (cinfo.output_components != 3) {
     reportError("JPEG Image must have 3 channels");
     return -1;
@@ -137,23 +168,29 @@ int readJpeg(const std::string& path, void* buffer) {
   const size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
   auto* pixels = static_cast<JSAMPLE*>(buffer);
   std::vector<JSAMPROW> rows(static_cast<size_t>(std::max(cinfo.rec_outbuf_height, 1)));
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JDIMENSION first = cinfo.output_scanline;
-    JDIMENSION batch =
-        std::min<JDIMENSION>(static_cast<JDIMENSION>(rows.size()), cinfo.output_height - first);
-    for (JDIMENSION r = 0; r < batch; ++r) rows[r] = pixels + (first + r) * stride;
-    jpeg_read_scanlines(&cinfo, rows.data(), batch);
-  }
-  jpeg_finish_decompress(&cinfo);
+  const bool read = jpegCallsSucceed(reader.errors, [&] {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JDIMENSION first = cinfo.output_scanline;
+      JDIMENSION batch =
+          std::min<JDIMENSION>(static_cast<JDIMENSION>(rows.size()), cinfo.output_height - first);
+      for (JDIMENSION r = 0; r < batch; ++r) rows[r] = pixels + (first + r) * stride;
+      jpeg_read_scanlines(&cinfo, rows.data(), batch);
+    }
+    jpeg_finish_decompress(&cinfo);
+  });
+  if (!read) failWithLibjpegMessage(reader.errors);
   return 0;
 }
 
 int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int height, int quality,
               int progressive) {
-  jpeg_compress_struct cinfo;
+  jpeg_compress_struct cinfo{};
   JpegErrorManager errors;
   cinfo.err = installErrorManager(errors, path);
-  jpeg_create_compress(&cinfo);
+  if (!jpegCallsSucceed(errors, [&] { jpeg_create_compress(&cinfo); })) {
+    jpeg_destroy_compress(&cinfo);
+    failWithLibjpegMessage(errors);
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     jpeg_destroy_compress(&cinfo);
@@ -161,24 +198,28 @@ int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int 
     return -1;
   }
   errors.output = file;
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive != 0) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  // Rows go to the compressor straight from the caller's image, which
-  // libjpeg only reads.
-  const size_t stride = static_cast<size_t>(width) * 3;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgbPixels + cinfo.next_scanline * stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
+  const bool written = jpegCallsSucceed(errors, [&] {
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive != 0) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    // Rows go to the compressor straight from the caller's image, which
+    // libjpeg only reads.
+    const size_t stride = static_cast<size_t>(width) * 3;
+    while (cinfo.next_scanline < cinfo.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(rgbPixels + cinfo.next_scanline * stride);
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+  });
   jpeg_destroy_compress(&cinfo);
+  // A failed write has closed and removed the file.
+  if (!written) failWithLibjpegMessage(errors);
   errors.output = nullptr;
   if (std::fclose(file) != 0) {
     unlink(path.c_str());

@@ -1,6 +1,6 @@
 // JPEG reading and writing through libjpeg, and the final TIFF-to-JPEG
-// conversion of a run's result. Corrupt JPEG data ends the process with
-// "Fatal Error: " and libjpeg's message (exit status 1); a JPEG file that
+// conversion of a run's result. Corrupt JPEG data ends the run with
+// "Fatal Error: " and libjpeg's message (an EngineError); a JPEG file that
 // was being written when that happens is removed.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/base/console.h"
+#include "engine/base/engine_error.h"
 
 TiffDirectRows::TiffDirectRows(TIFF* handle) {
   uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG;
@@ -35,10 +35,7 @@ TiffDirectRows::TiffDirectRows(TIFF* handle) {
 
 namespace {
 
-[[noreturn]] void failAt(uint32_t row) {
-  consolePrintf("Error reading scanline %u\n", row);
-  endRunWithStatus(-1);
-}
+[[noreturn]] void failAt(uint32_t row) { throw rowReadError(row); }
 
 }  // namespace
 

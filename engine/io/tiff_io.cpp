@@ -1,4 +1,4 @@
-// Tracked TIFF handles, row reads with exit on error, and the canvas
+// Tracked TIFF handles, row reads that end the run on error, and the canvas
 // offset stored in the position tags.
 #include <climits>
 #include <cmath>
@@ -42,10 +42,9 @@ void closeTrackedTiff(TIFF* handle) {
   TIFFClose(handle);
 }
 
-void readScanlineOrExit(TIFF* handle, void* buffer, uint32_t row) {
+void readScanlineOrFail(TIFF* handle, void* buffer, uint32_t row) {
   if (TIFFReadScanline(handle, buffer, row, 0) < 0) {
-    consolePrintf("Error reading scanline %u\n", row);
-    endRunWithStatus(-1);
+    throw rowReadError(row);
   }
 }
 

@@ -1,4 +1,4 @@
-// TIFF file access: tracked handles, row transfer with exit on error,
+// TIFF file access: tracked handles, row transfer that fails loudly,
 // the canvas-offset convention (150 pixels per inch) and the debug log.
 #pragma once
 
@@ -28,7 +28,8 @@ void silenceTiffWarnings();
 
 TIFF* openTrackedTiff(const std::string& path, const char* mode);
 void closeTrackedTiff(TIFF* handle);
-void readScanlineOrExit(TIFF* handle, void* buffer, uint32_t row);
+// Throws rowReadError(row) when the row cannot be read.
+void readScanlineOrFail(TIFF* handle, void* buffer, uint32_t row);
 Region readRegion(TIFF* handle);
 int tiffPixelBytes(TIFF* handle);
 int tiffBitsPerSample(TIFF* handle);

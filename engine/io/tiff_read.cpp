@@ -55,7 +55,7 @@ void readTiffImage(const std::string& path, void* buffer, Region* region, int* p
     reject(handle, path, "row size does not match its width");
   auto* rows = static_cast<uint8_t*>(buffer);
   for (int32_t y = 0; y < place.height; ++y)
-    readScanlineOrExit(handle, rows + static_cast<size_t>(y) * rowBytes, static_cast<uint32_t>(y));
+    readScanlineOrFail(handle, rows + static_cast<size_t>(y) * rowBytes, static_cast<uint32_t>(y));
   closeTrackedTiff(handle);
   if (region != nullptr) *region = place;
   if (pixelBytes != nullptr) *pixelBytes = layout;

@@ -79,7 +79,13 @@ void writeTiffFile(const std::string& path, const void* pixels, int width, int h
   const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(inBytes);
   void* row = trackedAlloc(static_cast<size_t>(width) *
                            static_cast<size_t>(inBytes > outBytes ? inBytes : outBytes));
-  TIFF* handle = openTrackedTiff(path, "w");
+  TIFF* handle = nullptr;
+  try {
+    handle = openTrackedTiff(path, "w");
+  } catch (const EngineError&) {
+    _TIFFfree(row);  // quietly: the run ends with this error, -dm traces no release
+    throw;
+  }
 
   TIFFSetField(handle, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(handle, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);

@@ -14,6 +14,7 @@
 #include "engine/imaging/pixel.h"
 
 #include "tests/engine/blend_fixture.h"
+#include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,15 +62,6 @@ class CombineLevel : public testing::Test {
   FusionSettings settings_;
   std::string output_;
 };
-
-// Runs f with the engine's standard output sent to standard error, where
-// death tests look for messages.
-template <typename F>
-void stdoutToStderr(F f) {
-  std::fflush(stdout);
-  dup2(2, 1);
-  f();
-}
 
 void expectPixel(const WorkPixel& p, int r, int g, int b, int a) {
   EXPECT_EQ(p.r, r);
@@ -207,20 +199,18 @@ TEST_F(CombineLevel, LevelFileOfWrongSizeEndsTheRun) {
   writeLevel(list[0].name, 0, constantImage(4, 3, 1, 1, 1), 4, 3);
   writeMap(list[0].name, WEIGHT_CONTRAST, 0, std::vector<uint16_t>(16, 1), 4, 4);
   std::vector<WorkPixel> out(16);
-  EXPECT_EXIT(stdoutToStderr([&] {
-                combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
-              }),
-              testing::ExitedWithCode(1), "Fatal Error: Level file .* does not match a 4 x 4 level");
+  EXPECT_ENGINE_ERROR(
+      combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data()), 1,
+      "Fatal Error: Level file .* does not match a 4 x 4 level");
 }
 
 TEST_F(CombineLevel, MissingWeightMapEndsTheRun) {
   ImageList list = makeList(1, 2, 2);
   writeLevel(list[0].name, 0, constantImage(2, 2, 1, 1, 1), 2, 2);
   std::vector<WorkPixel> out(4);
-  EXPECT_EXIT(stdoutToStderr([&] {
-                combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data());
-              }),
-              testing::ExitedWithCode(1), "Cannot open TIFF file for r: .*a00_c_");
+  EXPECT_ENGINE_ERROR(
+      combineLevel(settings_, list, 0, 1.0f, 0.0f, 0.0f, COMBINE_AVERAGE, out.data()), 1,
+      "Cannot open TIFF file for r: .*a00_c_");
 }
 
 // Noise step of mode 1 ----------------------------------------------------

@@ -94,19 +94,19 @@ TEST(FormatSignature, JpegStartsWithFfD8) {
   EXPECT_FALSE(isJpegFile(dir.file("b.jpg")));
 }
 
-TEST(FormatInfoDeathTest, ShortFileEndsTheRunThroughTheShortRead) {
+TEST(FormatInfo, ShortFileEndsTheRunThroughTheShortRead) {
   TempDir dir;
   writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(imageInfo(dir.file("short.tif")), 1, "Fatal Error: Cannot read from file");
+  EXPECT_ENGINE_ERROR(imageInfo(dir.file("short.tif")), 1, "Fatal Error: Cannot read from file");
 }
 
-TEST(FormatInfoDeathTest, UnknownSignaturesAreRefused) {
+TEST(FormatInfo, UnknownSignaturesAreRefused) {
   TempDir dir;
   for (const std::string& bytes :
        {std::string("IM\x2A\x00xxxx", 8), std::string("II\x00\x2Axxxx", 8)}) {
     writeFile(dir.file("odd.tif"), bytes);
-    EXPECT_EXIT_OUTPUT(imageInfo(dir.file("odd.tif")), 1, "Fatal Error: Unknown image file format");
-    EXPECT_EXIT_OUTPUT(readInto64Bytes(dir.file("odd.tif")), 1,
+    EXPECT_ENGINE_ERROR(imageInfo(dir.file("odd.tif")), 1, "Fatal Error: Unknown image file format");
+    EXPECT_ENGINE_ERROR(readInto64Bytes(dir.file("odd.tif")), 1,
                        "Fatal Error: Unknown image file format");
   }
 }
@@ -143,18 +143,18 @@ TEST(FormatInfo, MixedCaseTifGoesToTheRawConverter) {
   EXPECT_EQ(describeInfo(imageInfo(path, RawSettings{"dcraw", ""})), "0,0 40x30 layout 3 bits 8");
 }
 
-TEST(FormatInfoDeathTest, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
+TEST(FormatInfo, MixedCaseTifEndsAtTheRawProbeWithoutAConverter) {
   TempDir dir;
   const std::string path = dir.file("plain.Tif");
   writeTestTiff(path, 4, 4, Region{0, 0, 4, 4});
   const RawSettings missing{dir.file("no-such-converter"), ""};
-  EXPECT_EXIT_OUTPUT(imageInfo(path, missing), 1, "Fatal Error: Cannot determine RAW file dimensions");
+  EXPECT_ENGINE_ERROR(imageInfo(path, missing), 1, "Fatal Error: Cannot determine RAW file dimensions");
 }
 
-TEST(FormatInfoDeathTest, MissingInputIsReportedByName) {
+TEST(FormatInfo, MissingInputIsReportedByName) {
   TempDir dir;
   const std::string path = dir.file("gone.jpg");
-  EXPECT_EXIT_OUTPUT(imageInfo(path), 1,
+  EXPECT_ENGINE_ERROR(imageInfo(path), 1,
                      "Cannot open file: .*gone\\.jpg.*Fatal Error: Cannot open file");
 }
 

@@ -136,9 +136,9 @@ TEST(ImageListRecord, CopyKeepsEveryField) {
 TEST(ImageListRecordDeath, AddingToAFullListIsFatal) {
   ImageList list = createImageList(1);
   addImage(list, "a.tif", KIND_INPUT, SCALE_FULL);
-  EXPECT_EXIT_OUTPUT(addImage(list, "b.tif", KIND_INPUT, SCALE_FULL), 1,
+  EXPECT_ENGINE_ERROR(addImage(list, "b.tif", KIND_INPUT, SCALE_FULL), 1,
                      "Fatal Error: Error: Dest file index error");
-  EXPECT_EXIT_OUTPUT(copyImage(list, list, 5), 1, "Fatal Error: Error: Source file index error");
+  EXPECT_ENGINE_ERROR(copyImage(list, list, 5), 1, "Fatal Error: Error: Source file index error");
 }
 
 }  // namespace

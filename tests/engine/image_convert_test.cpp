@@ -157,7 +157,7 @@ TEST_P(ConvertPixelsUnsupported, PrintsTheRequestAndEndsTheRun) {
   const std::string expected = "Unsupported bit depth conversion request: in=" +
                                std::to_string(u.inBytes) + ", out=" + std::to_string(u.outBytes) +
                                "\nFatal Error: Unsupported image type\n";
-  EXPECT_EXIT_OUTPUT(
+  EXPECT_ENGINE_ERROR(
       convertPixels(buffer.data(), u.inBytes, 2, 1, buffer.data(), u.outBytes, 4, u.mode), 1,
       expected);
 }

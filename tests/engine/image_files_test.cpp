@@ -70,25 +70,25 @@ TEST_F(TempDirTest, RefusesAPlantedSymbolicLink) {
   const std::string target = scratch_.file("elsewhere");
   ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
   ASSERT_EQ(symlink(target.c_str(), privateDir().c_str()), 0);
-  EXPECT_EXIT_OUTPUT(getTempDir(), 1, "Fatal Error: Refusing to use the temporary folder .*symbolic link");
-  EXPECT_EXIT_OUTPUT(makeTempName("a.tif", "l", 0), 1, "symbolic link");
+  EXPECT_ENGINE_ERROR(getTempDir(), 1, "Fatal Error: Refusing to use the temporary folder .*symbolic link");
+  EXPECT_ENGINE_ERROR(makeTempName("a.tif", "l", 0), 1, "symbolic link");
 }
 
 TEST_F(TempDirTest, RefusesAFileInItsPlace) {
   writeFile(privateDir(), "x");
-  EXPECT_EXIT_OUTPUT(getTempDir(), 1, "Fatal Error: Refusing .*not a directory");
+  EXPECT_ENGINE_ERROR(getTempDir(), 1, "Fatal Error: Refusing .*not a directory");
 }
 
 TEST_F(TempDirTest, RefusesAFolderOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   ASSERT_EQ(mkdir(privateDir().c_str(), 0700), 0);
   ASSERT_EQ(chown(privateDir().c_str(), 65534, 65534), 0);
-  EXPECT_EXIT_OUTPUT(getTempDir(), 1, "Fatal Error: Refusing .*belongs to another user");
+  EXPECT_ENGINE_ERROR(getTempDir(), 1, "Fatal Error: Refusing .*belongs to another user");
 }
 
 TEST_F(TempDirTest, MissingBaseFolderIsAClearError) {
   setenv("TMPDIR", scratch_.file("no/such/folder").c_str(), 1);
-  EXPECT_EXIT_OUTPUT(getTempDir(), 1, "Fatal Error: Cannot create the temporary folder .*no/such");
+  EXPECT_ENGINE_ERROR(getTempDir(), 1, "Fatal Error: Cannot create the temporary folder .*no/such");
 }
 
 TEST(NameChecksum, LengthPlusSignedCharacterCodes) {
@@ -131,10 +131,10 @@ TEST(ReadWholeFile, MissingOrShortFileIsFatal) {
   TempDir dir;
   const std::string missing = dir.file("missing.tif");
   char buffer[4];
-  EXPECT_EXIT_OUTPUT(readWholeFile(missing, buffer, 4), 1,
+  EXPECT_ENGINE_ERROR(readWholeFile(missing, buffer, 4), 1,
                      "Error: Cannot open file: " + missing + "\nFatal Error: Cannot open file " + missing + "\n");
   writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(readWholeFile(dir.file("short.tif"), buffer, 4), 1,
+  EXPECT_ENGINE_ERROR(readWholeFile(dir.file("short.tif"), buffer, 4), 1,
                      "Fatal Error: Cannot read from file " + dir.file("short.tif") + "\n");
 }
 
@@ -142,9 +142,9 @@ TEST(ReadWholeFile, NamedPipeOrFolderEndsTheRunInsteadOfWaiting) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
   char buffer[4];
-  EXPECT_EXIT_OUTPUT(readWholeFile(dir.file("pipe.jpg"), buffer, 4), 1,
+  EXPECT_ENGINE_ERROR(readWholeFile(dir.file("pipe.jpg"), buffer, 4), 1,
                      "Fatal Error: Cannot read from file " + dir.file("pipe.jpg") + "\n");
-  EXPECT_EXIT_OUTPUT(readWholeFile(dir.path(), buffer, 4), 1,
+  EXPECT_ENGINE_ERROR(readWholeFile(dir.path(), buffer, 4), 1,
                      "Fatal Error: Cannot read from file " + dir.path() + "\n");
   EXPECT_TRUE(fileExists(dir.file("pipe.jpg")));  // returns at once
 }
@@ -176,7 +176,7 @@ TEST(RenameOver, ReplacesAnExistingTarget) {
 TEST(RenameOver, AMissingSourceKeepsTheTargetAndIsFatal) {
   TempDir dir;
   writeFile(dir.file("result.tif"), "keep");
-  EXPECT_EXIT_OUTPUT(renameOver(dir.file("gone.tif"), dir.file("result.tif")), 1,
+  EXPECT_ENGINE_ERROR(renameOver(dir.file("gone.tif"), dir.file("result.tif")), 1,
                      "Fatal Error: Cannot move .*gone.tif to .*result.tif");
   EXPECT_EQ(readFile(dir.file("result.tif")), "keep");
 }

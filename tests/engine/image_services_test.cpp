@@ -21,10 +21,10 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 
-TEST(FatalError, PrintsOnStandardOutputAndExitsWithOne) {
-  EXPECT_EXIT_OUTPUT(fatalError("Cannot open file"), 1, "^Fatal Error: Cannot open file\n$");
+TEST(FatalError, IsPrintedOnStandardOutputAndEndsWithOne) {
+  EXPECT_ENGINE_ERROR(fatalError("Cannot open file"), 1, "^Fatal Error: Cannot open file\n$");
   // The message is text, never a format.
-  EXPECT_EXIT_OUTPUT(fatalError("100%s done"), 1, "Fatal Error: 100%s done\n");
+  EXPECT_ENGINE_ERROR(fatalError("100%s done"), 1, "Fatal Error: 100%s done\n");
 }
 
 TEST(TrackedAlloc, TracesAllocationsAndReleasesWhenAsked) {
@@ -62,7 +62,7 @@ TEST(TrackedAlloc, SilentWithoutTraceAndCallocZeroes) {
 
 TEST(TrackedAlloc, ExhaustionIsFatal) {
   const size_t huge = size_t{1} << 50;
-  EXPECT_EXIT_OUTPUT(trackedAlloc(huge), 1,
+  EXPECT_ENGINE_ERROR(trackedAlloc(huge), 1,
                      "Error allocating 1125899906842624 bytes of memory\n"
                      "Fatal Error: Insufficient memory available to continue\n");
 }

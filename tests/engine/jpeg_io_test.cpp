@@ -79,9 +79,7 @@ void readWhole(const std::string& path, int width, int height) {
 // Writes the JPEG under a file size limit, as on a disk that fills up.
 void writeWithFileSizeLimit(const std::string& path, const std::vector<uint8_t>& rgb, int side,
                             rlim_t limitBytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{limitBytes, limitBytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
+  const FileSizeLimit full(limitBytes);
   writeJpeg(path, rgb.data(), side, side, 95, 0);
 }
 
@@ -162,40 +160,40 @@ TEST(JpegGrey, ReportedWithLayoutOneAndRefusedWhenRead) {
   EXPECT_EQ(out, "JPEG Image must have 3 channels\n");
 }
 
-TEST(JpegGreyDeathTest, ReadImageEndsTheRun) {
+TEST(JpegGrey, ReadImageEndsTheRun) {
   TempDir dir;
   const std::string path = dir.file("grey.jpg");
   ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
-  EXPECT_EXIT_OUTPUT(readWhole(path, 30, 20), 1,
+  EXPECT_ENGINE_ERROR(readWhole(path, 30, 20), 1,
                      "JPEG Image must have 3 channels\nFatal Error: Error reading input JPEG "
                      "file data");
 }
 
-TEST(JpegDamageDeathTest, TruncatedDataEndsTheRunWithLibjpegsMessage) {
+TEST(JpegDamage, TruncatedDataEndsTheRunWithLibjpegsMessage) {
   TempDir dir;
   const std::string path = writeSampleJpeg(dir, "cut.jpg");
   std::string bytes = readFile(path);
   writeFile(path, bytes.substr(0, bytes.size() / 2));
   imageInfo(path);  // the header is still whole
-  EXPECT_EXIT_OUTPUT(readWhole(path, 96, 64), 1,
+  EXPECT_ENGINE_ERROR(readWhole(path, 96, 64), 1,
                      "Fatal Error: Premature end of JPEG file \\(.*cut\\.jpg\\)");
 }
 
-TEST(JpegDamageDeathTest, TruncatedHeaderEndsTheRunAtTheProbe) {
+TEST(JpegDamage, TruncatedHeaderEndsTheRunAtTheProbe) {
   TempDir dir;
   const std::string path = writeSampleJpeg(dir, "head.jpg");
   writeFile(path, readFile(path).substr(0, 40));
-  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: .*head\\.jpg");
+  EXPECT_ENGINE_ERROR(imageInfo(path), 1, "Fatal Error: .*head\\.jpg");
 }
 
-TEST(JpegDamageDeathTest, GarbageAfterTheSignatureEndsTheRun) {
+TEST(JpegDamage, GarbageAfterTheSignatureEndsTheRun) {
   TempDir dir;
   const std::string path = dir.file("junk.jpg");
   writeFile(path, std::string("\xFF\xD8", 2) + std::string(500, 'x'));
-  EXPECT_EXIT_OUTPUT(imageInfo(path), 1, "Fatal Error: ");
+  EXPECT_ENGINE_ERROR(imageInfo(path), 1, "Fatal Error: ");
 }
 
-TEST(JpegDamageDeathTest, CorruptScanDataEndsTheRun) {
+TEST(JpegDamage, CorruptScanDataEndsTheRun) {
   TempDir dir;
   const std::string path = writeSampleJpeg(dir, "bad.jpg");
   std::string bytes = readFile(path);
@@ -204,17 +202,17 @@ TEST(JpegDamageDeathTest, CorruptScanDataEndsTheRun) {
   bytes[middle] = '\xFF';
   bytes[middle + 1] = '\xD3';
   writeFile(path, bytes);
-  EXPECT_EXIT_OUTPUT(readWhole(path, 96, 64), 1, "Fatal Error: Corrupt JPEG data");
+  EXPECT_ENGINE_ERROR(readWhole(path, 96, 64), 1, "Fatal Error: Corrupt JPEG data");
 }
 
 // A disk that fills up while the JPEG is written: the run ends and no
 // partial JPEG is left under the output name.
-TEST(JpegWriteDeathTest, FailedWriteRemovesThePartialFile) {
+TEST(JpegWrite, FailedWriteRemovesThePartialFile) {
   TempDir dir;
   const std::string path = dir.file("full.jpg");
   std::vector<uint8_t> rgb(300 * 300 * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 7919) >> 3);
-  EXPECT_EXIT_OUTPUT(writeWithFileSizeLimit(path, rgb, 300, 6000), 1, "Fatal Error: .*full\\.jpg");
+  EXPECT_ENGINE_ERROR(writeWithFileSizeLimit(path, rgb, 300, 6000), 1, "Fatal Error: .*full\\.jpg");
   EXPECT_FALSE(pathExists(path));
 }
 
@@ -315,21 +313,19 @@ TEST_F(ConvertToJpeg, SeparateTargetLeavesTheTiffInPlace) {
   EXPECT_TRUE(isJpegFile(dir.file("r.jpg")));
 }
 
-using ConvertToJpegDeathTest = ConvertToJpeg;
-
-TEST_F(ConvertToJpegDeathTest, InputThatIsNotTiffIsRefused) {
+TEST_F(ConvertToJpeg, InputThatIsNotTiffIsRefused) {
   const std::string path = writeSampleJpeg(dir, "already.jpg");
-  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(path, path, jpeg), 1,
+  EXPECT_ENGINE_ERROR(convertTiffToJpeg(path, path, jpeg), 1,
                      "Fatal Error: Error converting TIFF to JPEG...input not TIFF format");
 }
 
-TEST_F(ConvertToJpegDeathTest, OutputThatCannotBeCreatedEndsTheRun) {
+TEST_F(ConvertToJpeg, OutputThatCannotBeCreatedEndsTheRun) {
   std::vector<uint8_t> rgb = gradientRgb(8, 8);
   Region place{0, 0, 8, 8};
   writeTiffImage(dir.file("r.tif"), rgb.data(), 8, 8, 3, 3, 0, 0, 0, &place,
                  TiffWriteSettings{});
   const std::string target = dir.file("missing-folder/r.jpg");
-  EXPECT_EXIT_OUTPUT(convertTiffToJpeg(dir.file("r.tif"), target, jpeg), 1,
+  EXPECT_ENGINE_ERROR(convertTiffToJpeg(dir.file("r.tif"), target, jpeg), 1,
                      "Cannot open .*r\\.jpg\nFatal Error: Cannot create JPEG file");
 }
 

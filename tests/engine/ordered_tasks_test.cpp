@@ -1,6 +1,6 @@
 // Tasks run on several threads print as if they had run one after the
-// other, and a task that ends the run ends it after the output of the
-// tasks before it.
+// other, and a task that fails hands its error to the caller after the
+// output of the tasks before it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,31 +56,51 @@ TEST(RunTasksInOrder, NoTwoRunningTasksShareAWorker) {
 
 TEST(RunTasksInOrder, FatalErrorComesAfterTheOutputOfEarlierTasksAndNothingLater) {
   // Task 0 is slow, task 2 fails at once: the failure waits for task 0.
-  EXPECT_EXIT_OUTPUT(runTasksInOrder(6, 2,
-                                     [](int k, int) {
-                                       consolePrintf("task %d;", k);
-                                       if (k == 0) sleepMs(100);
-                                       if (k == 2) fatalError("boom");
-                                       consolePrintf("done %d\n", k);
-                                     }),
-                     1, "^task 0;done 0\ntask 1;done 1\ntask 2;\nFatal Error: boom\n$");
+  for (int workers : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    EXPECT_ENGINE_ERROR(runTasksInOrder(6, workers,
+                                        [&](int k, int) {
+                                          consolePrintf("task %d;", k);
+                                          if (k == 0) sleepMs(100);
+                                          if (k == 2) fatalError("boom");
+                                          consolePrintf("done %d\n", k);
+                                        }),
+                        1, "^task 0;done 0\ntask 1;done 1\ntask 2;\nFatal Error: boom\n$");
+  }
 }
 
-TEST(RunTasksInOrder, EndsWithTheStatusTheTaskEndedWith) {
-  EXPECT_EXIT_OUTPUT(runTasksInOrder(3, 2,
-                                     [](int k, int) {
-                                       if (k == 1) {
-                                         consolePrintf("Error reading scanline 7\n");
-                                         endRunWithStatus(-1);
-                                       }
-                                     }),
-                     255, "^Error reading scanline 7\n$");
+TEST(RunTasksInOrder, HandsOnTheErrorOfTheFirstFailingTaskWithItsStatus) {
+  // Task 3 fails first in time, task 1 first in order: task 1's error
+  // (a row read, status 255) ends the run; task 3's is dropped.
+  EXPECT_ENGINE_ERROR(runTasksInOrder(5, 3,
+                                      [](int k, int) {
+                                        if (k == 1) {
+                                          sleepMs(50);
+                                          throw rowReadError(7);
+                                        }
+                                        if (k == 3) fatalError("later task");
+                                      }),
+                      255, "^Error reading scanline 7\n$");
+}
+
+TEST(RunTasksInOrder, AfterAnErrorTheNextRunWorksAsUsual) {
+  EXPECT_THROW(runTasksInOrder(4, 2, [](int k, int) { if (k == 0) fatalError("first run"); }),
+               EngineError);
+  std::atomic<int> done{0};
+  const std::string output = capturedStdout([&] {
+    runTasksInOrder(4, 2, [&](int k, int) {
+      consolePrintf("%d", k);
+      ++done;
+    });
+  });
+  EXPECT_EQ(output, "0123");
+  EXPECT_EQ(done.load(), 4);
 }
 
 TEST(ConsoleCapture, HoldsTheOutputOfItsOwnThreadOnly) {
   std::string held;
   const std::string printed = capturedStdout([&] {
-    ConsoleCapture capture([](int) {});
+    ConsoleCapture capture;
     consolePrintf("captured %d ", 1);
     std::thread other([] { consolePrintf("direct\n"); });
     other.join();

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/imaging/pyramid_filters.h"
 
@@ -49,6 +52,51 @@ std::vector<int> visitLargeJob(int rows) {
     for (int y = begin; y < end; ++y) ++seen[static_cast<size_t>(y)];
   });
   return std::vector<int>(seen.begin(), seen.end());
+}
+
+// An error in any part, on a helper or on the calling thread, reaches the
+// caller once every part has ended; the pool serves the next job as usual.
+TEST(ForRowRanges, AnErrorInAnyPartReachesTheCallerAndThePoolGoesOn) {
+  constexpr int kRows = 400;
+  for (int failingRow : {0, kRows / 2, kRows - 1}) {
+    SCOPED_TRACE(failingRow);
+    std::atomic<int> running{0};
+    try {
+      forRowRanges(kRows, 100000, [&](int begin, int end) {
+        ++running;
+        for (int y = begin; y < end; ++y)
+          if (y == failingRow) {
+            --running;
+            fatalError("row " + std::to_string(y));
+          }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --running;
+      });
+      ADD_FAILURE() << "no error arrived";
+    } catch (const EngineError& error) {
+      EXPECT_EQ(std::string(error.what()), "row " + std::to_string(failingRow));
+      EXPECT_EQ(error.status(), 1);
+      EXPECT_EQ(running.load(), 0) << "a part still ran when the error arrived";
+    }
+    EXPECT_EQ(visitLargeJob(kRows), std::vector<int>(kRows, 1));
+  }
+}
+
+// Every part fails: one error arrives (the others are dropped), also from
+// a job nested in a range, whose parts run on threads of their own.
+TEST(ForRowRanges, OneOfSeveralErrorsArrivesAlsoFromANestedJob) {
+  EXPECT_THROW(forRowRanges(400, 100000, [](int begin, int) { throw rowReadError(begin); }),
+               EngineError);
+  std::atomic<int> arrived{0};
+  forRowRanges(8, 100000, [&](int, int) {
+    try {
+      forRowRanges(300, 100000, [](int begin, int) { fatalError("inner " + std::to_string(begin)); });
+    } catch (const EngineError& error) {
+      if (std::string(error.what()).rfind("inner ", 0) == 0) ++arrived;
+    }
+  });
+  EXPECT_EQ(arrived.load(), rowRangeThreads() <= 8 ? rowRangeThreads() : 1);
+  EXPECT_EQ(visitLargeJob(1000), std::vector<int>(1000, 1));
 }
 
 TEST(ForRowRanges, CallsFromInsideARangeAndFromOtherThreadsAreServed) {

@@ -35,7 +35,7 @@ TEST(UnionRegion, SpansEveryRegion) {
 }
 
 TEST(UnionRegionDeath, CanvasBeyondInt32IsFatal) {
-  EXPECT_EXIT_OUTPUT(unionRegion({Region{0, 0, 10, 10}, Region{2147483000, 0, 2000, 10}}), 1,
+  EXPECT_ENGINE_ERROR(unionRegion({Region{0, 0, 10, 10}, Region{2147483000, 0, 2000, 10}}), 1,
                      "Fatal Error: .*too far apart");
 }
 

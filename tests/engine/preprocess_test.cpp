@@ -60,7 +60,7 @@ TEST(ResizeImage, MovesWholePixelsOfEveryLayout) {
 
 TEST(ResizeImageDeath, EnlargingIsFatal) {
   std::vector<uint8_t> pixels(16 * 3);
-  EXPECT_EXIT_OUTPUT(resizeImage(pixels.data(), 3, 4, 4, 8, 2), 1, "Fatal Error: resizeImage Error!");
+  EXPECT_ENGINE_ERROR(resizeImage(pixels.data(), 3, 4, 4, 8, 2), 1, "Fatal Error: resizeImage Error!");
 }
 
 TEST(PlaceOnCanvas, PutsTheTopLeftPixelAtItsOffsetAndZeroesTheRest) {
@@ -199,7 +199,7 @@ TEST_F(PreprocessTest, ImageLargerThanTheBufferIsFatal) {
   const std::string path = scratch_.file("large.tif");
   fixtures::writeTiff(path, Region{0, 0, 16, 16}, 4, [](int, int, int) { return 1; });
   std::vector<uint8_t> buffer(16 * 16 * 2);
-  EXPECT_EXIT_OUTPUT(preprocessImage(path, buffer.data(), buffer.size(), nullptr, 0, 1.0f, false, settings_),
+  EXPECT_ENGINE_ERROR(preprocessImage(path, buffer.data(), buffer.size(), nullptr, 0, 1.0f, false, settings_),
                      1, "Fatal Error: .*does not fit");
 }
 

@@ -10,6 +10,7 @@
 #include "engine/imaging/filter_lanes.h"
 #include "engine/imaging/pyramid_filters.h"
 
+#include "tests/engine/image_test_support.h"
 #include "tests/engine/pyramid_reference.h"
 
 namespace {
@@ -314,12 +315,12 @@ TEST(CombinePixels, WholeRowsMatchThePixelRuleIncludingOddTails) {
   }
 }
 
-TEST(CombinePixelsDeathTest, UnknownOperationIsFatal) {
+TEST(CombinePixels, UnknownOperationIsFatal) {
   WorkPixel a{}, b{};
-  EXPECT_EXIT(combinePixels(&a, &b, &a, 1, 3), ::testing::ExitedWithCode(1), "");
+  EXPECT_ENGINE_ERROR(combinePixels(&a, &b, &a, 1, 3), 1, "^Fatal Error: ");
   Image coarse(1), fine(1);
-  EXPECT_EXIT(expandLevel(coarse.data(), 1, 1, fine.data(), -1, false),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_ENGINE_ERROR(expandLevel(coarse.data(), 1, 1, fine.data(), -1, false), 1,
+                      "^Fatal Error: ");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // files, collapsing it back exactly, and the level files themselves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/io/tiff_io.h"
 
+#include "tests/engine/image_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -137,7 +140,7 @@ TEST_F(PyramidFiles, LevelFileRoundTripsTheWholeSignedRange) {
     EXPECT_EQ(tiffBitsPerSample(tif), 16);
     // Stored with the offset: the first red sample is -32768 + 8192.
     std::vector<uint16_t> raw(static_cast<size_t>(w) * 4);
-    readScanlineOrExit(tif, raw.data(), 0);
+    readScanlineOrFail(tif, raw.data(), 0);
     EXPECT_EQ(raw[0], static_cast<uint16_t>(-32768 + 8192));
     EXPECT_EQ(raw[1], static_cast<uint16_t>(32767 + 8192));
     EXPECT_EQ(raw[2], 0);
@@ -205,12 +208,28 @@ TEST_F(PyramidFiles, SingleLevelPyramidStoresTheImageItself) {
   EXPECT_TRUE(sameImage(stored, img));
 }
 
+// A large level is written on a thread of its own: its failure still
+// reaches the caller, and no later level is written.
+TEST_F(PyramidFiles, FailedLevelWriteReachesTheCaller) {
+  constexpr int kSide = 600;  // level 0 large enough for a background write
+  Image buffer(static_cast<size_t>(kSide) * kSide, WorkPixel{100, 200, 300, ALPHA_OPAQUE});
+  const std::string blocked = laplacianLevelName("big.tif", 0);
+  ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);  // a folder where the file should go
+  EXPECT_ENGINE_ERROR(
+      buildLaplacianPyramid("big.tif", buffer.data(), kSide, kSide, 3, PyramidLevelHooks{}, settings_),
+      1,
+      "Fatal Error: Cannot open TIFF file for w: " + blocked + "\n$");
+  EXPECT_FALSE(testsupport::pathExists(laplacianLevelName("big.tif", 1)));
+  rmdir(blocked.c_str());
+}
+
 TEST_F(PyramidFiles, ReadingALevelOfTheWrongSizeIsFatal) {
   const Image level(6 * 4, WorkPixel{1, 2, 3, ALPHA_OPAQUE});
   const std::string path = laplacianLevelName("x.tif", 0);
   writeLaplacianLevel(path, level.data(), 6, 4, settings_.files);
   Image back(7 * 4);
-  EXPECT_EXIT(readLaplacianLevel(path, back.data(), 7, 4), ::testing::ExitedWithCode(1), "");
+  EXPECT_ENGINE_ERROR(readLaplacianLevel(path, back.data(), 7, 4), 1,
+                      "Fatal Error: Unexpected size or layout of pyramid level ");
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ class RawDcraw : public ::testing::Test {
   std::string raw;
 };
 
-using RawDcrawDeathTest = RawDcraw;
 
 }  // namespace
 
@@ -116,9 +115,9 @@ TEST_F(RawDcraw, ProbeFailsForMissingConverterMissingFileAndNonRawData) {
   EXPECT_NE(probeRawSize(raw, region, settings), 0);
 }
 
-TEST_F(RawDcrawDeathTest, MissingConverterEndsTheRunAtTheSizeProbe) {
+TEST_F(RawDcraw, MissingConverterEndsTheRunAtTheSizeProbe) {
   settings.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_EXIT_OUTPUT(imageInfo(raw, settings), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
+  EXPECT_ENGINE_ERROR(imageInfo(raw, settings), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
 }
 
 TEST_F(RawDcraw, ConvertsAtExposureZeroAndMinusOne) {
@@ -211,7 +210,7 @@ TEST_F(RawDcraw, InfoWithoutAConverterSaysSo) {
   EXPECT_EQ(out, "Cannot start the raw converter: " + settings.dcrawPath + "\n");
 }
 
-TEST_F(RawDcrawDeathTest, FailedConversionsEndTheRunAndLeaveNoFile) {
+TEST_F(RawDcraw, FailedConversionsEndTheRunAndLeaveNoFile) {
   const char* kMessage =
       "Return value: %d\n\nFatal Error: Could not convert RAW file\\.  Possible causes:\n"
       " \\(1\\) DCRaw not found\n \\(2\\) Image file does not exist\n"
@@ -226,14 +225,14 @@ TEST_F(RawDcrawDeathTest, FailedConversionsEndTheRunAndLeaveNoFile) {
   const std::string out = temp.file("never.tif");
   writeFile(input.file("notes.cr2"), "this is no camera file\n");
   // The converter refuses the file.
-  EXPECT_EXIT_OUTPUT(convertRaw(input.file("notes.cr2"), out, 0.0f, settings), 1, expected(1));
+  EXPECT_ENGINE_ERROR(convertRaw(input.file("notes.cr2"), out, 0.0f, settings), 1, expected(1));
   EXPECT_FALSE(pathExists(out));
   // The converter cannot be started.
   settings.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f, settings), 1, expected(CHILD_NOT_STARTED));
+  EXPECT_ENGINE_ERROR(convertRaw(raw, out, 0.0f, settings), 1, expected(CHILD_NOT_STARTED));
   EXPECT_FALSE(pathExists(out));
   // The converter reports success but writes nothing.
   settings.dcrawPath = "true";
-  EXPECT_EXIT_OUTPUT(convertRaw(raw, out, 0.0f, settings), 1, expected(0));
+  EXPECT_ENGINE_ERROR(convertRaw(raw, out, 0.0f, settings), 1, expected(0));
   EXPECT_FALSE(pathExists(out));
 }

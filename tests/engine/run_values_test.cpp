@@ -9,6 +9,7 @@
 
 #include "engine/app/canvas_memory.h"
 
+#include "tests/engine/image_test_support.h"
 #include "tests/engine/program_run_fixture.h"
 
 namespace {
@@ -93,8 +94,8 @@ TEST(CanvasMemory, BlamesTheInputWithoutWhichTheCanvasIsSmallest) {
 TEST(CanvasMemory, FittingCanvasPasses) {
   const Region canvas{0, 0, 100, 100};
   checkCanvasFits(canvas, {canvas}, {"a.tif"}, 100 * 100 * 8);
-  EXPECT_EXIT(checkCanvasFits(canvas, {canvas}, {"a.tif"}, 100 * 100 * 8 - 1),
-              ::testing::ExitedWithCode(1), "");
+  EXPECT_ENGINE_ERROR(checkCanvasFits(canvas, {canvas}, {"a.tif"}, 100 * 100 * 8 - 1), 1,
+                      "Fatal Error: ");
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
   EXPECT_FALSE(pathExists(log));
   EXPECT_EQ(testsupport::listDir(dir.path()).size(), 1u);
 
-  // A log that cannot be opened is reported and the line dropped.
+  // A log that cannot be opened is reported and the line dropped. The log
+  // is looked for once per process: the child tries the bad path, the
+  // test goes on without it.
   EXPECT_EXIT_OUTPUT(
       {
         setenv("TIFFCUT", "/nonexistent/folder/tiff.log", 1);
@@ -55,7 +57,7 @@ TEST(TiffDebugLog, WrittenOnlyWhenTiffcutIsSet) {
   std::vector<uint8_t> back(pixels.size());
   readTiffImage(image, back.data(), nullptr, nullptr);
   const std::string missing = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(missing, "r"), 1, "Cannot open TIFF file for r");
+  EXPECT_ENGINE_ERROR(openTrackedTiff(missing, "r"), 1, "Cannot open TIFF file for r");
   unsetenv("TIFFCUT");  // the path found first stays in use
   tiffDebugLog("after %d", 42);
 

@@ -86,7 +86,7 @@ TEST(TiffDirectRows, FilesThatNeedDecodingAreLeftToLibtiff) {
   }
 }
 
-TEST(TiffDirectRowsDeathTest, FileCutShortEndsTheRunAtTheMissingRow) {
+TEST(TiffDirectRows, FileCutShortEndsTheRunAtTheMissingRow) {
   TempDir dir;
   const std::string path = writeFile(dir, "w", 5);
   TIFF* handle = TIFFOpen(path.c_str(), "rm");
@@ -97,7 +97,7 @@ TEST(TiffDirectRowsDeathTest, FileCutShortEndsTheRunAtTheMissingRow) {
   const uint64_t cut = TIFFGetStrileOffset(handle, 4) + kRowBytes / 2;
   ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
   std::vector<uint8_t> buffer(kRowBytes * kHeight);
-  EXPECT_EXIT_OUTPUT(rows.read(0, kHeight, buffer.data()), 255, "^Error reading scanline 20\n$");
+  EXPECT_ENGINE_ERROR(rows.read(0, kHeight, buffer.data()), 255, "^Error reading scanline 20\n$");
   TIFFClose(handle);
 }
 

@@ -25,32 +25,28 @@ using testsupport::TempDir;
 TEST(OpenTrackedTiff, MissingFileIsFatalWithItsName) {
   TempDir dir;
   const std::string path = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(path, "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(path, "r"), 1,
                      "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for r: " +
                          path + "\n$");
   std::vector<uint8_t> buffer(16);
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + path + "\n");
 }
 
 TEST(OpenTrackedTiff, TracesTheNullHandleWithDm) {
   TempDir dir;
   const std::string path = dir.file("missing.tif");
-  EXPECT_EXIT_OUTPUT(
-      {
-        setProcessTraces(false, true);  // in the dying child only
-        openTrackedTiff(path, "r");
-      },
-      1, "Couldn't open TIFF file: " + path + "File\\|" + path + "\\|open\\(r\\)\\|\\(nil\\)\n");
+  const ScopedTraces traces(false, true);
+  EXPECT_ENGINE_ERROR(openTrackedTiff(path, "r"), 1, "Couldn't open TIFF file: " + path + "File\\|" + path + "\\|open\\(r\\)\\|\\(nil\\)\n");
 }
 
 TEST(OpenTrackedTiff, NotATiffFileIsFatal) {
   TempDir dir;
   testsupport::writeFile(dir.file("fake.tif"), "this is not an image at all");
   testsupport::writeFile(dir.file("short.tif"), "II*");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("fake.tif"), "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(dir.file("fake.tif"), "r"), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + dir.file("fake.tif") + "\n");
-  EXPECT_EXIT_OUTPUT(openTrackedTiff(dir.file("short.tif"), "r"), 1,
+  EXPECT_ENGINE_ERROR(openTrackedTiff(dir.file("short.tif"), "r"), 1,
                      "\nFatal Error: Cannot open TIFF file for r: " + dir.file("short.tif") + "\n");
 }
 
@@ -58,7 +54,7 @@ TEST(WriteTiffImage, UnwritableDestinationIsFatal) {
   TempDir dir;
   const std::string path = dir.file("no/such/folder/out.tif");
   std::vector<uint8_t> pixels(12);
-  EXPECT_EXIT_OUTPUT(writeRawImage(path, pixels.data(), 2, 2, 3, TiffWriteSettings{}), 1,
+  EXPECT_ENGINE_ERROR(writeRawImage(path, pixels.data(), 2, 2, 3, TiffWriteSettings{}), 1,
                      "Couldn't open TIFF file: " + path + "\nFatal Error: Cannot open TIFF file for w: " +
                          path + "\n");
 }
@@ -69,12 +65,9 @@ TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
   TempDir dir;
   const std::string path = dir.file("full.tif");
   std::vector<WorkPixel> pixels(64 * 64, WorkPixel{1, 2, 3, 4});
-  EXPECT_EXIT_OUTPUT(
+  EXPECT_ENGINE_ERROR(
       {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = 16384;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        const FileSizeLimit full(16384);
         TiffWriteSettings uncompressed;
         uncompressed.compression = 1;
         writeRawImage(path, pixels.data(), 64, 64, 8, uncompressed);
@@ -83,7 +76,7 @@ TEST(WriteTiffImage, RowThatCannotBeWrittenIsFatalAndLeavesNoFile) {
   EXPECT_FALSE(pathExists(path));
 }
 
-TEST(ReadScanlineOrExit, UnreadableRowEndsWithStatusMinusOne) {
+TEST(ReadScanlineOrFail, UnreadableRowEndsWithStatus255) {
   TiffWriteSettings uncompressed;
   uncompressed.compression = 1;
   TempDir dir;
@@ -101,7 +94,7 @@ TEST(ReadScanlineOrExit, UnreadableRowEndsWithStatusMinusOne) {
   std::fclose(file);
 
   std::vector<uint8_t> buffer(pixels.size());
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 255,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 255,
                      "Error reading scanline 1\n");
 }
 
@@ -125,7 +118,7 @@ TEST_P(ReadTiffImageRejects, WithAClearMessage) {
   tifftest::writeForeignTiff(path, "w", 32, 32, r.bits, r.samples, std::vector<uint8_t>(bytes),
                              r.fields);
   std::vector<uint8_t> buffer(bytes);
-  EXPECT_EXIT_OUTPUT(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
+  EXPECT_ENGINE_ERROR(readTiffImage(path, buffer.data(), nullptr, nullptr), 1,
                      "Fatal Error: Unsupported TIFF file " + path + ": " + r.reason);
 }
 

@@ -175,8 +175,8 @@ TEST(WriteTiffImage, LaplacianLevelsAreStoredWithOffsetAndRestored) {
 TEST(WriteTiffImage, OffsetNeedsTheWorkLayout) {
   TempDir dir;
   std::vector<WorkPixel> level(4, WorkPixel{1, 2, 3, 4});
-  EXPECT_EXIT_OUTPUT(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2,
-                                    nullptr, TiffWriteSettings{}),
+  EXPECT_ENGINE_ERROR(writeTiffImage(dir.file("bad.tif"), level.data(), 2, 2, 8, 4, 1, 64, 2,
+                                     nullptr, TiffWriteSettings{}),
                      1, "Fatal Error: Unsupported bit shift operation\n");
 }
 

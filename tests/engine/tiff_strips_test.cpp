@@ -130,7 +130,7 @@ TEST(WriteStrips, StripThatCannotBeWrittenIsFatalAndLeavesNoFile) {
   }
   // A compressed result, and an uncompressed file of the run.
   for (bool temporary : {false, true}) {
-    EXPECT_EXIT_OUTPUT(
+    EXPECT_ENGINE_ERROR(
         {
           std::signal(SIGXFSZ, SIG_IGN);
           rlimit limit{};

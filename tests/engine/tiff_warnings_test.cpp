@@ -26,12 +26,10 @@ TEST(SilenceTiffWarnings, WarningsGoErrorsStay) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   // An error still reaches standard error before the run ends.
-  EXPECT_EXIT(
-      {
-        silenceTiffWarnings();
-        openTrackedTiff(dir.file("missing.tif"), "r");
-      },
-      ::testing::ExitedWithCode(1), "missing.tif: No such file");
+  ::testing::internal::CaptureStderr();
+  EXPECT_ENGINE_ERROR(openTrackedTiff(dir.file("missing.tif"), "r"), 1, "Cannot open TIFF file");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.tif: No such file"),
+            std::string::npos);
 }
 
 }  // namespace

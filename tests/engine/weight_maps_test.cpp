@@ -217,7 +217,7 @@ TEST(WeightMapFiles, NamedByKindAndWrittenAsSixteenBitGrey) {
   EXPECT_EQ(tiffPixelBytes(tif), LAYOUT_GREY16);
   std::vector<uint16_t> row(3);
   for (uint32_t y = 0; y < 2; ++y) {
-    readScanlineOrExit(tif, row.data(), y);
+    readScanlineOrFail(tif, row.data(), y);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(row[x], map[y * 3 + x]);
   }
   closeTrackedTiff(tif);
