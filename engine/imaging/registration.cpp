@@ -16,7 +16,7 @@ namespace {
 constexpr int kGreyLevels = WORK_MAX + 1;
 // Longest side of the coarsest reduced copy: small enough for a quick
 // search over large motions, large enough for reliable features.
-constexpr int kCoarseSide = 512;
+constexpr int kCoarseSide = 640;
 // Frames smaller than this on either side carry too little to register.
 constexpr int kMinSide = 32;
 // Spread of the coarse grey values below which a frame counts as flat.
@@ -26,15 +26,16 @@ constexpr double kMinDetail = WORK_MAX * 0.004;
 // other smooth brightness differences, which would otherwise dominate the
 // comparison and let unrelated frames match.
 constexpr double kDetailSigma = 6.0;
-// Near the image border the local mean sees mirrored content, the same in
-// every frame; that band would pull every estimate toward no motion, so
-// the comparison leaves it out.
-constexpr int kBorder = 20;
 // A pixel with a channel this close to full scale is clipped: its detail
 // is lost, and the edge of a clipped area is a contour of brightness, not
-// of the scene. Both are left out, up to this reach (pixels of each copy).
+// of the scene. Clipped pixels take no part in local means, and they and
+// their closest neighbours none in the comparison.
 constexpr int kClipLevel = WORK_MAX - 64;
-constexpr int kClipReach = 12;
+constexpr int kClipReach = 8;
+// The image border band where the comparison's own smoothing sees
+// mirrored content, the same in every frame; left out, as it would pull
+// every estimate toward no motion.
+constexpr int kBorder = 4;
 // A coarse match this good needs no other starting point.
 constexpr double kConvincing = 0.7;
 
@@ -134,7 +135,8 @@ void matchBrightness(GreyFrame& frame, const std::vector<double>& referenceCdf) 
 struct Pyramid {
   int first = 0;
   std::vector<cv::Mat> detail;
-  std::vector<cv::Mat> mask;  // pixels to compare (CV_8U, 255 = use)
+  std::vector<cv::Mat> mask;       // pixels to compare (CV_8U, 255 = use)
+  std::vector<cv::Mat> clipReach;  // pixels not compared but for the border; may be empty
 };
 
 cv::Mat reduceMask(const cv::Mat& mask) {
@@ -146,49 +148,40 @@ cv::Mat reduceMask(const cv::Mat& mask) {
   return half;
 }
 
-// Grey minus its local mean; with a mask the mean is taken over covered
-// pixels only, so uncovered areas leave no false edge behind.
-cv::Mat detailOf(const cv::Mat& grey, const cv::Mat& mask) {
-  cv::Mat mean;
-  if (mask.empty()) {
-    cv::GaussianBlur(grey, mean, cv::Size(), kDetailSigma);
-  } else {
-    cv::Mat weight, weighted;
-    mask.convertTo(weight, CV_32F, 1.0 / 255);
-    cv::GaussianBlur(grey.mul(weight), weighted, cv::Size(), kDetailSigma);
-    cv::GaussianBlur(weight, weight, cv::Size(), kDetailSigma);
-    cv::max(weight, 1e-3, weight);
-    cv::divide(weighted, weight, mean);
-  }
+// Grey minus its local mean, the mean taken over the usable pixels only
+// (not uncovered, not clipped, not beyond the border), so that none of
+// these leaves a false edge behind.
+cv::Mat detailOf(const cv::Mat& grey, const cv::Mat& usable) {
+  cv::Mat weight, weighted, mean;
+  usable.convertTo(weight, CV_32F, 1.0 / 255);
+  cv::GaussianBlur(grey.mul(weight), weighted, cv::Size(), kDetailSigma, 0, cv::BORDER_CONSTANT);
+  cv::GaussianBlur(weight, weight, cv::Size(), kDetailSigma, 0, cv::BORDER_CONSTANT);
+  cv::max(weight, 1e-3, weight);
+  cv::divide(weighted, weight, mean);
   cv::Mat detail = grey - mean;
-  if (!mask.empty()) detail.setTo(0, mask == 0);
+  detail.setTo(0, usable == 0);
   return detail;
 }
 
-// Clipped pixels and their surroundings, on a reduced copy.
-cv::Mat clipSurroundings(const cv::Mat& clipped) {
-  if (clipped.empty()) return {};
-  cv::Mat reach;
-  cv::dilate(clipped, reach,
-             cv::getStructuringElement(cv::MORPH_ELLIPSE,
-                                       cv::Size(2 * kClipReach + 1, 2 * kClipReach + 1)));
-  return reach;
+// Covered, unclipped pixels: those whose grey value means something.
+cv::Mat usablePixels(const cv::Mat& mask, const cv::Mat& clipped, cv::Size size) {
+  cv::Mat usable = mask.empty() ? cv::Mat(size, CV_8U, cv::Scalar(255)) : mask.clone();
+  if (!clipped.empty()) usable.setTo(0, clipped);
+  return usable;
 }
 
-// The frame pixels that the comparison uses: covered pixels away from
-// uncovered ones, from clipped ones and from the border, where the detail
-// is unreliable.
-cv::Mat comparisonMask(const cv::Mat& mask, const cv::Mat& clipReach, cv::Size size) {
-  cv::Mat usable = cv::Mat::zeros(size, CV_8U);
+// The pixels that the comparison uses: usable ones away from unusable ones
+// and from the border.
+cv::Mat comparisonMask(const cv::Mat& usable) {
+  cv::Mat inner;
+  cv::erode(usable, inner,
+            cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kClipReach + 1, 2 * kClipReach + 1)),
+            cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  const cv::Size size = usable.size();
+  cv::Mat band = cv::Mat::zeros(size, CV_8U);
   if (size.width > 2 * kBorder && size.height > 2 * kBorder)
-    usable(cv::Rect(kBorder, kBorder, size.width - 2 * kBorder, size.height - 2 * kBorder)) = 255;
-  if (!mask.empty()) {
-    cv::Mat eroded;
-    cv::erode(mask, eroded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-    usable &= eroded;
-  }
-  if (!clipReach.empty()) usable.setTo(0, clipReach);
-  return usable;
+    band(cv::Rect(kBorder, kBorder, size.width - 2 * kBorder, size.height - 2 * kBorder)) = 255;
+  return inner & band;
 }
 
 Pyramid buildPyramid(GreyFrame frame, int first, int last) {
@@ -199,13 +192,15 @@ Pyramid buildPyramid(GreyFrame frame, int first, int last) {
   cv::Mat clipped = std::move(frame.clipped);
   for (int level = 0; level <= last; ++level) {
     if (level >= first) {
-      const cv::Mat reach = clipSurroundings(clipped);
-      cv::Mat detail = detailOf(grey, mask);
-      // No detail where it is unreliable: the reference has no mask of its
-      // own, and zero detail takes no part in the correlation.
-      if (!reach.empty()) detail.setTo(0, reach);
-      p.detail.push_back(detail);
-      p.mask.push_back(comparisonMask(mask, reach, grey.size()));
+      const cv::Mat usable = usablePixels(mask, clipped, grey.size());
+      cv::Mat compared = comparisonMask(usable);
+      p.detail.push_back(detailOf(grey, usable));
+      // The reference's unusable pixels reach the comparison through the
+      // frame mask (see maskBoth); an all-usable frame needs none.
+      cv::Mat excluded;
+      if (!mask.empty() || !clipped.empty()) excluded = compared == 0;
+      p.mask.push_back(compared);
+      p.clipReach.push_back(excluded);
     }
     if (level == last) break;
     cv::Mat half;
@@ -283,16 +278,32 @@ cv::Mat shiftedTemplate(const cv::Mat& warp, double d) {
   return w;
 }
 
+// The frame mask less what the reference's unreliable pixels become in the
+// frame under the warp: the comparison can mask the frame only, so
+// clipped reference areas are left out through the frame.
+cv::Mat maskBoth(const cv::Mat& frameMask, const cv::Mat& referenceExclude, const cv::Mat& warp) {
+  if (referenceExclude.empty()) return frameMask;
+  cv::Mat excluded;
+  if (warp.rows == 3)
+    cv::warpPerspective(referenceExclude, excluded, warp, frameMask.size(), cv::INTER_NEAREST);
+  else
+    cv::warpAffine(referenceExclude, excluded, warp, frameMask.size(), cv::INTER_NEAREST);
+  cv::Mat mask = frameMask.clone();
+  mask.setTo(0, excluded);
+  return mask;
+}
+
 // One run of the correlation maximisation; the correlation reached, or -1
 // when it diverges (no match). The reference's border band is left out by
 // comparing only its inner part (with the warp adjusted to match).
-double refine(const cv::Mat& reference, const cv::Mat& frame, const cv::Mat& mask,
-              cv::Mat& warp, int iterations) {
+double refine(const cv::Mat& reference, const cv::Mat& referenceExclude, const cv::Mat& frame,
+              const cv::Mat& frameMask, cv::Mat& warp, int iterations) {
   if (reference.cols <= 2 * kBorder || reference.rows <= 2 * kBorder) return -1;
   const int motion = warp.rows == 3 ? cv::MOTION_HOMOGRAPHY : cv::MOTION_AFFINE;
   const cv::TermCriteria stop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-6);
   const cv::Mat inner = reference(cv::Rect(kBorder, kBorder, reference.cols - 2 * kBorder,
                                            reference.rows - 2 * kBorder));
+  const cv::Mat mask = maskBoth(frameMask, referenceExclude, warp);
   cv::Mat trial = shiftedTemplate(warp, kBorder);
   try {
     const double rho = cv::findTransformECC(inner, frame, trial, motion, stop, mask, 5);
@@ -424,12 +435,14 @@ FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
   // Coarse search: the best of the starting points after refinement on the
   // smallest copies.
   const std::vector<cv::Mat>& ref = r.pyramid.detail;
+  const std::vector<cv::Mat>& refExclude = r.pyramid.clipReach;
   const cv::Size coarseSize = ref[coarse].size();
   cv::Mat warp;
   double rho = -1;
   for (cv::Mat candidate :
        coarseCandidates(ref[coarse], r.coarseFeatures, p.detail[coarse], p.mask[coarse])) {
-    const double c = refine(ref[coarse], p.detail[coarse], p.mask[coarse], candidate, 100);
+    const double c = refine(ref[coarse], refExclude[coarse], p.detail[coarse], p.mask[coarse],
+                            candidate, 100);
     if (c > rho) {
       rho = c;
       warp = candidate;
@@ -440,7 +453,7 @@ FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
   keepSimilarity(warp, coarseSize);
   if (options_.model == MotionModel::perspective) {
     warp = asPerspective(warp);
-    rho = refine(ref[coarse], p.detail[coarse], p.mask[coarse], warp, 100);
+    rho = refine(ref[coarse], refExclude[coarse], p.detail[coarse], p.mask[coarse], warp, 100);
     if (rho < 0) return notRegistered();
   }
 
@@ -448,7 +461,8 @@ FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
   for (size_t level = coarse; level-- > 0;) {
     warp = doubled(warp);
     const int iterations = level == 0 ? 30 : 50;
-    const double c = refine(ref[level], p.detail[level], p.mask[level], warp, iterations);
+    const double c =
+        refine(ref[level], refExclude[level], p.detail[level], p.mask[level], warp, iterations);
     if (c < 0) return notRegistered();
     rho = c;
     if (options_.model == MotionModel::similarity) keepSimilarity(warp, ref[level].size());

@@ -18,9 +18,10 @@ enum class MotionModel {
 struct RegistrationOptions {
   MotionModel model = MotionModel::similarity;
   // The finest copy used for the last refinement has at most this many
-  // pixels (full resolution for frames up to this size, halved copies
-  // above). Bounds time and memory on very large frames.
-  int64_t refinePixelLimit = 6'000'000;
+  // pixels (full resolution for frames up to this size, halved or
+  // quartered copies above). Bounds time and memory on large frames; a
+  // halved copy still gives about a hundredth of a pixel.
+  int64_t refinePixelLimit = 1'500'000;
   // A frame whose correlation with the reference stays below this after
   // registration, or that covers less than minOverlap of the reference, is
   // not registered.
