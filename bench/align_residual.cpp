@@ -6,10 +6,13 @@
 //       frame_0.tif .. frame_6.tif, and OUTDIR/truth.txt with the known
 //       transform of each frame (reference = frame_3, the middle one).
 //   align_residual ours [--truth FILE] [--out DIR] [--threads N]
-//                       [--perspective] [--refine-limit PIXELS] FRAME...
+//                       [--perspective] [--refine-limit PIXELS]
+//                       [--min-correlation C] FRAME...
 //       Registers every frame to the middle one of the list, timing the
 //       estimation; with --truth prints the error against the known
 //       transforms, with --out writes the warped frames as DIR/aligned_N.tif.
+//       With --chain every frame is registered to its neighbour toward the
+//       middle and the transforms are chained (one thread per side).
 //   align_residual residual REFERENCE FRAME...
 //       Registers already aligned frames to REFERENCE and prints what
 //       misalignment is left (mean corner distance, pixels).
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -175,6 +179,7 @@ std::vector<FrameTransform> readTruth(const std::string& path, int w, int h) {
 int ours(const std::vector<std::string>& args) {
   std::string truthPath, outDir;
   int threads = 2;
+  bool chain = false;
   RegistrationOptions options;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -182,6 +187,9 @@ int ours(const std::vector<std::string>& args) {
     else if (args[i] == "--out" && i + 1 < args.size()) outDir = args[++i];
     else if (args[i] == "--threads" && i + 1 < args.size()) threads = std::atoi(args[++i].c_str());
     else if (args[i] == "--perspective") options.model = MotionModel::perspective;
+    else if (args[i] == "--chain") chain = true;
+    else if (args[i] == "--min-correlation" && i + 1 < args.size())
+      options.minCorrelation = std::atof(args[++i].c_str());
     else if (args[i] == "--refine-limit" && i + 1 < args.size())
       options.refinePixelLimit = std::atoll(args[++i].c_str());
     else files.push_back(args[i]);
@@ -203,40 +211,65 @@ int ours(const std::vector<std::string>& args) {
   std::atomic<size_t> next{0};
   double estimateSum = 0, errorSum = 0;
   int errorCount = 0, refused = 0;
+  // Registers frame i (to the reference, or to `to` chained after
+  // `toTransform`), reports and writes it; returns the frame's transform.
+  auto handle = [&](size_t i, const FrameRegistrar& to, const FrameTransform& toTransform,
+                    Frame& frame) {
+    const auto t = std::chrono::steady_clock::now();
+    FrameTransform found = to.registerFrame(frame.view());
+    if (&to != &registrar) found = chainTransforms(toTransform, found, reference.width, reference.height);
+    const double took = seconds(t);
+    if (!outDir.empty()) {
+      Frame aligned;
+      aligned.width = reference.width;
+      aligned.height = reference.height;
+      aligned.pixels.resize(reference.pixels.size());
+      warpFrame(frame.view(), found, aligned.pixels.data(), aligned.width, aligned.height);
+      writeFrame(outDir + "/aligned_" + std::to_string(i) + ".tif", aligned, true);
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    estimateSum += took;
+    std::printf("%s: %s shift=%.2f,%.2f rotation=%.3f scale=%.5f correlation=%.3f %.3f s",
+                files[i].c_str(), found.registered ? "registered" : "NOT REGISTERED", found.shiftX,
+                found.shiftY, found.rotationDegrees, found.scale, found.correlation, took);
+    if (!found.registered) ++refused;
+    if (i < truth.size()) {
+      const double error = meanCornerDistance(found, truth[i], reference.width, reference.height);
+      std::printf(" error=%.3f px", error);
+      errorSum += error;
+      ++errorCount;
+    }
+    std::printf("\n");
+    return found;
+  };
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
       if (i == middle) continue;
       Frame frame;
-      if (!readFrame(files[i], frame)) continue;
-      const auto t = std::chrono::steady_clock::now();
-      const FrameTransform found = registrar.registerFrame(frame.view());
-      const double took = seconds(t);
-      if (!outDir.empty()) {
-        Frame aligned;
-        aligned.width = reference.width;
-        aligned.height = reference.height;
-        aligned.pixels.resize(reference.pixels.size());
-        warpFrame(frame.view(), found, aligned.pixels.data(), aligned.width, aligned.height);
-        writeFrame(outDir + "/aligned_" + std::to_string(i) + ".tif", aligned, true);
-      }
-      std::lock_guard<std::mutex> guard(lock);
-      estimateSum += took;
-      std::printf("%s: %s shift=%.2f,%.2f rotation=%.3f scale=%.5f correlation=%.3f %.3f s",
-                  files[i].c_str(), found.registered ? "registered" : "NOT REGISTERED",
-                  found.shiftX, found.shiftY, found.rotationDegrees, found.scale,
-                  found.correlation, took);
-      if (!found.registered) ++refused;
-      if (i < truth.size()) {
-        const double error = meanCornerDistance(found, truth[i], reference.width, reference.height);
-        std::printf(" error=%.3f px", error);
-        errorSum += error;
-        ++errorCount;
-      }
-      std::printf("\n");
+      if (readFrame(files[i], frame)) handle(i, registrar, identityTransform(), frame);
     }
   };
+  // One side of the middle frame, outward, each frame to its neighbour.
+  auto side = [&](int step) {
+    std::unique_ptr<FrameRegistrar> neighbour;
+    FrameTransform neighbourTransform = identityTransform();
+    for (int i = static_cast<int>(middle) + step; i >= 0 && i < static_cast<int>(files.size()); i += step) {
+      Frame frame;
+      if (!readFrame(files[static_cast<size_t>(i)], frame)) break;
+      const FrameTransform found =
+          handle(static_cast<size_t>(i), neighbour ? *neighbour : registrar, neighbourTransform, frame);
+      if (!found.registered) break;
+      neighbour = std::make_unique<FrameRegistrar>(frame.view(), options);
+      neighbourTransform = found;
+    }
+  };
+  if (chain) {
+    std::thread left(side, -1);
+    side(+1);
+    left.join();
+  }
   std::vector<std::thread> pool;
-  for (int t = 0; t < std::max(1, threads); ++t) pool.emplace_back(work);
+  for (int t = 0; t < (chain ? 0 : std::max(1, threads)); ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
   const int registered = static_cast<int>(files.size()) - 1;
   std::printf("reference prepared in %.3f s; estimation %.3f s per frame (sum over frames / %d)\n",

@@ -68,6 +68,20 @@ FrameTransform similarityTransform(double shiftX, double shiftY, double rotation
   return transformFromMatrix(m, referenceWidth, referenceHeight);
 }
 
+FrameTransform chainTransforms(const FrameTransform& referenceToNeighbour,
+                               const FrameTransform& neighbourToFrame, int referenceWidth,
+                               int referenceHeight) {
+  double m[3][3] = {};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k)
+        m[r][c] += neighbourToFrame.matrix[r][k] * referenceToNeighbour.matrix[k][c];
+  FrameTransform t = transformFromMatrix(m, referenceWidth, referenceHeight);
+  t.registered = referenceToNeighbour.registered && neighbourToFrame.registered;
+  t.correlation = std::min(referenceToNeighbour.correlation, neighbourToFrame.correlation);
+  return t;
+}
+
 PointD mapPoint(const FrameTransform& t, PointD p) {
   const double (&m)[3][3] = t.matrix;
   const double w = m[2][0] * p.x + m[2][1] * p.y + m[2][2];

@@ -52,6 +52,14 @@ FrameTransform transformFromMatrix(const double matrix[3][3], int referenceWidth
 FrameTransform similarityTransform(double shiftX, double shiftY, double rotationDegrees,
                                    double scale, int referenceWidth, int referenceHeight);
 
+// The transform through an intermediate frame: reference to neighbour,
+// then neighbour to frame (for frames that resemble their neighbour more
+// than the reference, as in a focus stack). Registered when both are; the
+// correlation is the lower one.
+FrameTransform chainTransforms(const FrameTransform& referenceToNeighbour,
+                               const FrameTransform& neighbourToFrame, int referenceWidth,
+                               int referenceHeight);
+
 // matrix * p with the perspective division.
 PointD mapPoint(const FrameTransform& t, PointD p);
 

@@ -344,7 +344,9 @@ std::vector<cv::Mat> coarseCandidates(const cv::Mat& refDetail, const Features& 
   if (refDetail.size() == frameDetail.size()) {
     cv::Mat window;
     cv::createHanningWindow(window, refDetail.size(), CV_32F);
-    const cv::Point2d shift = cv::phaseCorrelate(refDetail, frameDetail, window);
+    // Copies: phaseCorrelate applies the window in place when the size
+    // suits its transform, which would wear down the reference.
+    const cv::Point2d shift = cv::phaseCorrelate(refDetail.clone(), frameDetail.clone(), window);
     cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
     warp.at<float>(0, 2) = static_cast<float>(shift.x);
     warp.at<float>(1, 2) = static_cast<float>(shift.y);
@@ -482,7 +484,10 @@ FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
   const bool plausible = t.scale > 0.5 && t.scale < 2 && std::isfinite(t.shiftX) &&
                          std::isfinite(t.shiftY);
   if (!plausible || rho < options_.minCorrelation ||
-      overlapShare(t, frame.width, frame.height, r.width, r.height) < options_.minOverlap)
-    return notRegistered();
+      overlapShare(t, frame.width, frame.height, r.width, r.height) < options_.minOverlap) {
+    FrameTransform refused = notRegistered();
+    refused.correlation = rho;  // how close it came, for diagnostics
+    return refused;
+  }
   return t;
 }

@@ -24,8 +24,9 @@ struct RegistrationOptions {
   int64_t refinePixelLimit = 1'500'000;
   // A frame whose correlation with the reference stays below this after
   // registration, or that covers less than minOverlap of the reference, is
-  // not registered.
-  double minCorrelation = 0.5;
+  // not registered. Unrelated content stays near 0.1; the far ends of a
+  // focus stack, compared with its middle, reach about 0.4.
+  double minCorrelation = 0.3;
   double minOverlap = 0.5;
 };
 

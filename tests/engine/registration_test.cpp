@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/imaging/registration.h"
@@ -140,6 +141,49 @@ TEST(Registration, WarpingWithTheFoundTransformLaysTheFrameOverTheReference) {
   // What is left is mostly the noise of both renderings (6 levels each).
   EXPECT_LT(sum / count, 12.0);
   EXPECT_GT(unwarped / count, 5 * sum / count);
+}
+
+TEST(Registration, OneRegistrarGivesTheSameAnswersAgainAndFromTwoThreads) {
+  // The reference is prepared once and must come out of every use as it
+  // went in.
+  const FrameTransform truths[3] = {handHeld(), similarityTransform(-3, 5, -0.7, 0.99, kWidth, kHeight),
+                                    similarityTransform(12, 1, 0.3, 1.01, kWidth, kHeight)};
+  std::vector<std::vector<WorkPixel>> frames;
+  for (int i = 0; i < 3; ++i) frames.push_back(render(scene(), {truths[i], -1.0 + i, 1.5 * i, 41u + i}));
+  const FrameRegistrar registrar(view(referencePixels(), kWidth, kHeight), {});
+  std::vector<FrameTransform> first;
+  for (const auto& f : frames) first.push_back(registrar.registerFrame(view(f, kWidth, kHeight)));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(first[i].registered) << i;
+    EXPECT_LT(meanCornerDistance(first[i], truths[i], kWidth, kHeight), 0.1) << i;
+  }
+  std::vector<FrameTransform> again(3);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&, i] { again[i] = registrar.registerFrame(view(frames[i], kWidth, kHeight)); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 3; ++i)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(again[i].matrix[r][c], first[i].matrix[r][c]) << i;
+}
+
+TEST(Registration, ChainingThroughANeighbourFindsTheWholeMotion) {
+  // Reference -> neighbour -> frame, as for the far end of a focus stack.
+  const FrameTransform toNeighbour = similarityTransform(4, -2, 0.5, 1.01, kWidth, kHeight);
+  const FrameTransform neighbourToFrame = similarityTransform(3.3, -2.6, 1.0, 1.0099, kWidth, kHeight);
+  const FrameTransform whole = chainTransforms(toNeighbour, neighbourToFrame, kWidth, kHeight);
+  const std::vector<WorkPixel> neighbour = render(scene(), {toNeighbour, 0, 1, 47});
+  const std::vector<WorkPixel> frame = render(scene(), {whole, 0, 2, 53});
+  const FrameRegistrar toReference(view(referencePixels(), kWidth, kHeight), {});
+  const FrameRegistrar toNeighbourFrame(view(neighbour, kWidth, kHeight), {});
+  const FrameTransform first = toReference.registerFrame(view(neighbour, kWidth, kHeight));
+  const FrameTransform second = toNeighbourFrame.registerFrame(view(frame, kWidth, kHeight));
+  ASSERT_TRUE(first.registered && second.registered);
+  const FrameTransform chained = chainTransforms(first, second, kWidth, kHeight);
+  EXPECT_TRUE(chained.registered);
+  EXPECT_LT(meanCornerDistance(chained, whole, kWidth, kHeight), 0.1);
+  EXPECT_NEAR(chained.scale, 1.01 * 1.0099, 0.0005);
+  EXPECT_NEAR(chained.rotationDegrees, 1.5, 0.02);
 }
 
 struct RefusalCase {
