@@ -300,7 +300,9 @@ double refine(const cv::Mat& reference, const cv::Mat& referenceExclude, const c
               const cv::Mat& frameMask, cv::Mat& warp, int iterations) {
   if (reference.cols <= 2 * kBorder || reference.rows <= 2 * kBorder) return -1;
   const int motion = warp.rows == 3 ? cv::MOTION_HOMOGRAPHY : cv::MOTION_AFFINE;
-  const cv::TermCriteria stop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-6);
+  // Stops once an iteration gains less correlation than this: below it
+  // the estimate moves by well under a hundredth of a pixel.
+  const cv::TermCriteria stop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-5);
   const cv::Mat inner = reference(cv::Rect(kBorder, kBorder, reference.cols - 2 * kBorder,
                                            reference.rows - 2 * kBorder));
   const cv::Mat mask = maskBoth(frameMask, referenceExclude, warp);
