@@ -4,6 +4,9 @@
 # time, peak memory and, for the synthetic sets with known motion, the
 # misalignment left after alignment (mean corner distance in pixels,
 # measured on the aligned outputs against the aligned middle frame).
+# orvane's times cover reading, estimating and warping (no writing: in the
+# engine the warped frames go straight on); align_image_stack's cover its
+# whole run, which also writes the aligned frames.
 #
 # Usage: bench/align_compare.sh [--build DIR]
 #   --build DIR   build folder holding bench/align_residual (default: build)
@@ -20,7 +23,7 @@ build=build
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "align_compare: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -63,16 +66,19 @@ synthetic() {  # name source [--exposure]
   local frames=("$set"/frame_{0..6}.tif)
   local others=(0 1 2 4 5 6)
 
-  measure "$tool" ours --out "$set/ours" --truth "$set/truth.txt" "${frames[@]}"
-  local truth_error est
+  # Timed: read, estimate and warp, as the engine does; the aligned
+  # frames are written in a second, untimed run for the residual.
+  measure "$tool" ours --warp --truth "$set/truth.txt" "${frames[@]}"
+  local truth_error
   truth_error=$(sed -n 's/^mean corner error.*: \([0-9.]*\) px/\1/p' "$work/out")
-  est=$(sed -n 's/.*estimation \([0-9.]*\) s per frame.*/\1/p' "$work/out")
+  "$tool" ours --out "$set/ours" "${frames[@]}" >/dev/null
   local residual
   residual=$(mean_residual "$set/ours/aligned_3.tif" $(for i in "${others[@]}"; do echo "$set/ours/aligned_$i.tif"; done))
-  row "$name" "orvane (to middle frame)" "$wall" "$cpu" "$mem" "$residual" "known-motion error $truth_error px; estimation $est s/frame"
+  row "$name" "orvane (to middle frame)" "$wall" "$cpu" "$mem" "$residual" "known-motion error $truth_error px"
 
-  measure "$tool" ours --chain --out "$set/chain" --truth "$set/truth.txt" "${frames[@]}"
+  measure "$tool" ours --chain --warp --truth "$set/truth.txt" "${frames[@]}"
   truth_error=$(sed -n 's/^mean corner error.*: \([0-9.]*\) px/\1/p' "$work/out")
+  "$tool" ours --chain --out "$set/chain" "${frames[@]}" >/dev/null
   residual=$(mean_residual "$set/chain/aligned_3.tif" $(for i in "${others[@]}"; do echo "$set/chain/aligned_$i.tif"; done))
   row "$name" "orvane (chained neighbours)" "$wall" "$cpu" "$mem" "$residual" "known-motion error $truth_error px"
 
@@ -91,11 +97,11 @@ real() {  # name frame...
   shift
   [ -f "$1" ] || { echo "skipped $name: $1 missing"; return; }
   mkdir -p "$work/$name/ours" "$work/$name/ais"
-  measure "$tool" ours --out "$work/$name/ours" "$@"
+  measure "$tool" ours --warp "$@"
   local refused
   refused=$(sed -n 's/^frames not registered: //p' "$work/out")
   row "$name" "orvane (to middle frame)" "$wall" "$cpu" "$mem" "" "not registered: $refused"
-  measure "$tool" ours --chain --out "$work/$name/ours" "$@"
+  measure "$tool" ours --chain --warp "$@"
   refused=$(sed -n 's/^frames not registered: //p' "$work/out")
   row "$name" "orvane (chained neighbours)" "$wall" "$cpu" "$mem" "" "not registered: $refused"
   if [ $have_ais = 1 ]; then

@@ -5,13 +5,14 @@
 //       and scales (with --exposure also -2..+2 EV), as 16-bit TIFF files
 //       frame_0.tif .. frame_6.tif, and OUTDIR/truth.txt with the known
 //       transform of each frame (reference = frame_3, the middle one).
-//   align_residual ours [--truth FILE] [--out DIR] [--threads N]
+//   align_residual ours [--truth FILE] [--out DIR] [--warp] [--threads N]
 //                       [--perspective] [--refine-limit PIXELS]
 //                       [--min-correlation C] FRAME...
 //       Registers every frame to the middle one of the list, timing the
 //       estimation; with --truth prints the error against the known
 //       transforms, with --out writes the warped frames as DIR/aligned_N.tif.
-//       With --chain every frame is registered to its neighbour toward the
+//       With --warp the frames are warped but not written (the work the
+//       engine does). With --chain every frame is registered to its neighbour toward the
 //       middle and the transforms are chained (one thread per side).
 //   align_residual residual REFERENCE FRAME...
 //       Registers already aligned frames to REFERENCE and prints what
@@ -180,6 +181,7 @@ int ours(const std::vector<std::string>& args) {
   std::string truthPath, outDir;
   int threads = 2;
   bool chain = false;
+  bool warpOnly = false;
   RegistrationOptions options;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -188,6 +190,7 @@ int ours(const std::vector<std::string>& args) {
     else if (args[i] == "--threads" && i + 1 < args.size()) threads = std::atoi(args[++i].c_str());
     else if (args[i] == "--perspective") options.model = MotionModel::perspective;
     else if (args[i] == "--chain") chain = true;
+    else if (args[i] == "--warp") warpOnly = true;
     else if (args[i] == "--min-correlation" && i + 1 < args.size())
       options.minCorrelation = std::atof(args[++i].c_str());
     else if (args[i] == "--refine-limit" && i + 1 < args.size())
@@ -219,13 +222,13 @@ int ours(const std::vector<std::string>& args) {
     FrameTransform found = to.registerFrame(frame.view());
     if (&to != &registrar) found = chainTransforms(toTransform, found, reference.width, reference.height);
     const double took = seconds(t);
-    if (!outDir.empty()) {
+    if (!outDir.empty() || warpOnly) {
       Frame aligned;
       aligned.width = reference.width;
       aligned.height = reference.height;
       aligned.pixels.resize(reference.pixels.size());
       warpFrame(frame.view(), found, aligned.pixels.data(), aligned.width, aligned.height);
-      writeFrame(outDir + "/aligned_" + std::to_string(i) + ".tif", aligned, true);
+      if (!outDir.empty()) writeFrame(outDir + "/aligned_" + std::to_string(i) + ".tif", aligned, true);
     }
     std::lock_guard<std::mutex> guard(lock);
     estimateSum += took;

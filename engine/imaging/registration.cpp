@@ -317,45 +317,42 @@ double refine(const cv::Mat& reference, const cv::Mat& referenceExclude, const c
   }
 }
 
-// Starting points for the coarse search: the feature match, the shift
-// found by phase correlation, and no motion.
-std::vector<cv::Mat> coarseCandidates(const cv::Mat& refDetail, const Features& refFeatures,
-                                      const cv::Mat& frameDetail, const cv::Mat& frameMask) {
-  std::vector<cv::Mat> candidates;
+// Starting point from a match of features, which finds large turns and
+// scale changes; empty when too few features match.
+cv::Mat featureCandidate(const Features& refFeatures, const cv::Mat& frameDetail,
+                         const cv::Mat& frameMask) {
   const Features frameFeatures = detectFeatures(detail8Bit(frameDetail, frameMask), frameMask);
-  if (refFeatures.points.size() >= 10 && frameFeatures.points.size() >= 10) {
-    cv::BFMatcher matcher(cv::NORM_HAMMING, true);
-    std::vector<cv::DMatch> matches;
-    matcher.match(refFeatures.descriptors, frameFeatures.descriptors, matches);
-    if (matches.size() >= 10) {
-      std::vector<cv::Point2f> from, to;
-      for (const cv::DMatch& m : matches) {
-        from.push_back(refFeatures.points[static_cast<size_t>(m.queryIdx)].pt);
-        to.push_back(frameFeatures.points[static_cast<size_t>(m.trainIdx)].pt);
-      }
-      std::vector<uint8_t> inliers;
-      cv::Mat found = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, 3.0, 2000, 0.99, 10);
-      const auto kept = std::count(inliers.begin(), inliers.end(), uint8_t{1});
-      if (!found.empty() && kept >= 10) {
-        cv::Mat warp;
-        found.convertTo(warp, CV_32F);
-        candidates.push_back(warp);
-      }
-    }
+  if (refFeatures.points.size() < 10 || frameFeatures.points.size() < 10) return {};
+  cv::BFMatcher matcher(cv::NORM_HAMMING, true);
+  std::vector<cv::DMatch> matches;
+  matcher.match(refFeatures.descriptors, frameFeatures.descriptors, matches);
+  if (matches.size() < 10) return {};
+  std::vector<cv::Point2f> from, to;
+  for (const cv::DMatch& m : matches) {
+    from.push_back(refFeatures.points[static_cast<size_t>(m.queryIdx)].pt);
+    to.push_back(frameFeatures.points[static_cast<size_t>(m.trainIdx)].pt);
   }
-  if (refDetail.size() == frameDetail.size()) {
-    cv::Mat window;
-    cv::createHanningWindow(window, refDetail.size(), CV_32F);
-    // Copies: phaseCorrelate applies the window in place when the size
-    // suits its transform, which would wear down the reference.
-    const cv::Point2d shift = cv::phaseCorrelate(refDetail.clone(), frameDetail.clone(), window);
-    cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
-    warp.at<float>(0, 2) = static_cast<float>(shift.x);
-    warp.at<float>(1, 2) = static_cast<float>(shift.y);
-    candidates.push_back(warp);
-  }
-  candidates.push_back(cv::Mat::eye(2, 3, CV_32F));
-  return candidates;
+  std::vector<uint8_t> inliers;
+  const cv::Mat found = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, 3.0, 2000, 0.99, 10);
+  if (found.empty() || std::count(inliers.begin(), inliers.end(), uint8_t{1}) < 10) return {};
+  cv::Mat warp;
+  found.convertTo(warp, CV_32F);
+  return warp;
+}
+
+// Starting point from phase correlation: a pure shift, found quickly,
+// enough for most hand-held frames.
+cv::Mat shiftCandidate(const cv::Mat& refDetail, const cv::Mat& frameDetail) {
+  if (refDetail.size() != frameDetail.size()) return {};
+  cv::Mat window;
+  cv::createHanningWindow(window, refDetail.size(), CV_32F);
+  // Copies: phaseCorrelate applies the window in place when the size
+  // suits its transform, which would wear down the reference.
+  const cv::Point2d shift = cv::phaseCorrelate(refDetail.clone(), frameDetail.clone(), window);
+  cv::Mat warp = cv::Mat::eye(2, 3, CV_32F);
+  warp.at<float>(0, 2) = static_cast<float>(shift.x);
+  warp.at<float>(1, 2) = static_cast<float>(shift.y);
+  return warp;
 }
 
 double standardDeviation(const cv::Mat& grey, const cv::Mat& mask) {
@@ -443,15 +440,20 @@ FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
   const cv::Size coarseSize = ref[coarse].size();
   cv::Mat warp;
   double rho = -1;
-  for (cv::Mat candidate :
-       coarseCandidates(ref[coarse], r.coarseFeatures, p.detail[coarse], p.mask[coarse])) {
+  // Starting points, cheapest first; the next is tried only while no
+  // convincing match has been found.
+  for (int attempt = 0; attempt < 3 && rho < kConvincing; ++attempt) {
+    cv::Mat candidate =
+        attempt == 0   ? shiftCandidate(ref[coarse], p.detail[coarse])
+        : attempt == 1 ? featureCandidate(r.coarseFeatures, p.detail[coarse], p.mask[coarse])
+                       : cv::Mat(cv::Mat::eye(2, 3, CV_32F));
+    if (candidate.empty()) continue;
     const double c = refine(ref[coarse], refExclude[coarse], p.detail[coarse], p.mask[coarse],
                             candidate, 100);
     if (c > rho) {
       rho = c;
       warp = candidate;
     }
-    if (rho >= kConvincing) break;
   }
   if (rho < 0) return notRegistered();
   keepSimilarity(warp, coarseSize);
