@@ -10,6 +10,9 @@ packages=(
   dcraw
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth desktop-file-utils
+  # Peers that the benchmarks compare against (bench/compare-enfuse,
+  # bench/align_compare.sh); no test needs them.
+  hugin-tools enfuse
   "$@"
 )
 
