@@ -5,12 +5,15 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
-  libtiff-dev libjpeg62-turbo-dev zlib1g-dev
+  libtiff-dev libjpeg62-turbo-dev zlib1g-dev libopencv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dcraw
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth desktop-file-utils
   parallel groff
+  # Peers that the benchmarks compare against (bench/compare-enfuse,
+  # bench/align_compare.sh); no test needs them.
+  hugin-tools enfuse
   "$@"
 )
 
