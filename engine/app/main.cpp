@@ -16,6 +16,7 @@
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/engine_error.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
@@ -36,15 +37,17 @@ void keepFreedBuffersForReuse() {
 
 // An engine error ends the run: its lines, the run's clean-up (temporary
 // files and a result in the making removed, files kept on purpose with -d
-// or -f left alone), then the process ends with its status. The code the
-// error left behind gave its buffers and handles to the ending process,
-// so the process ends at once instead of through exit(), whose leak
-// checks in sanitizer builds would count them.
+// or -f moved out of the work folder, which goes too), then the process
+// ends with its status. The code the error left behind gave its buffers
+// and handles to the ending process, so the process ends at once instead
+// of through exit(), whose leak checks in sanitizer builds would count
+// them.
 [[noreturn]] void endRunWith(const EngineError& error) {
   printEngineError(error);
   std::fflush(nullptr);  // the console and any open log
   waitForTempFileDeletions();
   deleteRegisteredTempFiles();
+  closeRunFolder();
   std::_Exit(error.status());
 }
 

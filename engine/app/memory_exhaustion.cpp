@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/base/fatal_error.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 
 namespace {
@@ -30,6 +31,7 @@ thread_local bool tReportingMemory = false;
     // Nothing more can be said.
   }
   deleteRegisteredTempFiles();
+  closeRunFolder();
   std::_Exit(1);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/app/validate.h"
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
 #include "engine/fusion/driver.h"
@@ -146,7 +147,8 @@ ImageList prepareRun() {
   const std::vector<std::string>& inputs = gParams.inputNames;
   if (inputs.empty()) fatalError("Not enough images specified for fusion");
   normalizeWeights();
-  lockTempFolder();
+  // Made now, so that folders of killed runs go before this one starts.
+  getRunDir();
   setRunInputs(inputs);
   // The result's place is checked before anything is read or written; an
   // automatic name is made later, in the current folder.

@@ -1,5 +1,6 @@
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
 #include "engine/base/temp_files.h"
@@ -93,6 +94,7 @@ class SetChange {
 void deleteAtExit() {
   waitForTempFileDeletions();
   deleteRegisteredTempFiles();
+  closeRunFolder();
 }
 
 // Ctrl+C, a closed terminal or a kill from a front end ends the run; its
@@ -112,6 +114,10 @@ void deleteOnSignal(int signal) {
     for (const std::string& path : registeredFiles()) unlink(path.c_str());
     pauseMs(2);
     for (const std::string& path : registeredFiles()) unlink(path.c_str());
+    // Only what is kept on purpose is left now. (Were the set still
+    // changing, a registered file might be taken for a kept one: the
+    // folder is then left for the next run to remove.)
+    closeRunFolder();
   }
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -139,14 +145,19 @@ void installHandlers() {
 
 }  // namespace
 
-void registerTempFile(const std::string& path) {
+void installRunEndHandlers() {
   // The set and its mutex are constructed before the handlers are
   // installed, so the exit handler runs before they are destroyed.
-  std::set<std::string>& files = registeredFiles();
-  std::mutex& mutex = filesMutex();
+  registeredFiles();
+  filesMutex();
   static const bool installed = (installHandlers(), true);
   (void)installed;
-  std::lock_guard<std::mutex> lock(mutex);
+}
+
+void registerTempFile(const std::string& path) {
+  installRunEndHandlers();
+  std::set<std::string>& files = registeredFiles();
+  std::lock_guard<std::mutex> lock(filesMutex());
   const SetChange change;
   files.insert(path);
 }
@@ -194,22 +205,6 @@ void TempFileCreation::done() {
   gCreating.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
   if (gEnding.load() != 0) stopForEnd();
-}
-
-void lockTempFolder() {
-  static int held = -1;
-  if (held >= 0) return;
-  const std::string dir = getTempDir();
-  // The folder itself is locked, so no lock file is left behind; the lock
-  // ends with the process, however it ends.
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fatalError("Cannot open the temporary folder " + dir);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    consolePrintf("Waiting for another run of orvane to finish...\n");
-    while (flock(fd, LOCK_EX) != 0)
-      if (errno != EINTR) fatalError("Cannot lock the temporary folder " + dir);
-  }
-  held = fd;
 }
 
 void endRunAsTerminated() { endAsSignalled(SIGTERM); }

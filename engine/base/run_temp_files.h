@@ -2,7 +2,8 @@
 // file registered here and not yet released is deleted when the process
 // exits, so a run that ends through fatalError (or any other exit) leaves
 // no temporary file behind. Files kept on purpose (-d, -f, preview cache)
-// are simply never registered. SIGINT, SIGTERM and SIGHUP delete them too
+// are simply never registered. The run's work folder goes too, with the
+// kept files moved up out of it (run_folder.h). SIGINT, SIGTERM and SIGHUP delete them too
 // before the process ends with the signal. The registry is the one piece
 // of mutable process state the engine keeps on purpose: a signal handler
 // takes no arguments, so it can only find the files through it.
@@ -12,6 +13,9 @@
 
 #include <string>
 
+// Installs the exit and signal handlers that clean up after the run
+// (once; later calls do nothing).
+void installRunEndHandlers();
 // Remembers path for deletion at exit (installs the exit handler once).
 void registerTempFile(const std::string& path);
 // Forgets path: it was deleted, renamed or is to be kept after all.
@@ -48,9 +52,3 @@ class TempFileCreation {
   bool open_ = true;
   sigset_t saved_;
 };
-
-// Temporary and level file names depend only on the input names, so two
-// runs of one user at the same time would overwrite each other's files.
-// Waits (with a line saying so) until no other run holds the temporary
-// folder, then holds it until this process ends.
-void lockTempFolder();

@@ -13,6 +13,7 @@
 
 #include "engine/base/fatal_error.h"
 #include "engine/base/path_utils.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/temp_files.h"
 
 namespace {
@@ -122,12 +123,12 @@ void setRunInputs(const std::vector<std::string>& names) {
   inputs.names = names;
 }
 
-// "%s%s%.2d_%s_%d.tif": folder, base name without extension, number,
+// "%s%s%.2d_%s_%d.tif": the run's work folder, base name without extension, number,
 // tag, checksum of the whole path. Inputs of the run also carry their
 // position ("_%d" before ".tif"): "12/IMG.jpg" and "21/IMG.jpg" share
 // base name and checksum, and must not share their files.
 std::string makeTempName(const std::string& path, const std::string& tag, int number) {
-  std::string name = getTempDir() + baseNameNoExt(path) + twoDigits(number) + "_" + tag + "_" +
+  std::string name = getRunDir() + baseNameNoExt(path) + twoDigits(number) + "_" + tag + "_" +
                      std::to_string(nameChecksum(path));
   const int position = inputPosition(path);
   if (position > 0) name += '_' + std::to_string(position);

@@ -1,5 +1,5 @@
-// Names of the run's temporary and cache files in the engine's private
-// temporary folder.
+// Names of the run's temporary files (in the run's work folder) and of
+// the preview cache files (in the engine's private temporary folder).
 #pragma once
 
 #include <string>
@@ -12,5 +12,6 @@ int nameChecksum(const std::string& path);
 // The input names of the run, in order: makeTempName gives each its own
 // files even when two share base name and checksum.
 void setRunInputs(const std::vector<std::string>& names);
+// In the run's work folder (run_folder.h).
 std::string makeTempName(const std::string& path, const std::string& tag, int number);
 std::string makeCacheName(const std::string& path, float scale, float exposure);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/run_folder.h"
 #include "engine/base/console.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
@@ -98,7 +99,7 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
   if (applyLevels)
     levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, settings.levelsSettings);
 
-  consolePrintf("Writing %s\n", (shownName.empty() ? outputPath : shownName).c_str());
+  consolePrintf("Writing %s\n", (shownName.empty() ? shownTempName(outputPath) : shownName).c_str());
   // A JPEG result is made from an 8-bit TIFF, also for the group images.
   if (settings.outputBits == 16 && !hasJpegExtension(settings.outputName)) {
     markAlphaFull(result, result, canvasPixels);

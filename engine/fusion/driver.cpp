@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/run_folder.h"
 #include "engine/base/console.h"
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
@@ -184,7 +185,7 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
     maps.push_back(static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t))));
   }
   auto analyze = [&](int k, int worker) {
-    consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), list[k].name.c_str());
+    consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), shownTempName(list[k].name).c_str());
     analyzeEntry(settings, tables, list[k], levels, canvasPixels[static_cast<size_t>(worker)],
                  maps[static_cast<size_t>(worker)]);
   };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/run_folder.h"
 #include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/image_list.h"
@@ -300,7 +301,7 @@ TEST_F(FuseImages, NoiseReductionAtEndNeedsAThreshold) {
   settings_.noise.lumaThreshold = 0.5f;
   const std::string out = fuse(list, COMBINE_AVERAGE);
   EXPECT_NE(out.find("Finalizing...\nAnalyzing noise"), std::string::npos) << out;
-  for (const std::string& n : blendfixture::filesIn(getTempDir()))
+  for (const std::string& n : blendfixture::filesIn(getRunDir()))
     EXPECT_EQ(n.find("orvane_nr_tmp"), std::string::npos) << n;
 }
 
@@ -320,7 +321,7 @@ TEST_F(FuseImages, DebugFilesOfEveryLevel) {
 TEST_F(FuseImages, WithoutDebugFlagNoLevelImagesAreLeft) {
   ImageList list = analyse({stripes(0, 1000)});
   fuse(list, COMBINE_AVERAGE);
-  for (const std::string& n : blendfixture::filesIn(getTempDir())) {
+  for (const std::string& n : blendfixture::filesIn(getRunDir())) {
     EXPECT_EQ(n.find("avg_lapl"), std::string::npos) << n;
     EXPECT_EQ(n.find("result"), std::string::npos) << n;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/file_utils.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/temp_file_deleter.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/laplacian_pyramid.h"
@@ -74,8 +75,7 @@ TEST_F(DriverTest, AnalysisWritesEveryLevelAndDeletionRemovesThem) {
   }
   deleteLevelFiles(list, 3);
   waitForTempFileDeletions();
-  EXPECT_EQ(testsupport::listDir(scratch_.path() + "/orvane-" + std::to_string(geteuid())),
-            std::vector<std::string>{});
+  EXPECT_EQ(testsupport::listDir(getRunDir()), std::vector<std::string>{});
 }
 
 TEST_F(DriverTest, VerboseAnalysisShowsTheExposure) {

@@ -3,16 +3,13 @@
 // folder after the run, and bad input.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 
@@ -464,27 +461,6 @@ TEST_F(EngineRun, RawInputsAreConvertedAndTheirTemporariesRemoved) {
   EXPECT_EQ(tempLeft(), std::vector<std::string>{});
   EXPECT_EQ(testsupport::readFile(file("r1.dng")), before);
   EXPECT_FALSE(testsupport::pathExists(file("r1.tiff")));
-}
-
-// Temporary names depend only on the inputs, so a second run of the same
-// user waits until the first has finished with the temporary folder.
-TEST_F(EngineRun, ConcurrentRunsTakeTurnsOnTheTemporaryFolder) {
-  auto inputs = bracket("t", {-1, 1});
-  auto warmUp = run(concat({"-o", "first.tif"}, inputs));  // creates the folder
-  ASSERT_EQ(warmUp.exitCode, 0) << warmUp.output;
-  const std::string dir = tmp_.path() + "/orvane-" + std::to_string(geteuid());
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
-  std::thread release([fd] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    close(fd);
-  });
-  auto r = run(concat({"-o", "second.tif"}, inputs));
-  release.join();
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(contains(r.output, "Waiting for another run of orvane to finish...\n")) << r.output;
-  EXPECT_EQ(testsupport::readFile(file("first.tif")), testsupport::readFile(file("second.tif")));
 }
 
 TEST_F(EngineRun, NoInputIsFatal) {

@@ -1,4 +1,4 @@
-// The private temporary folder, temporary and cache names, and the file
+// The private temporary folder, the run folder, temporary and cache names, and the file
 // helpers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/base/file_utils.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/temp_files.h"
 
 #include "tests/engine/image_test_support.h"
@@ -97,8 +98,27 @@ TEST(NameChecksum, LengthPlusSignedCharacterCodes) {
   EXPECT_EQ(nameChecksum("\xC3\xA9"), 2 - 61 - 87);  // bytes above 127 count negative
 }
 
+TEST_F(TempDirTest, RunFolderIsPrivateAndNamedAfterTheProcess) {
+  const std::string dir = getRunDir();
+  const std::string start = privateDir() + "/run-" + std::to_string(getpid()) + "-";
+  ASSERT_EQ(dir.compare(0, start.size(), start), 0) << dir;
+  EXPECT_EQ(dir.size(), start.size() + 7) << dir;  // six random characters and '/'
+  EXPECT_EQ(dir.back(), '/');
+  struct stat info {};
+  ASSERT_EQ(lstat(dir.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(getRunDir(), dir);  // one folder per run
+}
+
+TEST_F(TempDirTest, FilesOfTheRunFolderAreShownUnderTheirKeptName) {
+  EXPECT_EQ(shownTempName(makeTempName("fcsblend", "t", 1)),
+            privateDir() + "/fcsblend01_t_841.tif");
+  EXPECT_EQ(shownTempName("/home/me/result.tif"), "/home/me/result.tif");
+}
+
 TEST_F(TempDirTest, TempNamesFollowTheirPattern) {
-  const std::string dir = privateDir() + "/";
+  const std::string dir = getRunDir();
   EXPECT_EQ(makeTempName("fcsblend", "t", 1), dir + "fcsblend01_t_841.tif");
   const std::string photo = "/home/me/shoot.1/IMG_0042.JPG";
   const std::string sum = std::to_string(nameChecksum(photo));

@@ -57,7 +57,9 @@ TEST_P(Interrupted, RunLeavesNoTemporaryFile) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool started = false;
   while (!started && std::chrono::steady_clock::now() < deadline) {
-    started = testsupport::listDir(privateDir).size() >= 3;
+    for (const std::string& name : testsupport::listDir(privateDir))
+      if (name.rfind("run-", 0) == 0 && testsupport::listDir(privateDir + "/" + name).size() >= 3)
+        started = true;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   kill(pid, GetParam());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/run_folder.h"
 #include "engine/base/temp_files.h"
 #include "engine/imaging/ycc.h"
 
@@ -45,7 +46,7 @@ class NoiseReduction : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
   bool parkedFilesLeft() {
-    for (const std::string& n : blendfixture::filesIn(getTempDir()))
+    for (const std::string& n : blendfixture::filesIn(getRunDir()))
       if (n.find("orvane_nr_tmp") != std::string::npos) return true;
     return false;
   }

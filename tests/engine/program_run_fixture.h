@@ -35,6 +35,13 @@ class Scratch {
   // The engine's private temporary folder under tmp().
   std::string privateDir() const { return tmp() + "/orvane-" + std::to_string(geteuid()); }
   std::vector<std::string> leftovers() const { return testsupport::listDir(privateDir()); }
+  // The runs' work folders ("run-<pid>-<random>") in the private folder.
+  std::vector<std::string> runFolders() const {
+    std::vector<std::string> folders;
+    for (const std::string& name : leftovers())
+      if (name.rfind("run-", 0) == 0) folders.push_back(name);
+    return folders;
+  }
 
   // Starts the engine in the scratch folder with its temporary folder in
   // tmp(), its output on outputFd (or /dev/null when -1), and an address
