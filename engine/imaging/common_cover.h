@@ -1,4 +1,4 @@
-// The part of the canvas that every aligned frame covers, for cropping the
+// The area of the canvas that every aligned frame covers, for cropping the
 // result of an aligned fusion.
 #pragma once
 
