@@ -109,10 +109,35 @@ const LongOption kLongOptions[] = {
      }},
 };
 
+// Long options without a value.
+const LongOption kLongFlags[] = {
+    {"-align", [](FusionParams& p, const char*, const char*) {
+       p.align.enabled = true;
+       p.align.model = MotionModel::similarity;
+     }},
+    {"-align=similarity", [](FusionParams& p, const char*, const char*) {
+       p.align.enabled = true;
+       p.align.model = MotionModel::similarity;
+     }},
+    {"-align=perspective", [](FusionParams& p, const char*, const char*) {
+       p.align.enabled = true;
+       p.align.model = MotionModel::perspective;
+     }},
+    {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
+};
+
 // Long options are named in full: "--" and a name of the table.
-const LongOption* findLongOption(const char* arg) {
+const LongOption* findLongOption(const char* arg, bool& takesValue) {
   for (const LongOption& option : kLongOptions)
-    if (std::strcmp(arg + 1, option.name) == 0) return &option;
+    if (std::strcmp(arg + 1, option.name) == 0) {
+      takesValue = true;
+      return &option;
+    }
+  for (const LongOption& option : kLongFlags)
+    if (std::strcmp(arg + 1, option.name) == 0) {
+      takesValue = false;
+      return &option;
+    }
   return nullptr;
 }
 
@@ -249,10 +274,7 @@ ScanResult scanArguments(int argc, const char* const* argv) {
     Apply apply = nullptr;
     bool takesValue = false;
     if (option[1] == '-') {
-      if (const LongOption* o = findLongOption(option)) {
-        apply = o->apply;
-        takesValue = true;
-      }
+      if (const LongOption* o = findLongOption(option, takesValue)) apply = o->apply;
     } else {
       bool isNoise = false;
       if (const LetterOption* o = findOption(option, isNoise)) {

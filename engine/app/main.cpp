@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "engine/app/command_line.h"
 #include "engine/app/memory_exhaustion.h"
@@ -19,6 +20,7 @@
 #include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
+#include "engine/fusion/alignment.h"
 #include "engine/fusion/driver.h"
 #include "engine/fusion/image_list.h"
 #include "engine/fusion/weight_curve.h"
@@ -96,8 +98,9 @@ int main(int argc, char** argv) try {
   const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
   if (gParams.printCurve) printWeightCurve(tables.weight);
   printParameters(images.count());
+  const std::optional<Region> crop = alignImages(settings, images);
   analyzeImages(settings, tables, images, settings.levels);
-  runIterations(settings, tables, images);
+  runIterations(settings, tables, images, crop ? &*crop : nullptr);
   printElapsed(argv[0], startTicks, clockTicks());
   return 0;
 } catch (const EngineError& error) {

@@ -192,6 +192,9 @@ ImageList prepareRun() {
     if (gParams.bracketMinus != 0) addBracketCopy(images, input, k, n, gParams.bracketMinus);
     addImage(images, input, KIND_INPUT, SCALE_FULL);
     if (gParams.bracketPlus != 0) addBracketCopy(images, input, k, n, gParams.bracketPlus);
+    // The bracketing copies show what their input shows: alignment moves
+    // them with it.
+    for (int e = images.count() - 1; e >= 0 && images[e].shot < 0; --e) images[e].shot = k - 1;
   }
   if (gParams.diagnostics.verbosity > 0) {
     consolePrintf("Input file list:\n");

@@ -130,6 +130,10 @@ void validateParameters() {
     consolePrintf("Invalid highlight constraint threshold...resetting\n");
     p.preservationStrength = defaults.preservationStrength;
   }
+  if (p.align.cropToCommonArea && !p.align.enabled) {
+    consolePrintf("--align-crop needs --align...ignoring\n");
+    p.align.cropToCommonArea = false;
+  }
 }
 
 namespace {

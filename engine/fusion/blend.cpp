@@ -10,6 +10,7 @@
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
 #include "engine/base/tracked_alloc.h"
+#include "engine/fusion/alignment.h"
 #include "engine/fusion/noise_reduction.h"
 #include "engine/imaging/levels.h"
 #include "engine/imaging/pixel_convert.h"
@@ -40,14 +41,15 @@ void writeLevelInputs(const WorkPixel* coarser, const LevelDims& coarserDims,
 
 int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
-               bool applyLevels, bool temporaryResult, const std::string& shownName) {
-  const int width = settings.canvas.width;
-  const int height = settings.canvas.height;
+               bool applyLevels, bool temporaryResult, const std::string& shownName,
+               const Region* crop) {
+  int width = settings.canvas.width;
+  int height = settings.canvas.height;
   const int verbosity = settings.diagnostics.verbosity;
   const bool debugFiles = settings.diagnostics.debugFiles;
-  const TiffWriteSettings files = settings.tiffWrite();
+  TiffWriteSettings files = settings.tiffWrite();
   const PreservationSettings preservation = settings.preservation();
-  const size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
   consolePrintf("Fusing %d images:\n", list.count());
   printImageList(list, 1);
@@ -95,6 +97,13 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
   if (settings.colorspace == 1) {
     consolePrintf(".");
     yccToRgb(result, width, height, verbosity);
+  }
+  if (crop) {
+    packCrop(result, width, *crop);
+    width = crop->width;
+    height = crop->height;
+    canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    files.canvas = {settings.canvas.x + crop->x, settings.canvas.y + crop->y, width, height};
   }
   if (applyLevels)
     levelsAdjust(result, LAYOUT_WORK, WORK_MAX, width, height, settings.levelsSettings);

@@ -25,11 +25,12 @@ inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0
 // ends (a group image nobody keeps): it is stored uncompressed, like the
 // level files. shownName, when not empty, is the name the "Writing" line
 // shows instead of outputPath (the final name of a result that is written
-// under a temporary one). Returns 0.
+// under a temporary one). crop, when given, is the rectangle of the canvas
+// that is written (after the finishing steps, before levels). Returns 0.
 int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult = false,
-               const std::string& shownName = "");
+               const std::string& shownName = "", const Region* crop = nullptr);
 
 // Fills dest (the size of pyramid level `level` of the canvas) with the
 // combination of the images' Laplacian levels: mode 0 weighted average,

@@ -23,9 +23,9 @@
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/imaging/pixel_convert.h"
+#include "engine/fusion/canvas_read.h"
+#include "engine/imaging/warp.h"
 #include "engine/imaging/ycc.h"
-#include "engine/io/preprocess.h"
 #include "engine/io/tiff_io.h"
 
 namespace {
@@ -42,26 +42,6 @@ int estimateLevel(int width, int height, int levels) {
   return levels - 1;
 }
 
-// Canvas pixels outside the image's own region carry no data. Conversion of
-// a layout without alpha marks every pixel covered, so the uncovered ones
-// are cleared here; they stay transparent through the whole fusion.
-void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& region) {
-  const long left = std::clamp<long>(static_cast<long>(region.x) - canvas.x, 0, canvas.width);
-  const long top = std::clamp<long>(static_cast<long>(region.y) - canvas.y, 0, canvas.height);
-  const long right = std::clamp<long>(left + region.width, left, canvas.width);
-  const long bottom = std::clamp<long>(top + region.height, top, canvas.height);
-  const WorkPixel empty{0, 0, 0, 0};
-  for (long y = 0; y < canvas.height; ++y) {
-    WorkPixel* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.width);
-    if (y < top || y >= bottom) {
-      std::fill(row, row + canvas.width, empty);
-      continue;
-    }
-    std::fill(row, row + left, empty);
-    std::fill(row + right, row + canvas.width, empty);
-  }
-}
-
 // The level and weight files of an entry are deleted at exit unless the
 // run ends normally first (or -d keeps them).
 void registerLevelFiles(const std::string& name, int levels, bool debugFiles) {
@@ -72,27 +52,21 @@ void registerLevelFiles(const std::string& name, int levels, bool debugFiles) {
   }
 }
 
+// spare: a second canvas for the resampling of an aligned frame (null
+// when no entry is aligned).
 void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, ImageEntry& entry,
-                  int levels, WorkPixel* canvasPixels, uint16_t* map) {
+                  int levels, WorkPixel* canvasPixels, WorkPixel* spare, uint16_t* map) {
   const Region& canvas = settings.canvas;
   const int verbosity = settings.diagnostics.verbosity;
   const TiffWriteSettings files = settings.tiffWrite();
   const WeightMapSettings maps = settings.weightMaps(tables);
-  const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
-  // No clearing first: preprocessImage fills the whole canvas in the
-  // file's layout (zero outside the image) and the conversion widens it.
-  const bool shrink = settings.previewMode && entry.scale == SCALE_FULL;
-  const float scale = shrink ? settings.previewScale : 1.0f;
-  long start = clockTicks();
-  PreparedImage image;
-  preprocessImage(entry.name, canvasPixels, pixelCount * sizeof(WorkPixel), &canvas, 0, scale,
-                  shrink, settings.preprocess(), &image);
-  printElapsed("Read image", start, clockTicks());
-
-  const bool eightBit = image.bits == 8;
-  convertPixels(canvasPixels, image.pixelBytes, canvas.width, canvas.height, canvasPixels,
-                LAYOUT_WORK, eightBit ? 64 : 4, eightBit ? 1 : 2);
-  clearOutsideRegion(canvasPixels, canvas, image.region);
+  readOntoCanvas(settings, entry, canvasPixels);
+  if (entry.alignment) {
+    warpFrame({canvasPixels, canvas.width, canvas.height, false}, *entry.alignment, spare,
+              canvas.width, canvas.height, WarpFilter::lanczos);
+    std::copy_n(spare, static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height),
+                canvasPixels);
+  }
   if (settings.colorspace == 1) {
     consolePrintf(".");
     rgbToYcc(canvasPixels, canvas.width, canvas.height, verbosity);
@@ -130,12 +104,18 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
   consolePrintf("\n");
 }
 
+bool anyAligned(const ImageList& list) {
+  return std::any_of(list.entries.begin(), list.entries.end(),
+                     [](const ImageEntry& e) { return e.alignment.has_value(); });
+}
+
 // Images are analysed several at a time (each on one core, with buffers
 // of its own) when that changes nothing but the speed: no -dm trace or
 // TIFF debug log, whose lines would interleave; temporary and cache files
 // of its own for every image; and memory to spare: the buffers of every
 // extra worker (canvas, weight map, two level-1 spares: about 14 bytes a
-// canvas pixel) may take the parallel memory budget in all.
+// canvas pixel, 8 more for the resampling of aligned frames) may take the
+// parallel memory budget in all.
 int analysisWorkers(const FusionSettings& settings, const ImageList& list) {
   if (list.count() < 2 || memoryTraceOn() || tiffDebugLogEnabled()) return 1;
   std::set<std::string> names;
@@ -145,8 +125,9 @@ int analysisWorkers(const FusionSettings& settings, const ImageList& list) {
   }
   const double pixels =
       static_cast<double>(settings.canvas.width) * static_cast<double>(settings.canvas.height);
-  const int affordable =
-      1 + static_cast<int>(std::min(parallelMemoryBudget() / (14 * pixels + 1), 64.0));
+  const double bytesPerPixel = anyAligned(list) ? 22 : 14;
+  const int affordable = 1 + static_cast<int>(
+                                 std::min(parallelMemoryBudget() / (bytesPerPixel * pixels + 1), 64.0));
   return std::max(1, std::min({rowRangeThreads(), list.count(), affordable}));
 }
 
@@ -180,14 +161,18 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
   const int workers = analysisWorkers(settings, list);
   std::vector<WorkPixel*> canvasPixels;
   std::vector<uint16_t*> maps;
+  std::vector<WorkPixel*> spares;
+  const bool aligned = anyAligned(list);
   for (int w = 0; w < workers; ++w) {
     canvasPixels.push_back(static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel))));
     maps.push_back(static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t))));
+    spares.push_back(aligned ? static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel)))
+                                : nullptr);
   }
   auto analyze = [&](int k, int worker) {
     consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), shownTempName(list[k].name).c_str());
-    analyzeEntry(settings, tables, list[k], levels, canvasPixels[static_cast<size_t>(worker)],
-                 maps[static_cast<size_t>(worker)]);
+    const auto w = static_cast<size_t>(worker);
+    analyzeEntry(settings, tables, list[k], levels, canvasPixels[w], spares[w], maps[w]);
   };
   if (workers == 1) {
     for (int k = 0; k < list.count(); ++k) analyze(k, 0);
@@ -204,6 +189,7 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
     });
   }
   for (int w = workers - 1; w >= 0; --w) {
+    if (spares[static_cast<size_t>(w)]) trackedFree(spares[static_cast<size_t>(w)]);
     trackedFree(maps[static_cast<size_t>(w)]);
     trackedFree(canvasPixels[static_cast<size_t>(w)]);
   }

@@ -22,9 +22,10 @@ double estimateExposure(const WorkPixel* level, int width, int height, const uin
 
 // Grouping of images (the run's list, analysed), iteration 1 per group,
 // iteration 2 (or the rename), the final JPEG conversion and removal of
-// the temporary copies.
+// the temporary copies. resultCrop, when given, is the rectangle of the
+// canvas that the result keeps.
 void runIterations(const FusionSettings& settings, const ExposureTables& tables,
-                   ImageList& images);
+                   ImageList& images, const Region* resultCrop = nullptr);
 
 // Deletes the "l", "e", "c" and "s" files of every entry, silently, on the
 // deleting thread (waitForTempFileDeletions waits for it).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/diagnostics.h"
+#include "engine/fusion/align_settings.h"
 #include "engine/fusion/iteration_settings.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/noise_reduction.h"
@@ -43,6 +44,7 @@ struct FusionSettings {
   float previewScale = 1.0f;
   LevelsParams levelsSettings;
   NoiseSettings noise;
+  AlignSettings align;
   RawSettings raw;
   Diagnostics diagnostics;
   Region canvas;

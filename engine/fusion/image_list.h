@@ -2,8 +2,11 @@
 // relative exposure, its exposure group and what kind of file it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/imaging/frame_transform.h"
 
 // What an entry's file is; the names are the ones printImageList shows.
 enum ImageKind : int {
@@ -28,6 +31,9 @@ struct ImageEntry {
   int group = 0;         // exposure group 1..n; 0 = in no group
   int kind = KIND_NA;
   int scale = SCALE_UNKNOWN;
+  int shot = -1;         // input the file was made from (0-based); -1: a fusion's own image
+  // Reference-to-frame transform found by alignment; empty: used as read.
+  std::optional<FrameTransform> alignment;
 };
 
 // A list with a capacity fixed at creation; entries keep insertion order.

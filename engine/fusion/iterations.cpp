@@ -43,7 +43,7 @@ namespace {
 
 // Iteration 1: one focus blend per group. Returns the groups' images in P.
 void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungrouped,
-                ImageList& groupImages) {
+                ImageList& groupImages, const Region* resultCrop) {
   const IterationSettings& it = p.iteration[0];
   for (int g = 1; g <= groups; ++g) {
     ImageList members = createImageList(countGroup(all, g));
@@ -55,7 +55,8 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
     const bool isResult = ungrouped == 0 && groups == 1;  // renamed to the output
     const bool levelsNow = isResult && p.levelsSettings.enabled != 0;
     fuseImages(p, members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, name, levelsNow, !kept && !isResult);
+               it.combineMode, name, levelsNow, !kept && !isResult, "",
+               isResult ? resultCrop : nullptr);
     if (!p.diagnostics.debugFiles) deleteLevelFiles(members, p.levels);
     freeImageList(members);
     addImage(groupImages, name, KIND_FOCUS_BLENDED, p.previewMode ? SCALE_SCALED : SCALE_FULL);
@@ -64,7 +65,8 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
 
 }  // namespace
 
-void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageList& all) {
+void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageList& all,
+                   const Region* resultCrop) {
   ImageList finalList = createImageList(all.capacity);
   int groups = 0;
   int ungrouped = all.count();
@@ -76,7 +78,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     } else {
       consolePrintf("Iteration 1: %d images remain to be fused in %d groups\n", all.count(), groups);
       if (p.diagnostics.verbosity > 0) printImageList(all, p.diagnostics.verbosity);
-      fuseGroups(p, all, groups, ungrouped, finalList);
+      fuseGroups(p, all, groups, ungrouped, finalList, resultCrop);
     }
   }
 
@@ -94,7 +96,8 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
     const IterationSettings& it = p.iteration[1];
     fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName);
+               it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName,
+               resultCrop);
     if (!p.diagnostics.debugFiles) {
       deleteLevelFiles(finalList, p.levels);
       if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);

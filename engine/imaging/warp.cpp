@@ -26,8 +26,10 @@ void warpFrame(const WorkImageView& frame, const FrameTransform& t, WorkPixel* c
     return;
   }
   const cv::Mat in(frame.height, frame.width, CV_16SC4, const_cast<WorkPixel*>(frame.pixels));
-  const int flags = (filter == WarpFilter::bicubic ? cv::INTER_CUBIC : cv::INTER_LINEAR) |
-                    cv::WARP_INVERSE_MAP;
+  const int interpolation = filter == WarpFilter::lanczos   ? cv::INTER_LANCZOS4
+                            : filter == WarpFilter::bicubic ? cv::INTER_CUBIC
+                                                            : cv::INTER_LINEAR;
+  const int flags = interpolation | cv::WARP_INVERSE_MAP;
   // Edge pixels are repeated outward so that interpolation near the frame
   // border sees no black; what lies outside is cut away below.
   const bool affine = t.matrix[2][0] == 0 && t.matrix[2][1] == 0 && t.matrix[2][2] == 1;

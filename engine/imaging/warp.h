@@ -6,6 +6,7 @@
 enum class WarpFilter {
   bilinear,
   bicubic,  // sharper; colour values are limited to the working range
+  lanczos,  // sharpest (8 x 8 taps): fine detail survives resampling best
 };
 
 // Fills the canvas (canvasWidth x canvasHeight working pixels, reference

@@ -250,6 +250,25 @@ const ScanCase kScanCases[] = {
        EXPECT_EQ(p.raw.dcrawPath, "--");
        EXPECT_TRUE(p.inputNames.empty());
      }},
+    {"no alignment by default", {"a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_FALSE(p.align.enabled);
+       EXPECT_FALSE(p.align.cropToCommonArea);
+     }},
+    {"--align: similarity", {"--align", "a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_TRUE(p.align.enabled);
+       EXPECT_EQ(p.align.model, MotionModel::similarity);
+       EXPECT_EQ(p.inputNames, (Names{"a.tif"}));
+     }},
+    {"--align=perspective", {"--align=perspective", "--align-crop"},
+     [](const FusionParams& p) {
+       EXPECT_TRUE(p.align.enabled);
+       EXPECT_EQ(p.align.model, MotionModel::perspective);
+       EXPECT_TRUE(p.align.cropToCommonArea);
+     }},
+    {"the last --align form counts", {"--align=perspective", "--align=similarity"},
+     [](const FusionParams& p) { EXPECT_EQ(p.align.model, MotionModel::similarity); }},
     {"-x sets the converter", {"-x", "/opt/dcraw/bin/dcraw"},
      [](const FusionParams& p) { EXPECT_EQ(p.raw.dcrawPath, "/opt/dcraw/bin/dcraw"); }},
 };
@@ -328,6 +347,8 @@ TEST(Scan, RefusesArgumentsThatAreNoOptionName) {
       {{"-Version"}, "-Version"},                   {{"-vv"}, "-vv"},
       {{"-o", "r.tif", "-pp", "1"}, "-pp"},         {{"--gScale0.5"}, "--gScale0.5"},
       {{"-info", "a.nef"}, "-info"},
+      {{"--align=affine", "a.tif"}, "--align=affine"}, {{"--align="}, "--align="},
+      {{"--aligncrop"}, "--aligncrop"},               {{"-align"}, "-align"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.offending);

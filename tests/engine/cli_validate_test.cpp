@@ -151,6 +151,13 @@ const ValidateCase kValidateCases[] = {
     {"-t -0.1", {"-t", "-0.1"}, "Invalid highlight constraint threshold...resetting\n",
      [](const FusionParams& p) { EXPECT_FLOAT_EQ(p.preservationStrength, 0.1f); }},
     {"-t 1 passes", {"-t", "1"}, "", [](const FusionParams& p) { EXPECT_FLOAT_EQ(p.preservationStrength, 1.0f); }},
+    {"--align-crop without --align", {"--align-crop"}, "--align-crop needs --align...ignoring\n",
+     [](const FusionParams& p) {
+       EXPECT_FALSE(p.align.cropToCommonArea);
+       EXPECT_FALSE(p.align.enabled);
+     }},
+    {"--align-crop with --align passes", {"--align-crop", "--align"}, "",
+     [](const FusionParams& p) { EXPECT_TRUE(p.align.cropToCommonArea); }},
     {"every check, in order",
      {"-t", "2", "-j", "0", "--cCo", "8", "-k", "20", "--wMode1", "5", "--wExposure1", "1", "--wContrast1", "1",
       "--wSaturation1", "1", "-p", "9"},

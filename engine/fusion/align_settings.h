@@ -1,0 +1,13 @@
+// What the alignment step is asked to do: whether frames are registered
+// and resampled onto the reference frame before the analysis, with which
+// motion model, and whether the result is cut to the area every frame
+// covers.
+#pragma once
+
+#include "engine/imaging/registration.h"
+
+struct AlignSettings {
+  bool enabled = false;
+  MotionModel model = MotionModel::similarity;
+  bool cropToCommonArea = false;
+};

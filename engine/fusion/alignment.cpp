@@ -1,0 +1,151 @@
+#include "engine/fusion/alignment.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/console.h"
+#include "engine/base/diagnostics.h"
+#include "engine/base/elapsed.h"
+#include "engine/base/ordered_tasks.h"
+#include "engine/base/parallel_rows.h"
+#include "engine/base/run_folder.h"
+#include "engine/base/thread_budget.h"
+#include "engine/base/tracked_alloc.h"
+#include "engine/fusion/canvas_read.h"
+#include "engine/imaging/common_cover.h"
+#include "engine/imaging/registration.h"
+
+namespace {
+
+// One photograph of the run: the entry read for registration (the input
+// itself, not a bracketing copy) and every entry made from it.
+struct Shot {
+  int readEntry = -1;
+  std::vector<int> entries;
+};
+
+std::vector<Shot> shotsOf(const ImageList& list) {
+  std::vector<Shot> shots;
+  for (int k = 0; k < list.count(); ++k) {
+    const int s = list[k].shot;
+    if (s < 0) continue;
+    if (static_cast<size_t>(s) >= shots.size()) shots.resize(static_cast<size_t>(s) + 1);
+    Shot& shot = shots[static_cast<size_t>(s)];
+    shot.entries.push_back(k);
+    if (shot.readEntry < 0 || list[k].kind == KIND_INPUT) shot.readEntry = k;
+  }
+  shots.erase(std::remove_if(shots.begin(), shots.end(),
+                             [](const Shot& s) { return s.entries.empty(); }),
+              shots.end());
+  return shots;
+}
+
+// A buffer of one canvas of working pixels.
+class CanvasBuffer {
+ public:
+  explicit CanvasBuffer(size_t pixels)
+      : pixels_(static_cast<WorkPixel*>(trackedAlloc(pixels * sizeof(WorkPixel)))) {}
+  ~CanvasBuffer() { trackedFree(pixels_); }
+  CanvasBuffer(const CanvasBuffer&) = delete;
+  CanvasBuffer& operator=(const CanvasBuffer&) = delete;
+  WorkPixel* get() const { return pixels_; }
+
+ private:
+  WorkPixel* pixels_;
+};
+
+// Frames are registered several at a time when memory allows a canvas for
+// each (registration's reduced copies come on top, about a canvas more).
+int alignmentWorkers(const Region& canvas, int frames) {
+  const double pixels = static_cast<double>(canvas.width) * static_cast<double>(canvas.height);
+  const int affordable =
+      1 + static_cast<int>(std::min(parallelMemoryBudget() / (16 * pixels + 1), 64.0));
+  return std::max(1, std::min({rowRangeThreads(), frames, affordable}));
+}
+
+void printTransform(const FrameTransform& t, int verbosity) {
+  if (verbosity > 0)
+    consolePrintf(" shift=%.2f,%.2f rotation=%.3f scale=%.5f", t.shiftX, t.shiftY,
+                  t.rotationDegrees, t.scale);
+  consolePrintf("\n");
+}
+
+}  // namespace
+
+std::optional<Region> alignImages(const FusionSettings& settings, ImageList& list) {
+  if (!settings.align.enabled) return std::nullopt;
+  const std::vector<Shot> shots = shotsOf(list);
+  const Region& canvas = settings.canvas;
+  const Region whole{0, 0, canvas.width, canvas.height};
+  if (shots.size() < 2) return settings.align.cropToCommonArea ? std::optional(whole) : std::nullopt;
+
+  const long start = clockTicks();
+  const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+  const int frames = static_cast<int>(shots.size());
+  const int middle = frames / 2;
+  const int verbosity = settings.diagnostics.verbosity;
+  RegistrationOptions options;
+  options.model = settings.align.model;
+
+  std::vector<FrameTransform> found(shots.size(), identityTransform());
+  {
+    CanvasBuffer reference(pixelCount);
+    readOntoCanvas(settings, list[shots[static_cast<size_t>(middle)].readEntry], reference.get());
+    const FrameRegistrar registrar({reference.get(), canvas.width, canvas.height, false}, options);
+    const int workers = alignmentWorkers(canvas, frames - 1);
+    std::vector<std::unique_ptr<CanvasBuffer>> buffers;
+    for (int w = 0; w < workers; ++w) buffers.push_back(std::make_unique<CanvasBuffer>(pixelCount));
+
+    runTasksInOrder(frames, workers, [&](int k, int worker) {
+      const ImageEntry& entry = list[shots[static_cast<size_t>(k)].readEntry];
+      consolePrintf("Aligning %s...", shownTempName(entry.name).c_str());
+      if (k == middle) {
+        printTransform(found[static_cast<size_t>(k)], verbosity);
+        return;
+      }
+      FrameTransform t = identityTransform();
+      t.registered = false;
+      if (registrar.usable()) {
+        WorkPixel* frame = buffers[static_cast<size_t>(worker)]->get();
+        readOntoCanvas(settings, entry, frame);
+        t = registrar.registerFrame({frame, canvas.width, canvas.height, false});
+      }
+      if (!t.registered) {
+        consolePrintf("\nWarning: Cannot align %s, using it as shot\n",
+                      shownTempName(entry.name).c_str());
+        found[static_cast<size_t>(k)] = identityTransform();
+        return;
+      }
+      found[static_cast<size_t>(k)] = t;
+      printTransform(t, verbosity);
+    });
+  }
+
+  std::vector<CoveringFrame> covering;
+  for (size_t k = 0; k < shots.size(); ++k) {
+    covering.push_back({found[k], canvas.width, canvas.height});
+    if (static_cast<int>(k) == middle || !found[k].registered) continue;
+    for (int e : shots[k].entries) list[e].alignment = found[k];
+  }
+  printElapsed("Align images", start, clockTicks());
+  if (!settings.align.cropToCommonArea) return std::nullopt;
+  Region crop = commonCoverRegion(covering, canvas.width, canvas.height);
+  // Nothing is covered by every frame: the result keeps the whole canvas.
+  if (crop.width <= 0 || crop.height <= 0) crop = whole;
+  return crop;
+}
+
+void packCrop(WorkPixel* pixels, int width, const Region& crop) {
+  const size_t rowBytes = static_cast<size_t>(crop.width) * sizeof(WorkPixel);
+  for (int y = 0; y < crop.height; ++y) {
+    const WorkPixel* from = pixels + (static_cast<size_t>(crop.y) + static_cast<size_t>(y)) *
+                                         static_cast<size_t>(width) +
+                            static_cast<size_t>(crop.x);
+    // Rows move towards the start, never past a row still to be read.
+    std::memmove(pixels + static_cast<size_t>(y) * static_cast<size_t>(crop.width), from,
+                 rowBytes);
+  }
+}
