@@ -51,6 +51,9 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   if (compression == 2) addOption(cmd, "--compression", "NONE");
   if (outputBitDepth != 0) addOption(cmd, "-a", formatInt(outputBitDepth));
   if (colorSpace == 1) addFlag(cmd, " -c ", "-c");
+  if (alignImages == 1) addFlag(cmd, " --align", "--align");
+  if (alignImages == 2) addFlag(cmd, " --align=perspective", "--align=perspective");
+  if (alignImages != 0 && alignCrop) addFlag(cmd, " --align-crop", "--align-crop");
   return cmd;
 }
 

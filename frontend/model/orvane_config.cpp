@@ -21,6 +21,8 @@ void cOrvaneConfig::setDefaults() {
   iterationCount = 2;
   reconstructHighlights = 0;
   wrap360 = false;
+  alignImages = 0;
+  alignCrop = false;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

@@ -39,6 +39,8 @@ class cOrvaneConfig {
   int32_t iterationCount = 0;           // 1 or 2
   int32_t reconstructHighlights = 0;    // carried only
   bool wrap360 = false;
+  int32_t alignImages = 0;              // 0 off, 1 shift/rotation/scale, 2 perspective
+  bool alignCrop = false;               // crop an aligned result to the common area
   bool assignNewBatchID = false;
   int32_t colorMode = 0;                // carried only
   int32_t colorSpace = 0;               // 0 RGB, 1 YCbCr

@@ -90,6 +90,8 @@ const std::vector<KeySpec>& settingsKeys() {
       I("Fusion", "colorSpace", &C::colorSpace),
       F("Fusion", "gamma", &C::gamma),
       F("Fusion", "exposureDiffThreshold", &C::exposureDiffThreshold),
+      I("Fusion", "alignImages", &C::alignImages),
+      B("Fusion", "alignCrop", &C::alignCrop),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
@@ -251,6 +253,7 @@ void cOrvaneSettings::fixupSettings() {
   // The options dialog's ranges of the two values.
   config->gamma = clampToRange(config->gamma, 1.0f, 5.0f);
   config->exposureDiffThreshold = clampToRange(config->exposureDiffThreshold, 0.01f, 2.0f);
+  if (config->alignImages < 0 || config->alignImages > 2) config->alignImages = 0;
 }
 
 std::string cOrvaneSettings::getAppDataSubFolder(bool create) {

@@ -122,6 +122,10 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_EQ(p.levelsOffset, config.pyramidLevels);
   EXPECT_EQ(p.wrap360, config.wrap360);
   EXPECT_EQ(p.keepFocusBlended, config.keepFocusBlended);
+  EXPECT_EQ(p.align.enabled, config.alignImages != 0);
+  EXPECT_EQ(p.align.model,
+            config.alignImages == 2 ? MotionModel::perspective : MotionModel::similarity);
+  EXPECT_EQ(p.align.cropToCommonArea, config.alignImages != 0 && config.alignCrop);
 
   // Final levels: applied exactly when the front end's differ from neutral.
   const bool levelsChanged = config.levelsBlackPoint != 0 || config.levelsWhitePoint != 1 ||

@@ -70,6 +70,10 @@ const OptionCase kOptionCases[] = {
      " -e 0.34", {"-e", "0.34"}},
     {"gamma", [](cOrvaneConfig& c) { c.gamma = 3; }, &cOrvaneConfig::getMiscCommand, " -k 3", {"-k", "3"}},
     {"wrap", [](cOrvaneConfig& c) { c.wrap360 = true; }, &cOrvaneConfig::getMiscCommand, " -w", {"-w"}},
+    {"align", [](cOrvaneConfig& c) { c.alignImages = 1; }, &cOrvaneConfig::getMiscCommand, " --align",
+     {"--align"}},
+    {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
+     &cOrvaneConfig::getMiscCommand, " --align=perspective --align-crop", {"--align=perspective", "--align-crop"}},
     {"keep", [](cOrvaneConfig& c) { c.keepFocusBlended = true; }, &cOrvaneConfig::getMiscCommand, " -f ", {"-f"}},
     {"levelsDown", [](cOrvaneConfig& c) { c.pyramidLevels = -3; }, &cOrvaneConfig::getMiscCommand, " -l -3",
      {"-l", "-3"}},
@@ -283,6 +287,12 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
   setProgramFolderOverride("");
   const std::string folder = getProgramFolder();
   EXPECT_EQ(folder, std::string(ORVANE_BIN_DIR) + "/tests") << "test programs live in the tests build folder";
+}
+
+TEST_F(Builder, CropWithoutAlignmentSendsNothing) {
+  cOrvaneConfig c;
+  c.alignCrop = true;
+  EXPECT_EQ(c.getMiscCommand(), "");
 }
 
 }  // namespace
