@@ -6,7 +6,9 @@
 # measured on the aligned outputs against the aligned middle frame).
 # orvane's times cover reading, estimating and warping (no writing: in the
 # engine the warped frames go straight on); align_image_stack's cover its
-# whole run, which also writes the aligned frames.
+# whole run, which also writes the aligned frames. Then whole runs of the
+# real sets: orvane --align against align_image_stack -a followed by
+# enfuse.
 #
 # Usage: bench/align_compare.sh [--build DIR]
 #   --build DIR   build folder holding bench/align_residual (default: build)
@@ -23,13 +25,15 @@ build=build
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "align_compare: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 tool="$build/bench/align_residual"
 [ -x "$tool" ] || cmake --build "$build" --target align_residual >/dev/null
+orvane="$build/orvane"
+[ -x "$orvane" ] || cmake --build "$build" --target orvane >/dev/null
 data=../shared/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -112,7 +116,48 @@ real() {  # name frame...
   fi
 }
 
+# Whole runs: orvane --align (alignment inside the fusion) against
+# align_image_stack -a writing the aligned frames, then enfuse fusing them,
+# with the same blend options as bench/compare-enfuse. orvane's alignment
+# time comes from its -dt lines: estimation ("Align images") plus the
+# resampling of the moved frames during the analysis.
+whole_run() {  # name "orvane options" "enfuse options" frame...
+  local name=$1 ours=$2 theirs=$3
+  shift 3
+  [ -f "$1" ] || return
+  [ -x "$orvane" ] || return
+  local dir="$work/$name/whole"
+  mkdir -p "$dir"
+  # shellcheck disable=SC2086
+  measure "$orvane" --align -dt $ours -o "$dir/orvane.tif" "$@"
+  local o_wall=$wall o_cpu=$cpu o_mem=$mem estimate resample
+  estimate=$(sed -n 's/^Align images: *Elapsed time=\([0-9.]*\) secs.*/\1/p' "$work/out")
+  resample=$(grep -o 'Resample aligned frame: *Elapsed time=[0-9.]*' "$work/out" |
+    sed 's/.*=//' | paste -sd+ - | bc)
+  row "$name" "orvane --align (whole run)" "$o_wall" "$o_cpu" "$o_mem" "" \
+    "alignment ${estimate:-?} s estimate + ${resample:-0} s resample (CPU of both workers)"
+  if [ $have_ais = 1 ] && command -v enfuse >/dev/null; then
+    measure align_image_stack -a "$dir/a_" "$@"
+    local a_wall=$wall a_cpu=$cpu a_mem=$mem
+    # shellcheck disable=SC2086
+    measure enfuse $theirs -o "$dir/enfuse.tif" "$dir"/a_*.tif
+    local e_wall=$wall e_cpu=$cpu e_mem=$mem
+    local t_wall t_cpu t_mem
+    t_wall=$(echo "$a_wall + $e_wall" | bc)
+    t_cpu=$(echo "$a_cpu + $e_cpu" | bc)
+    t_mem=$((a_mem > e_mem ? a_mem : e_mem))
+    row "$name" "align_image_stack -a + enfuse" "$t_wall" "$t_cpu" "$t_mem" "" \
+      "align_image_stack ${a_wall} s, enfuse ${e_wall} s"
+    row "$name" "ratio orvane / the pair" "$(echo "scale=2; $o_wall / $t_wall" | bc)" \
+      "$(echo "scale=2; $o_cpu / $t_cpu" | bc)" "$(echo "scale=2; $o_mem / $t_mem" | bc)" "" \
+      "alignment alone: $(echo "scale=2; (${estimate:-0} + ${resample:-0}) / $a_wall" | bc) of align_image_stack"
+  fi
+}
+
 synthetic pcb-synthetic "$data/pcb/pcb_004.jpg"
 synthetic house-synthetic "$data/house/C.jpg" --exposure
 real pcb $data/pcb/pcb_00{1..7}.jpg
 real house $data/house/{A,B,C,D}.jpg
+whole_run pcb "-p 1 --wExposure 0 --wSaturation 0 --wContrast 1 --wMode 1" \
+  "--exposure-weight=0 --saturation-weight=0 --contrast-weight=1 --hard-mask" $data/pcb/pcb_00{1..7}.jpg
+whole_run house "" "" $data/house/{A,B,C,D}.jpg

@@ -61,11 +61,15 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
   const TiffWriteSettings files = settings.tiffWrite();
   const WeightMapSettings maps = settings.weightMaps(tables);
   readOntoCanvas(settings, entry, canvasPixels);
+  // An aligned frame is resampled with the sharpest filter: the blend keeps
+  // the finest detail of whichever frame shows it best.
   if (entry.alignment) {
+    const long warpStart = clockTicks();
     warpFrame({canvasPixels, canvas.width, canvas.height, false}, *entry.alignment, spare,
               canvas.width, canvas.height, WarpFilter::lanczos);
     std::copy_n(spare, static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height),
                 canvasPixels);
+    printElapsed("Resample aligned frame", warpStart, clockTicks());
   }
   if (settings.colorspace == 1) {
     consolePrintf(".");

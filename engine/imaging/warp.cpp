@@ -13,6 +13,8 @@ namespace {
 // 1/32 pixel, so any source that takes part at all has a weight of at
 // least about 1/2000 (bicubic, both axes at their smallest tap): several
 // alpha steps, far above the rounding of an all-covered neighbourhood.
+// The outer taps of the Lanczos filter can weigh less; such a source
+// changes the colour by as few steps as it changes the alpha.
 constexpr int kAlphaTolerance = 2;
 
 }  // namespace
