@@ -17,6 +17,7 @@
 #include "engine/fusion/canvas_read.h"
 #include "engine/imaging/common_cover.h"
 #include "engine/imaging/registration.h"
+#include "engine/imaging/warp.h"
 
 namespace {
 
@@ -57,13 +58,21 @@ class CanvasBuffer {
   WorkPixel* pixels_;
 };
 
-// Frames are registered several at a time when memory allows a canvas for
-// each (registration's reduced copies come on top, about a canvas more).
-int alignmentWorkers(const Region& canvas, int frames) {
+// Frames are registered several at a time when that keeps the step within
+// what the analysis after it takes: each worker holds a frame (8 bytes a
+// canvas pixel) and the registration's working copies (about 64 bytes a
+// pixel of the finest copy it refines on); the analysis holds about 14
+// bytes a canvas pixel per worker, and may take one frame more here.
+int alignmentWorkers(const Region& canvas, int frames, int64_t refinePixelLimit) {
   const double pixels = static_cast<double>(canvas.width) * static_cast<double>(canvas.height);
-  const int affordable =
-      1 + static_cast<int>(std::min(parallelMemoryBudget() / (16 * pixels + 1), 64.0));
-  return std::max(1, std::min({rowRangeThreads(), frames, affordable}));
+  const double refined = std::min(pixels, static_cast<double>(refinePixelLimit));
+  const double perWorker = 8 * pixels + 64 * refined;
+  const int cores = rowRangeThreads();
+  const double analysis =
+      std::min(static_cast<double>(cores), 1 + parallelMemoryBudget() / (14 * pixels + 1)) *
+      14 * pixels;
+  const int affordable = static_cast<int>((analysis + 8 * pixels) / perWorker);
+  return std::max(1, std::min({cores, frames, affordable}));
 }
 
 void printTransform(const FrameTransform& t, int verbosity) {
@@ -92,10 +101,14 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
 
   std::vector<FrameTransform> found(shots.size(), identityTransform());
   {
-    CanvasBuffer reference(pixelCount);
-    readOntoCanvas(settings, list[shots[static_cast<size_t>(middle)].readEntry], reference.get());
-    const FrameRegistrar registrar({reference.get(), canvas.width, canvas.height, false}, options);
-    const int workers = alignmentWorkers(canvas, frames - 1);
+    // The registrar keeps reduced copies of the reference only.
+    std::optional<FrameRegistrar> registrar;
+    {
+      CanvasBuffer reference(pixelCount);
+      readOntoCanvas(settings, list[shots[static_cast<size_t>(middle)].readEntry], reference.get());
+      registrar.emplace(WorkImageView{reference.get(), canvas.width, canvas.height, false}, options);
+    }
+    const int workers = alignmentWorkers(canvas, frames - 1, options.refinePixelLimit);
     std::vector<std::unique_ptr<CanvasBuffer>> buffers;
     for (int w = 0; w < workers; ++w) buffers.push_back(std::make_unique<CanvasBuffer>(pixelCount));
 
@@ -108,10 +121,10 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
       }
       FrameTransform t = identityTransform();
       t.registered = false;
-      if (registrar.usable()) {
+      if (registrar->usable()) {
         WorkPixel* frame = buffers[static_cast<size_t>(worker)]->get();
         readOntoCanvas(settings, entry, frame);
-        t = registrar.registerFrame({frame, canvas.width, canvas.height, false});
+        t = registrar->registerFrame({frame, canvas.width, canvas.height, false});
       }
       if (!t.registered) {
         consolePrintf("\nWarning: Cannot align %s, using it as shot\n",
@@ -136,6 +149,22 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
   // Nothing is covered by every frame: the result keeps the whole canvas.
   if (crop.width <= 0 || crop.height <= 0) crop = whole;
   return crop;
+}
+
+AlignedFrameResampler::AlignedFrameResampler(size_t canvasPixels)
+    : spare_(static_cast<WorkPixel*>(trackedAlloc(canvasPixels * sizeof(WorkPixel)))) {}
+
+AlignedFrameResampler::~AlignedFrameResampler() { trackedFree(spare_); }
+
+void AlignedFrameResampler::resample(WorkPixel* pixels, const Region& canvas,
+                                     const FrameTransform& t) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  const long start = clockTicks();
+  warpFrame({pixels, canvas.width, canvas.height, false}, t, spare_, canvas.width, canvas.height,
+            WarpFilter::bicubic);
+  std::copy_n(spare_, static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height),
+              pixels);
+  printElapsed("Resample aligned frame", start, clockTicks());
 }
 
 void packCrop(WorkPixel* pixels, int width, const Region& crop) {

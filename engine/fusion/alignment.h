@@ -3,6 +3,8 @@
 // then resamples each moved frame onto the canvas.
 #pragma once
 
+#include <cstddef>
+#include <mutex>
 #include <optional>
 
 #include "engine/fusion/fusion_settings.h"
@@ -19,6 +21,25 @@
 // Returns the canvas rectangle (0,0 = the canvas's corner) that every
 // frame covers when settings.align.cropToCommonArea asks for it.
 std::optional<Region> alignImages(const FusionSettings& settings, ImageList& list);
+
+// Lays aligned frames over the reference during the analysis. One buffer,
+// used by the analysis workers in turn: resampling is short next to the
+// rest of an image's analysis, and a single buffer keeps an aligned run
+// within one frame of the memory of an unaligned one.
+class AlignedFrameResampler {
+ public:
+  explicit AlignedFrameResampler(size_t canvasPixels);
+  ~AlignedFrameResampler();
+  AlignedFrameResampler(const AlignedFrameResampler&) = delete;
+  AlignedFrameResampler& operator=(const AlignedFrameResampler&) = delete;
+
+  // Replaces the frame in pixels (canvas size) by its resampling under t.
+  void resample(WorkPixel* pixels, const Region& canvas, const FrameTransform& t);
+
+ private:
+  std::mutex lock_;
+  WorkPixel* spare_;
+};
 
 // Moves the rows of a crop rectangle of a width-wide image to the start of
 // the buffer, packed (crop.width pixels a row).

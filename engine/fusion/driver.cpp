@@ -20,11 +20,11 @@
 #include "engine/base/temp_files.h"
 #include "engine/base/thread_budget.h"
 #include "engine/base/tracked_alloc.h"
+#include "engine/fusion/alignment.h"
+#include "engine/fusion/canvas_read.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
-#include "engine/fusion/canvas_read.h"
-#include "engine/imaging/warp.h"
 #include "engine/imaging/ycc.h"
 #include "engine/io/tiff_io.h"
 
@@ -52,25 +52,17 @@ void registerLevelFiles(const std::string& name, int levels, bool debugFiles) {
   }
 }
 
-// spare: a second canvas for the resampling of an aligned frame (null
-// when no entry is aligned).
+// resampler: lays aligned frames over the reference (null when no entry
+// is aligned).
 void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, ImageEntry& entry,
-                  int levels, WorkPixel* canvasPixels, WorkPixel* spare, uint16_t* map) {
+                  int levels, WorkPixel* canvasPixels, AlignedFrameResampler* resampler,
+                  uint16_t* map) {
   const Region& canvas = settings.canvas;
   const int verbosity = settings.diagnostics.verbosity;
   const TiffWriteSettings files = settings.tiffWrite();
   const WeightMapSettings maps = settings.weightMaps(tables);
   readOntoCanvas(settings, entry, canvasPixels);
-  // An aligned frame is resampled with the sharpest filter: the blend keeps
-  // the finest detail of whichever frame shows it best.
-  if (entry.alignment) {
-    const long warpStart = clockTicks();
-    warpFrame({canvasPixels, canvas.width, canvas.height, false}, *entry.alignment, spare,
-              canvas.width, canvas.height, WarpFilter::lanczos);
-    std::copy_n(spare, static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height),
-                canvasPixels);
-    printElapsed("Resample aligned frame", warpStart, clockTicks());
-  }
+  if (entry.alignment) resampler->resample(canvasPixels, canvas, *entry.alignment);
   if (settings.colorspace == 1) {
     consolePrintf(".");
     rgbToYcc(canvasPixels, canvas.width, canvas.height, verbosity);
@@ -108,18 +100,12 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
   consolePrintf("\n");
 }
 
-bool anyAligned(const ImageList& list) {
-  return std::any_of(list.entries.begin(), list.entries.end(),
-                     [](const ImageEntry& e) { return e.alignment.has_value(); });
-}
-
 // Images are analysed several at a time (each on one core, with buffers
 // of its own) when that changes nothing but the speed: no -dm trace or
 // TIFF debug log, whose lines would interleave; temporary and cache files
 // of its own for every image; and memory to spare: the buffers of every
 // extra worker (canvas, weight map, two level-1 spares: about 14 bytes a
-// canvas pixel, 8 more for the resampling of aligned frames) may take the
-// parallel memory budget in all.
+// canvas pixel) may take the parallel memory budget in all.
 int analysisWorkers(const FusionSettings& settings, const ImageList& list) {
   if (list.count() < 2 || memoryTraceOn() || tiffDebugLogEnabled()) return 1;
   std::set<std::string> names;
@@ -129,9 +115,8 @@ int analysisWorkers(const FusionSettings& settings, const ImageList& list) {
   }
   const double pixels =
       static_cast<double>(settings.canvas.width) * static_cast<double>(settings.canvas.height);
-  const double bytesPerPixel = anyAligned(list) ? 22 : 14;
-  const int affordable = 1 + static_cast<int>(
-                                 std::min(parallelMemoryBudget() / (bytesPerPixel * pixels + 1), 64.0));
+  const int affordable =
+      1 + static_cast<int>(std::min(parallelMemoryBudget() / (14 * pixels + 1), 64.0));
   return std::max(1, std::min({rowRangeThreads(), list.count(), affordable}));
 }
 
@@ -165,18 +150,19 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
   const int workers = analysisWorkers(settings, list);
   std::vector<WorkPixel*> canvasPixels;
   std::vector<uint16_t*> maps;
-  std::vector<WorkPixel*> spares;
-  const bool aligned = anyAligned(list);
+  const bool aligned = std::any_of(list.entries.begin(), list.entries.end(),
+                                   [](const ImageEntry& e) { return e.alignment.has_value(); });
+  std::optional<AlignedFrameResampler> resampler;
+  if (aligned) resampler.emplace(pixelCount);
   for (int w = 0; w < workers; ++w) {
     canvasPixels.push_back(static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel))));
     maps.push_back(static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t))));
-    spares.push_back(aligned ? static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel)))
-                                : nullptr);
   }
   auto analyze = [&](int k, int worker) {
     consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), shownTempName(list[k].name).c_str());
     const auto w = static_cast<size_t>(worker);
-    analyzeEntry(settings, tables, list[k], levels, canvasPixels[w], spares[w], maps[w]);
+    analyzeEntry(settings, tables, list[k], levels, canvasPixels[w],
+                 resampler ? &*resampler : nullptr, maps[w]);
   };
   if (workers == 1) {
     for (int k = 0; k < list.count(); ++k) analyze(k, 0);
@@ -193,7 +179,6 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
     });
   }
   for (int w = workers - 1; w >= 0; --w) {
-    if (spares[static_cast<size_t>(w)]) trackedFree(spares[static_cast<size_t>(w)]);
     trackedFree(maps[static_cast<size_t>(w)]);
     trackedFree(canvasPixels[static_cast<size_t>(w)]);
   }

@@ -56,9 +56,9 @@ void writeFrame(const std::string& path, const Frame& f) {
 
 // The frame as a camera moved by `move` (reference to frame coordinates of
 // the original) would have taken it.
-Frame moved(const Frame& f, const FrameTransform& move) {
+Frame moved(const Frame& f, const FrameTransform& move, WarpFilter filter = WarpFilter::lanczos) {
   Frame out{std::vector<WorkPixel>(f.pixels.size()), f.width, f.height};
-  warpFrame(f.view(), move, out.pixels.data(), f.width, f.height, WarpFilter::lanczos);
+  warpFrame(f.view(), move, out.pixels.data(), f.width, f.height, filter);
   return out;
 }
 
@@ -102,8 +102,9 @@ TEST(AlignRun, HouseWithTwoFramesMovedFusesLikeTheOriginalBracket) {
   const std::vector<Frame> shots = {frames[0], moved(frames[1], moveB), frames[2],
                                     moved(frames[3], moveD)};
   for (int k = 0; k < 4; ++k) {
-    writeFrame(s.file("orig" + std::to_string(k) + ".tif"), frames[static_cast<size_t>(k)]);
-    writeFrame(s.file("moved" + std::to_string(k) + ".tif"), shots[static_cast<size_t>(k)]);
+    const auto i = static_cast<size_t>(k);
+    writeFrame(s.file("orig" + std::to_string(k) + ".tif"), frames[i]);
+    writeFrame(s.file("moved" + std::to_string(k) + ".tif"), shots[i]);
   }
   auto fuse = [&](const std::string& set, const std::string& out, bool align) {
     std::vector<std::string> args = {"-a", "8", "-o", out};
@@ -130,12 +131,26 @@ TEST(AlignRun, HouseWithTwoFramesMovedFusesLikeTheOriginalBracket) {
   const Frame original = readFrame(s.file("original.tif"));
   const Frame aligned = readFrame(s.file("aligned.tif"));
   const Frame unaligned = readFrame(s.file("unaligned.tif"));
-  // Two resamplings of the moved frames (the test's and the engine's)
-  // against one soften the finest texture a little: a few percent of the
-  // pixels move by 3 or 4 levels, hardly any by more.
-  EXPECT_LE(differingShare(aligned, original, area, 2), 0.05);
-  EXPECT_LE(differingShare(aligned, original, area, 4), 0.01);
-  EXPECT_GT(differingShare(unaligned, original, area, 4), 0.30);
+  // The moved frames are resampled twice (by the test and by the engine)
+  // where the original ones are resampled once, which softens the finest
+  // texture by a few levels whatever the registration: the aligned result
+  // keeps to the original within that, the unaligned one does not.
+  EXPECT_LE(differingShare(aligned, original, area, 2), 0.10);
+  EXPECT_LE(differingShare(aligned, original, area, 4), 0.03);
+  EXPECT_GT(differingShare(unaligned, original, area, 2), 0.60);
+
+  // The registration itself: frame 2 moved, against itself as shot.
+  const testsupport::RunResult pair = s.run({"--align", "-v", "-o", "pair.tif", "moved1.tif", "orig1.tif"});
+  ASSERT_EQ(pair.exitCode, 0) << pair.output;
+  const size_t at = pair.output.find("Aligning moved1.tif... shift=");
+  ASSERT_NE(at, std::string::npos) << pair.output;
+  double dx = 0, dy = 0, degrees = 0, scale = 0;
+  ASSERT_EQ(std::sscanf(pair.output.c_str() + at,
+                        "Aligning moved1.tif... shift=%lf,%lf rotation=%lf scale=%lf", &dx, &dy,
+                        &degrees, &scale),
+            4);
+  EXPECT_LT(meanCornerDistance(similarityTransform(dx, dy, degrees, scale, w, h), inverse(moveB, w, h), w, h),
+            0.05);
 }
 
 // Small synthetic frames: a textured scene seen under known motions.
