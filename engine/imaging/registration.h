@@ -51,5 +51,4 @@ class FrameRegistrar {
  private:
   struct Reference;
   std::unique_ptr<Reference> reference_;
-  RegistrationOptions options_;
 };

@@ -3,6 +3,7 @@
 // frame is left alone and --align-crop cuts the result to the area every
 // frame covers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,30 @@ TEST(AlignImages, CopiesOfAShotTakeItsTransformAndTheMiddleShotStays) {
   EXPECT_LT(meanCornerDistance(*list[3].alignment, *list[4].alignment, SyntheticSet::kWidth,
                                SyntheticSet::kHeight), 1e-9);
   EXPECT_NEAR(list[3].alignment->shiftX, 3, 0.1);
+}
+
+TEST(AlignRun, WithoutTheAlignmentModuleOnlyAlignedRunsStopAndSaySo) {
+  // A copy of the program in a folder of its own, where no module lies.
+  testsupport::TempDir place;
+  const std::string bin = place.file("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  const std::string program = bin + "/orvane";
+  testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  Scratch s;
+  const SyntheticSet set;
+  set.write(s.file("a.tif"), set.motion(-6, -4));
+  set.write(s.file("b.tif"), identityTransform());
+  const testsupport::RunResult plain =
+      testsupport::runProgram({program, "-o", "plain.tif", "a.tif", "b.tif"}, s.path());
+  EXPECT_EQ(plain.exitCode, 0) << plain.output;
+  const testsupport::RunResult aligned =
+      testsupport::runProgram({program, "--align", "-o", "aligned.tif", "a.tif", "b.tif"}, s.path());
+  EXPECT_EQ(aligned.exitCode, 1) << aligned.output;
+  EXPECT_TRUE(contains(aligned.output, "Fatal Error: Cannot load the alignment module: "
+                                       "liborvane-registration.so not found in "))
+      << aligned.output;
+  EXPECT_FALSE(testsupport::pathExists(s.file("aligned.tif")));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// The OpenCV side of registration and warping, built into the loadable
+// registration module (see registration_module.h), never into the engine
+// itself.
+#pragma once
+
+#include "engine/imaging/registration.h"
+#include "engine/imaging/warp.h"
+
+// The reference frame's reduced copies, brightness distribution and the
+// options it was prepared with.
+struct PreparedReference;
+
+PreparedReference* prepareReference(const WorkImageView& reference,
+                                    const RegistrationOptions& options);
+void releaseReference(PreparedReference* reference);
+bool referenceUsable(const PreparedReference& reference);
+FrameTransform registerToReference(const PreparedReference& reference, const WorkImageView& frame);
+
+void warpWithOpenCV(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
+                    int canvasWidth, int canvasHeight, WarpFilter filter);

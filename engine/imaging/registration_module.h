@@ -1,0 +1,34 @@
+// Registration and warping live in a module of their own that the engine
+// loads the first time a run aligns frames: OpenCV and the dozens of
+// libraries it brings would otherwise be loaded and initialised at the
+// start of every run, aligned or not (about 20 ms, a fifth of a small
+// fusion). The engine reaches the module through this table only.
+#pragma once
+
+#include <string>
+
+#include "engine/imaging/registration.h"
+#include "engine/imaging/warp.h"
+
+// Raised when the layout of this table changes.
+constexpr int kRegistrationModuleVersion = 1;
+
+struct RegistrationModule {
+  int version;
+  void* (*prepare)(const WorkImageView& reference, const RegistrationOptions& options);
+  void (*release)(void* reference);
+  bool (*usable)(const void* reference);
+  FrameTransform (*registerFrame)(const void* reference, const WorkImageView& frame);
+  void (*warp)(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
+               int canvasWidth, int canvasHeight, WarpFilter filter);
+};
+
+// The module's file name and the function that hands out its table.
+constexpr const char* kRegistrationModuleFile = "liborvane-registration.so";
+constexpr const char* kRegistrationModuleEntry = "orvaneRegistrationModule";
+
+// The loaded module: found beside the running program, one folder up (the
+// test programs' build folders) or in ../lib/orvane (an installation).
+// Loaded once; an EngineError names the places tried when it is missing
+// or of another version.
+const RegistrationModule& registrationModule();
