@@ -129,7 +129,7 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
       if (!t.registered) {
         consolePrintf("\nWarning: Cannot align %s, using it as shot\n",
                       shownTempName(entry.name).c_str());
-        found[static_cast<size_t>(k)] = identityTransform();
+        found[static_cast<size_t>(k)] = t;  // the identity, marked not registered
         return;
       }
       found[static_cast<size_t>(k)] = t;

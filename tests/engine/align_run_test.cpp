@@ -281,6 +281,28 @@ TEST(AlignRun, BracketingCopiesMoveWithTheirFrame) {
   EXPECT_EQ(lines, 2u) << r.output;
 }
 
+TEST(AlignImages, FrameThatCannotBeRegisteredIsLeftAsShot) {
+  Scratch s;
+  const SyntheticSet set;
+  set.write(s.file("a.tif"), set.motion(3, 2), 0, 1);
+  set.write(s.file("b.tif"), identityTransform(), 0, 2);
+  SyntheticSet other;
+  other.scene = alignfixture::makeScene(SyntheticSet::kWidth, SyntheticSet::kHeight, 99);
+  other.write(s.file("c.tif"), identityTransform(), 0, 3);
+  FusionSettings settings;
+  settings.canvas = {0, 0, SyntheticSet::kWidth, SyntheticSet::kHeight};
+  settings.align.enabled = true;
+  ImageList list = createImageList(3);
+  for (int k = 0; k < 3; ++k) {
+    addImage(list, s.file(std::string(1, static_cast<char>('a' + k)) + ".tif"), KIND_INPUT, SCALE_FULL);
+    list[k].shot = k;
+  }
+  alignImages(settings, list);
+  EXPECT_TRUE(list[0].alignment.has_value());
+  EXPECT_FALSE(list[1].alignment.has_value());
+  EXPECT_FALSE(list[2].alignment.has_value()) << "resampled although not registered";
+}
+
 TEST(AlignImages, CopiesOfAShotTakeItsTransformAndTheMiddleShotStays) {
   Scratch s;
   const SyntheticSet set;
