@@ -230,7 +230,13 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   kindWeight[WEIGHT_SATURATION] = effectiveWeight(saturationWeight);
 
   std::vector<ImageFiles> files(static_cast<size_t>(images));
+  std::vector<const StoredPyramid*> kept(static_cast<size_t>(images), nullptr);
   for (int i = 0; i < images; ++i) {
+    const StoredPyramid* stored = list[i].stored.get();
+    if (stored != nullptr && stored->hasLaplacian(level)) {
+      kept[static_cast<size_t>(i)] = stored;
+      continue;
+    }
     const std::string& name = list[i].name;
     files[i].laplacian = openLevelFile(laplacianLevelName(name, level), width, height,
                                        static_cast<int>(sizeof(WorkPixel)));
@@ -240,7 +246,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
                                             static_cast<int>(sizeof(uint16_t)));
   }
 
-  const BandSource source(files, kindWeight, width);
+  const BandSource source(files, kept, kindWeight, width, level, settings.colorspace);
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
@@ -274,6 +280,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   }
 
   for (ImageFiles& f : files) {
+    if (f.laplacian == nullptr) continue;  // kept in memory
     closeTrackedTiff(f.laplacian);
     for (TIFF* map : f.maps)
       if (map != nullptr) closeTrackedTiff(map);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/diagnostics.h"
+#include "engine/base/level_memory.h"
 #include "engine/fusion/iteration_settings.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/noise_reduction.h"
@@ -46,6 +47,9 @@ struct FusionSettings {
   RawSettings raw;
   Diagnostics diagnostics;
   Region canvas;
+  // The budget of memory for pyramid levels kept in memory instead of in
+  // temporary files (level_store.h); null keeps every level in files.
+  LevelMemoryBudget* levelMemory = nullptr;
 
   // Each module's part of the run.
   TiffWriteSettings tiffWrite() const { return {compression, canvas, diagnostics.debugFiles}; }

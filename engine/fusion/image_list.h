@@ -2,8 +2,11 @@
 // relative exposure, its exposure group and what kind of file it is.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/fusion/level_store.h"
 
 // What an entry's file is; the names are the ones printImageList shows.
 enum ImageKind : int {
@@ -28,6 +31,9 @@ struct ImageEntry {
   int group = 0;         // exposure group 1..n; 0 = in no group
   int kind = KIND_NA;
   int scale = SCALE_UNKNOWN;
+  // The analysed levels when they are kept in memory (shared by the
+  // entry's copies in other lists); null when they are in files.
+  std::shared_ptr<StoredPyramid> stored;
 };
 
 // A list with a capacity fixed at creation; entries keep insertion order.

@@ -107,6 +107,10 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
   });
 }
 
+void contrastWeights(const WorkPixel* laplacian, size_t count, uint16_t* map, int colorspace) {
+  contrastMap(laplacian, count, map, colorspace == 1);
+}
+
 bool weightMapNeeded(int kind, int level, int levels, const IterationSettings iteration[2],
                      int exposureBlendLevels) {
   const IterationSettings& one = iteration[0];

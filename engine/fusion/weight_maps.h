@@ -3,6 +3,7 @@
 // combined weight of one fusion iteration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,10 @@ enum WeightMapKind : int {
 // other pointer may be null.
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
                    int height, uint16_t* map, const WeightMapSettings& settings);
+
+// The contrast weights of count pixels of a Laplacian level: the values
+// makeWeightMap gives them (colorspace 0 RGB, 1 YCC), in this thread.
+void contrastWeights(const WorkPixel* laplacian, size_t count, uint16_t* map, int colorspace);
 
 // Whether the analysis pass makes a map of this kind at level `level` of
 // a pyramid with `levels` levels (looks at both iterations' weights and
