@@ -149,7 +149,11 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
       kept->keepLaplacian(l, laplacian);
     };
   hooks.onLaplacian = [&](int l, const WorkPixel* laplacian, int width, int height) {
-    if (kept != nullptr) return;  // the fusion makes the contrast map from the kept level
+    // Unless listed files must show it, the fusion makes the contrast map
+    // from the level.
+    if (kept != nullptr ||
+        !contrastMapFiles(settings.levelMemory == nullptr, settings.diagnostics.debugFiles))
+      return;
     if (!weightMapNeeded(WEIGHT_CONTRAST, l, levels, settings.iteration,
                          settings.exposureBlendLevels))
       return;

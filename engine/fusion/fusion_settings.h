@@ -48,7 +48,9 @@ struct FusionSettings {
   Diagnostics diagnostics;
   Region canvas;
   // The budget of memory for pyramid levels kept in memory instead of in
-  // temporary files (level_store.h); null keeps every level in files.
+  // temporary files (level_store.h), with contrast maps made again from
+  // the levels instead of being written (weight_maps.h); null keeps every
+  // level and map in files.
   LevelMemoryBudget* levelMemory = nullptr;
 
   // Each module's part of the run.

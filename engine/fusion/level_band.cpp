@@ -28,8 +28,9 @@ TIFF* openLevelFile(const std::string& path, int width, int height, int pixelByt
 
 BandSource::BandSource(const std::vector<ImageFiles>& f,
                        const std::vector<const StoredPyramid*>& s, const float* weights,
-                       int w, int l, int space)
-    : files(f), stored(s), kindWeight(weights), width(w), level(l), colorspace(space) {
+                       int w, int l, int space, bool contrastFromLevel_)
+    : files(f), stored(s), kindWeight(weights), width(w), level(l), colorspace(space),
+      contrastFromLevel(contrastFromLevel_) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (stored[i] != nullptr) {
       fileIndex.push_back(-1);
@@ -53,11 +54,12 @@ void BandSource::readKept(int image, int first, int count, WorkPixel* lap, uint1
   const StoredPyramid& kept = *stored[static_cast<size_t>(image)];
   const int pixels = count * width;
   kept.readLaplacianRows(level, first, count, lap);
+  offsetSigned(lap, pixels, 1, lap, 1);
   const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
   for (int kind = 0; kind < MAP_KINDS; ++kind) {
     if (!(kindWeight[kind] > 0.0f)) continue;
     if (kind == WEIGHT_CONTRAST) {
-      contrastWeights(lap, static_cast<size_t>(pixels), contrastRows, colorspace);
+      contrastWeightsOfStored(lap, static_cast<size_t>(pixels), contrastRows, colorspace);
       map[kind] = contrastRows;
       continue;
     }
@@ -67,7 +69,6 @@ void BandSource::readKept(int image, int first, int count, WorkPixel* lap, uint1
                  std::to_string(level) + " was not kept");
   }
   combine(map, pixels, weights);
-  offsetSigned(lap, pixels, 1, lap, 1);
 }
 
 void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weights) const {
@@ -103,6 +104,11 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
           source.maps[f][next++].read(first, n, rowsOfKind);
           map[kind] = rowsOfKind;
         }
+        if (source.makesContrast()) {
+          uint16_t* contrast = mapRows.get() + static_cast<size_t>(WEIGHT_CONTRAST) * count;
+          contrastWeightsOfStored(band.lap(i, firstRow), count, contrast, source.colorspace);
+          map[WEIGHT_CONTRAST] = contrast;
+        }
         source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
       }
     });
@@ -127,6 +133,12 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
           readScanlineOrFail(files.maps[kind], band.mapRow(i, kind),
                              static_cast<uint32_t>(top + r));
           map[kind] = band.mapRow(i, kind);
+        }
+        if (source.makesContrast()) {
+          uint16_t* contrast = band.mapRow(i, WEIGHT_CONTRAST);
+          contrastWeightsOfStored(band.lap(i, r), static_cast<size_t>(width), contrast,
+                                  source.colorspace);
+          map[WEIGHT_CONTRAST] = contrast;
         }
         source.combine(map, width, band.weights(i, r));
       }

@@ -12,6 +12,7 @@
 
 #include "engine/base/tracked_alloc.h"
 #include "engine/fusion/level_store.h"
+#include "engine/fusion/weight_maps.h"
 #include "engine/imaging/pixel.h"
 #include "engine/io/tiff_direct_rows.h"
 
@@ -86,9 +87,12 @@ struct BandSource {
   int width;
   int level;
   int colorspace;
+  bool contrastFromLevel;  // images read from files: contrast made from their level rows
 
   BandSource(const std::vector<ImageFiles>& f, const std::vector<const StoredPyramid*>& s,
-             const float* weights, int w, int level, int colorspace);
+             const float* weights, int w, int level, int colorspace, bool contrastFromLevel);
+  // Whether the contrast rows of file images are made from their level rows.
+  bool makesContrast() const { return contrastFromLevel && kindWeight[WEIGHT_CONTRAST] > 0.0f; }
   // The combined weights of count pixels from the rows of each map kind.
   void combine(const uint16_t* const* map, int count, uint16_t* weights) const;
   // Rows first..first+count-1 of a kept image as the level files would

@@ -5,6 +5,7 @@
 
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
+#include "engine/base/vector_kernel.h"
 #include "engine/imaging/pyramid_filters.h"
 
 namespace {
@@ -27,6 +28,26 @@ size_t compactBytes(int width, int height, int levels, int mapKinds) {
     bytes += static_cast<size_t>(mapKinds) * alignUp(sizeof(uint16_t) * pixels, kAlign);
   }
   return bytes;
+}
+
+// Whether every pixel has alpha ALPHA_OPAQUE.
+VECTOR_KERNEL bool allCovered(const WorkPixel* pixels, size_t count) {
+  int uncovered = 0;
+  for (size_t i = 0; i < count; ++i) uncovered |= pixels[i].a ^ ALPHA_OPAQUE;
+  return uncovered == 0;
+}
+
+VECTOR_KERNEL void dropAlpha(const WorkPixel* pixels, size_t count, int16_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    out[3 * i] = pixels[i].r;
+    out[3 * i + 1] = pixels[i].g;
+    out[3 * i + 2] = pixels[i].b;
+  }
+}
+
+VECTOR_KERNEL void addOpaqueAlpha(const int16_t* in, size_t count, WorkPixel* out) {
+  for (size_t i = 0; i < count; ++i)
+    out[i] = WorkPixel{in[3 * i], in[3 * i + 1], in[3 * i + 2], ALPHA_OPAQUE};
 }
 
 }  // namespace
@@ -67,9 +88,7 @@ void* StoredPyramid::take(size_t bytes) {
 void StoredPyramid::keepLaplacian(int level, const WorkPixel* pixels) {
   Level& kept = levels_.at(static_cast<size_t>(level));
   const size_t count = pixelsOf(kept.width, kept.height);
-  int uncovered = 0;
-  for (size_t i = 0; i < count; ++i) uncovered |= pixels[i].a ^ ALPHA_OPAQUE;
-  if (uncovered != 0) {
+  if (!allCovered(pixels, count)) {
     // Kept whole; its part of the arena is never touched, so the memory
     // in use stays within what was reserved.
     kept.full = std::make_unique_for_overwrite<WorkPixel[]>(count);
@@ -77,12 +96,7 @@ void StoredPyramid::keepLaplacian(int level, const WorkPixel* pixels) {
     return;
   }
   if (kept.colour == nullptr) kept.colour = static_cast<int16_t*>(take(3 * sizeof(int16_t) * count));
-  int16_t* out = kept.colour;
-  for (size_t i = 0; i < count; ++i) {
-    out[3 * i] = pixels[i].r;
-    out[3 * i + 1] = pixels[i].g;
-    out[3 * i + 2] = pixels[i].b;
-  }
+  dropAlpha(pixels, count, kept.colour);
 }
 
 void StoredPyramid::keepMap(int kind, int level, const uint16_t* map) {
@@ -107,9 +121,7 @@ void StoredPyramid::readLaplacianRows(int level, int first, int count, WorkPixel
     std::memcpy(out, kept.full.get() + begin, n * sizeof(WorkPixel));
     return;
   }
-  const int16_t* in = kept.colour + 3 * begin;
-  for (size_t i = 0; i < n; ++i)
-    out[i] = WorkPixel{in[3 * i], in[3 * i + 1], in[3 * i + 2], ALPHA_OPAQUE};
+  addOpaqueAlpha(kept.colour + 3 * begin, n, out);
 }
 
 const uint16_t* StoredPyramid::mapRows(int kind, int level, int first) const {

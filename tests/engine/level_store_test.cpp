@@ -10,6 +10,7 @@
 #include "engine/base/level_memory.h"
 #include "engine/fusion/level_store.h"
 #include "engine/fusion/weight_maps.h"
+#include "engine/imaging/pixel_convert.h"
 #include "engine/imaging/pyramid_filters.h"
 
 namespace {
@@ -140,15 +141,22 @@ TEST(StoredPyramid, TakesFromTheBudgetAndGivesItBackOnce) {
   EXPECT_NE(storePyramidIfRoom(width, height, levels, 2, budget), nullptr);
 }
 
-TEST(WeightMaps, ContrastOfRowsMatchesTheWholeMap) {
+// The fusion makes contrast weights from a level as its file holds it;
+// they must be the analysis pass's map, also for values whose offset
+// wraps around (the extremes of levelPixels).
+TEST(WeightMaps, ContrastOfStoredRowsMatchesTheAnalysisMap) {
   const int width = 17, height = 5;
-  const std::vector<WorkPixel> level = levelPixels(width, height, 3, ALPHA_OPAQUE);
+  std::vector<WorkPixel> level = levelPixels(width, height, 3, ALPHA_OPAQUE);
+  level[0] = WorkPixel{-32767, 32767, -1, ALPHA_OPAQUE};
+  level[1] = WorkPixel{32767, -32768 + 1, 0, 0};
+  std::vector<WorkPixel> stored(level.size());
+  offsetSigned(level.data(), width, height, stored.data(), 1);
   for (int colorspace : {0, 1}) {
     WeightMapSettings settings;
     settings.colorspace = colorspace;
     std::vector<uint16_t> whole(level.size()), rows(level.size());
     makeWeightMap(WEIGHT_CONTRAST, nullptr, level.data(), width, height, whole.data(), settings);
-    contrastWeights(level.data(), level.size(), rows.data(), colorspace);
+    contrastWeightsOfStored(stored.data(), stored.size(), rows.data(), colorspace);
     EXPECT_EQ(rows, whole) << "colorspace " << colorspace;
   }
 }
