@@ -1,10 +1,12 @@
 #include "engine/fusion/level_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/fatal_error.h"
-#include "engine/base/tracked_alloc.h"
 #include "engine/base/vector_kernel.h"
 #include "engine/imaging/pyramid_filters.h"
 
@@ -50,6 +52,19 @@ VECTOR_KERNEL void addOpaqueAlpha(const int16_t* in, size_t count, WorkPixel* ou
     out[i] = WorkPixel{in[3 * i], in[3 * i + 1], in[3 * i + 2], ALPHA_OPAQUE};
 }
 
+// The arena lies on huge pages as far as whole ones fit (a few page
+// faults instead of one per 4 KB), the rest on small pages: a tail of a
+// few kilobytes never takes a whole 2 MB page.
+void* allocateArena(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, bytes) != 0)
+    fatalError("Insufficient memory available to continue");
+  const size_t whole = bytes / kHugePage * kHugePage;
+  if (whole > 0) madvise(block, whole, MADV_HUGEPAGE);
+  return block;
+}
+
 }  // namespace
 
 StoredPyramid::StoredPyramid(int width, int height, int levels, int mapKinds,
@@ -61,7 +76,7 @@ StoredPyramid::StoredPyramid(int width, int height, int levels, int mapKinds,
     levels_[static_cast<size_t>(l)].height = dims.height;
   }
   arenaBytes_ = compactBytes(width, height, levels, std::clamp(mapKinds, 0, 3));
-  if (arenaBytes_ > 0) arena_ = trackedAlloc(arenaBytes_);
+  if (arenaBytes_ > 0) arena_ = allocateArena(arenaBytes_);
 }
 
 StoredPyramid::~StoredPyramid() { release(); }
@@ -137,7 +152,7 @@ void StoredPyramid::release() {
     level.full.reset();
     for (auto& map : level.maps) map = nullptr;
   }
-  if (arena_ != nullptr) trackedFree(arena_);
+  std::free(arena_);
   arena_ = nullptr;
   arenaUsed_ = 0;
   if (reserved_ > 0) budget_.release(reserved_);
