@@ -52,17 +52,29 @@ VECTOR_KERNEL void addOpaqueAlpha(const int16_t* in, size_t count, WorkPixel* ou
     out[i] = WorkPixel{in[3 * i], in[3 * i + 1], in[3 * i + 2], ALPHA_OPAQUE};
 }
 
-// The arena lies on huge pages as far as whole ones fit (a few page
-// faults instead of one per 4 KB), the rest on small pages: a tail of a
-// few kilobytes never takes a whole 2 MB page.
-void* allocateArena(size_t bytes) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  void* block = nullptr;
-  if (posix_memalign(&block, kHugePage, bytes) != 0)
-    fatalError("Insufficient memory available to continue");
-  const size_t whole = bytes / kHugePage * kHugePage;
-  if (whole > 0) madvise(block, whole, MADV_HUGEPAGE);
-  return block;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// The arena is a mapping of its own, whose start sits on a huge-page
+// boundary and whose pages are asked to be huge: a few page faults
+// instead of one per 4 KB (worker threads allocate from heaps of their
+// own, where the alignment of a block does not bring huge pages). A tail
+// of less than half a huge page stays on small pages, so that it never
+// takes a whole one; the rest of the mapping is never touched.
+struct Mapping {
+  void* start = nullptr;
+  size_t bytes = 0;
+  void* aligned = nullptr;
+};
+
+Mapping mapArena(size_t bytes) {
+  Mapping m;
+  m.bytes = bytes + 2 * kHugePage;
+  m.start = mmap(nullptr, m.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m.start == MAP_FAILED) fatalError("Insufficient memory available to continue");
+  m.aligned = reinterpret_cast<void*>(alignUp(reinterpret_cast<uintptr_t>(m.start), kHugePage));
+  const size_t huge = (bytes + kHugePage / 2) / kHugePage * kHugePage;
+  if (huge > 0) madvise(m.aligned, huge, MADV_HUGEPAGE);
+  return m;
 }
 
 }  // namespace
@@ -76,7 +88,11 @@ StoredPyramid::StoredPyramid(int width, int height, int levels, int mapKinds,
     levels_[static_cast<size_t>(l)].height = dims.height;
   }
   arenaBytes_ = compactBytes(width, height, levels, std::clamp(mapKinds, 0, 3));
-  if (arenaBytes_ > 0) arena_ = allocateArena(arenaBytes_);
+  if (arenaBytes_ == 0) return;
+  const Mapping mapping = mapArena(arenaBytes_);
+  mappedStart_ = mapping.start;
+  mappedBytes_ = mapping.bytes;
+  arena_ = mapping.aligned;
 }
 
 StoredPyramid::~StoredPyramid() { release(); }
@@ -152,7 +168,8 @@ void StoredPyramid::release() {
     level.full.reset();
     for (auto& map : level.maps) map = nullptr;
   }
-  std::free(arena_);
+  if (mappedStart_ != nullptr) munmap(mappedStart_, mappedBytes_);
+  mappedStart_ = nullptr;
   arena_ = nullptr;
   arenaUsed_ = 0;
   if (reserved_ > 0) budget_.release(reserved_);

@@ -60,8 +60,9 @@ class StoredPyramid {
   std::vector<Level> levels_;
   LevelMemoryBudget& budget_;
   uint64_t reserved_;
-  // One block for every level and map of the compact form (large pixel
-  // buffers are placed on huge pages where the system offers them).
+  // One mapping for every level and map of the compact form.
+  void* mappedStart_ = nullptr;
+  size_t mappedBytes_ = 0;
   void* arena_ = nullptr;
   size_t arenaBytes_ = 0;
   size_t arenaUsed_ = 0;
