@@ -17,6 +17,7 @@
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/engine_error.h"
+#include "engine/base/level_memory.h"
 #include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) try {
   setProcessTraces(gParams.diagnostics.showTimes, gParams.diagnostics.traceMemory);
   ImageList images = prepareRun();
   validateParameters();
+  gParams.levelMemory = &processLevelMemory();
   const FusionSettings& settings = gParams;
   const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
   if (gParams.printCurve) printWeightCurve(tables.weight);

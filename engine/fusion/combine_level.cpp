@@ -229,18 +229,27 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   kindWeight[WEIGHT_CONTRAST] = effectiveWeight(contrastWeight);
   kindWeight[WEIGHT_SATURATION] = effectiveWeight(saturationWeight);
 
+  const bool contrastFromLevel =
+      !contrastMapFiles(settings.levelMemory == nullptr, settings.diagnostics.debugFiles);
   std::vector<ImageFiles> files(static_cast<size_t>(images));
+  std::vector<const StoredPyramid*> kept(static_cast<size_t>(images), nullptr);
   for (int i = 0; i < images; ++i) {
+    const StoredPyramid* stored = list[i].stored.get();
+    if (stored != nullptr && stored->hasLaplacian(level)) {
+      kept[static_cast<size_t>(i)] = stored;
+      continue;
+    }
     const std::string& name = list[i].name;
     files[i].laplacian = openLevelFile(laplacianLevelName(name, level), width, height,
                                        static_cast<int>(sizeof(WorkPixel)));
     for (int kind = 0; kind < MAP_KINDS; ++kind)
-      if (kindWeight[kind] > 0.0f)
+      if (kindWeight[kind] > 0.0f && !(kind == WEIGHT_CONTRAST && contrastFromLevel))
         files[i].maps[kind] = openLevelFile(weightMapName(name, kind, level), width, height,
                                             static_cast<int>(sizeof(uint16_t)));
   }
 
-  const BandSource source(files, kindWeight, width);
+  const BandSource source(files, kept, kindWeight, width, level, settings.colorspace,
+                          contrastFromLevel);
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
@@ -274,6 +283,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   }
 
   for (ImageFiles& f : files) {
+    if (f.laplacian == nullptr) continue;  // kept in memory
     closeTrackedTiff(f.laplacian);
     for (TIFF* map : f.maps)
       if (map != nullptr) closeTrackedTiff(map);

@@ -52,6 +52,27 @@ void registerLevelFiles(const std::string& name, int levels, bool debugFiles) {
   }
 }
 
+// Levels and maps may stay in memory when the run has a budget for them,
+// unless -d keeps their files or a trace (-dm, the TIFF debug log) lists
+// every file and allocation as it always has.
+bool levelsInMemoryAllowed(const FusionSettings& settings) {
+  return settings.levelMemory != nullptr && !settings.diagnostics.debugFiles &&
+         !memoryTraceOn() && !tiffDebugLogEnabled();
+}
+
+// Map kinds kept with the levels: exposure and saturation where a level
+// needs them (contrast is made again from the kept level).
+int keptMapKinds(const FusionSettings& settings, int levels) {
+  int kinds = 0;
+  for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION})
+    for (int l = 0; l < levels; ++l)
+      if (weightMapNeeded(kind, l, levels, settings.iteration, settings.exposureBlendLevels)) {
+        ++kinds;
+        break;
+      }
+  return kinds;
+}
+
 // resampler: lays aligned frames over the reference (null when no entry
 // is aligned).
 void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, ImageEntry& entry,
@@ -68,7 +89,12 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
     rgbToYcc(canvasPixels, canvas.width, canvas.height, verbosity);
   }
 
-  registerLevelFiles(entry.name, levels, settings.diagnostics.debugFiles);
+  entry.stored = levelsInMemoryAllowed(settings)
+                     ? storePyramidIfRoom(canvas.width, canvas.height, levels,
+                                          keptMapKinds(settings, levels), *settings.levelMemory)
+                     : nullptr;
+  StoredPyramid* const kept = entry.stored.get();
+  if (kept == nullptr) registerLevelFiles(entry.name, levels, settings.diagnostics.debugFiles);
   const int estimateAt = estimateLevel(canvas.width, canvas.height, levels);
   PyramidLevelHooks hooks;
   hooks.onGaussian = [&](int l, const WorkPixel* gaussian, int width, int height) {
@@ -82,10 +108,22 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
       if (!weightMapNeeded(kind, l, levels, settings.iteration, settings.exposureBlendLevels))
         continue;
       makeWeightMap(kind, gaussian, nullptr, width, height, map, maps);
-      writeWeightMap(weightMapName(entry.name, kind, l), map, width, height, files);
+      if (kept != nullptr)
+        kept->keepMap(kind, l, map);
+      else
+        writeWeightMap(weightMapName(entry.name, kind, l), map, width, height, files);
     }
   };
+  if (kept != nullptr)
+    hooks.keepLevel = [kept](int l, const WorkPixel* laplacian, int, int) {
+      kept->keepLaplacian(l, laplacian);
+    };
   hooks.onLaplacian = [&](int l, const WorkPixel* laplacian, int width, int height) {
+    // Unless listed files must show it, the fusion makes the contrast map
+    // from the level.
+    if (kept != nullptr ||
+        !contrastMapFiles(settings.levelMemory == nullptr, settings.diagnostics.debugFiles))
+      return;
     if (!weightMapNeeded(WEIGHT_CONTRAST, l, levels, settings.iteration,
                          settings.exposureBlendLevels))
       return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/diagnostics.h"
+#include "engine/base/level_memory.h"
 #include "engine/fusion/align_settings.h"
 #include "engine/fusion/iteration_settings.h"
 #include "engine/fusion/laplacian_pyramid.h"
@@ -48,6 +49,11 @@ struct FusionSettings {
   RawSettings raw;
   Diagnostics diagnostics;
   Region canvas;
+  // The budget of memory for pyramid levels kept in memory instead of in
+  // temporary files (level_store.h), with contrast maps made again from
+  // the levels instead of being written (weight_maps.h); null keeps every
+  // level and map in files.
+  LevelMemoryBudget* levelMemory = nullptr;
 
   // Each module's part of the run.
   TiffWriteSettings tiffWrite() const { return {compression, canvas, diagnostics.debugFiles}; }

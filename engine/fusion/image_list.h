@@ -2,10 +2,12 @@
 // relative exposure, its exposure group and what kind of file it is.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/fusion/level_store.h"
 #include "engine/imaging/frame_transform.h"
 
 // What an entry's file is; the names are the ones printImageList shows.
@@ -34,6 +36,9 @@ struct ImageEntry {
   int shot = -1;         // input the file was made from (0-based); -1: a fusion's own image
   // Reference-to-frame transform found by alignment; empty: used as read.
   std::optional<FrameTransform> alignment;
+  // The analysed levels when they are kept in memory (shared by the
+  // entry's copies in other lists); null when they are in files.
+  std::shared_ptr<StoredPyramid> stored;
 };
 
 // A list with a capacity fixed at creation; entries keep insertion order.

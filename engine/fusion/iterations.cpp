@@ -22,6 +22,11 @@
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
   for (const ImageEntry& entry : list.entries) {
+    if (entry.stored != nullptr) {
+      // Kept in memory: no files, the memory goes back for every copy.
+      entry.stored->release();
+      continue;
+    }
     for (int l = 0; l < levels; ++l) {
       paths.push_back(laplacianLevelName(entry.name, l));
       for (int kind : {WEIGHT_EXPOSURE, WEIGHT_CONTRAST, WEIGHT_SATURATION})

@@ -94,7 +94,8 @@ void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int 
   const LevelDims first = levelSize(width, height, 1);
   const size_t spareBytes =
       static_cast<size_t>(first.width) * static_cast<size_t>(first.height) * sizeof(WorkPixel);
-  const int spares = levels > 1 ? (writer.background() && levels > 2 ? 2 : 1) : 0;
+  const bool toFiles = !hooks.keepLevel;
+  const int spares = levels > 1 ? (toFiles && writer.background() && levels > 2 ? 2 : 1) : 0;
   std::vector<WorkPixel*> buffers{level0};
   for (int i = 0; i < spares; ++i)
     buffers.push_back(static_cast<WorkPixel*>(trackedAlloc(spareBytes)));
@@ -113,7 +114,10 @@ void buildLaplacianPyramid(const std::string& imageName, WorkPixel* level0, int 
       printElapsed("expand", start, clockTicks());
     }
     const long start = clockTicks();
-    writer.start(laplacianLevelName(imageName, l), gaussian, dims.width, dims.height);
+    if (toFiles)
+      writer.start(laplacianLevelName(imageName, l), gaussian, dims.width, dims.height);
+    else
+      hooks.keepLevel(l, gaussian, dims.width, dims.height);
     printElapsed("write laplacian", start, clockTicks());
     if (hooks.onLaplacian) hooks.onLaplacian(l, gaussian, dims.width, dims.height);
     // The successor becomes the Gaussian level; its successor goes into a

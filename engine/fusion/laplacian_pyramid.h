@@ -27,10 +27,13 @@ struct PyramidLevelHooks {
   // file is complete when buildLaplacianPyramid returns. At the top level
   // this is the Gaussian level itself.
   std::function<void(int level, const WorkPixel* laplacian, int width, int height)> onLaplacian;
+  // When set, every Laplacian level is handed to it (before onLaplacian)
+  // instead of being written to its file.
+  std::function<void(int level, const WorkPixel* laplacian, int width, int height)> keepLevel;
 };
 
 // Builds the Laplacian pyramid of one image and writes every level l to
-// laplacianLevelName(imageName, l). level0 (width x height, the canvas)
+// laplacianLevelName(imageName, l) (or hands it to hooks.keepLevel). level0 (width x height, the canvas)
 // holds the image on entry and is used as scratch space: on return its
 // contents are undefined. Only one Gaussian level, its successor and
 // the Laplacian level being written are in memory at any time. Prints the "reduce", "expand" and "write

@@ -1,10 +1,12 @@
 #include "engine/fusion/level_band.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/fusion/weight_maps.h"
+#include "engine/imaging/pixel_convert.h"
 #include "engine/io/tiff_io.h"
 
 TIFF* openLevelFile(const std::string& path, int width, int height, int pixelBytes) {
@@ -24,9 +26,18 @@ TIFF* openLevelFile(const std::string& path, int width, int height, int pixelByt
   return handle;
 }
 
-BandSource::BandSource(const std::vector<ImageFiles>& f, const float* weights, int w)
-    : files(f), kindWeight(weights), width(w) {
-  for (const ImageFiles& image : files) {
+BandSource::BandSource(const std::vector<ImageFiles>& f,
+                       const std::vector<const StoredPyramid*>& s, const float* weights,
+                       int w, int l, int space, bool contrastFromLevel_)
+    : files(f), stored(s), kindWeight(weights), width(w), level(l), colorspace(space),
+      contrastFromLevel(contrastFromLevel_) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (stored[i] != nullptr) {
+      fileIndex.push_back(-1);
+      continue;
+    }
+    const ImageFiles& image = files[i];
+    fileIndex.push_back(static_cast<int>(laplacian.size()));
     laplacian.emplace_back(image.laplacian);
     direct = direct && laplacian.back().available();
     maps.emplace_back();
@@ -36,6 +47,28 @@ BandSource::BandSource(const std::vector<ImageFiles>& f, const float* weights, i
       direct = direct && maps.back().back().available();
     }
   }
+}
+
+void BandSource::readKept(int image, int first, int count, WorkPixel* lap, uint16_t* weights,
+                          uint16_t* contrastRows) const {
+  const StoredPyramid& kept = *stored[static_cast<size_t>(image)];
+  const int pixels = count * width;
+  kept.readLaplacianRows(level, first, count, lap);
+  offsetSigned(lap, pixels, 1, lap, 1);
+  const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+  for (int kind = 0; kind < MAP_KINDS; ++kind) {
+    if (!(kindWeight[kind] > 0.0f)) continue;
+    if (kind == WEIGHT_CONTRAST) {
+      contrastWeightsOfStored(lap, static_cast<size_t>(pixels), contrastRows, colorspace);
+      map[kind] = contrastRows;
+      continue;
+    }
+    map[kind] = kept.mapRows(kind, level, first);
+    if (map[kind] == nullptr)
+      fatalError("Weight map " + std::string(weightMapTag(kind)) + " of level " +
+                 std::to_string(level) + " was not kept");
+  }
+  combine(map, pixels, weights);
 }
 
 void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weights) const {
@@ -56,14 +89,25 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
       // Every row is read before it is used: no clearing needed.
       const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(MAP_KINDS * count);
       for (int i = 0; i < images; ++i) {
-        source.laplacian[i].read(first, n, band.lap(i, firstRow));
+        const int f = source.fileIndex[static_cast<size_t>(i)];
+        if (f < 0) {
+          source.readKept(i, static_cast<int>(first), static_cast<int>(n), band.lap(i, firstRow),
+                          band.weights(i, firstRow), mapRows.get());
+          continue;
+        }
+        source.laplacian[f].read(first, n, band.lap(i, firstRow));
         const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
         size_t next = 0;
         for (int kind = 0; kind < MAP_KINDS; ++kind) {
           if (source.files[i].maps[kind] == nullptr) continue;
           uint16_t* rowsOfKind = mapRows.get() + static_cast<size_t>(kind) * count;
-          source.maps[i][next++].read(first, n, rowsOfKind);
+          source.maps[f][next++].read(first, n, rowsOfKind);
           map[kind] = rowsOfKind;
+        }
+        if (source.makesContrast()) {
+          uint16_t* contrast = mapRows.get() + static_cast<size_t>(WEIGHT_CONTRAST) * count;
+          contrastWeightsOfStored(band.lap(i, firstRow), count, contrast, source.colorspace);
+          map[WEIGHT_CONTRAST] = contrast;
         }
         source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
       }
@@ -73,6 +117,12 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
   forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
                [&](int firstImage, int endImage) {
     for (int i = firstImage; i < endImage; ++i) {
+      if (source.fileIndex[static_cast<size_t>(i)] < 0) {
+        const auto contrastRows = std::make_unique_for_overwrite<uint16_t[]>(
+            static_cast<size_t>(rows) * static_cast<size_t>(width));
+        source.readKept(i, top, rows, band.lap(i, 0), band.weights(i, 0), contrastRows.get());
+        continue;
+      }
       const ImageFiles& files = source.files[i];
       for (int r = 0; r < rows; ++r)
         readScanlineOrFail(files.laplacian, band.lap(i, r), static_cast<uint32_t>(top + r));
@@ -83,6 +133,12 @@ void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
           readScanlineOrFail(files.maps[kind], band.mapRow(i, kind),
                              static_cast<uint32_t>(top + r));
           map[kind] = band.mapRow(i, kind);
+        }
+        if (source.makesContrast()) {
+          uint16_t* contrast = band.mapRow(i, WEIGHT_CONTRAST);
+          contrastWeightsOfStored(band.lap(i, r), static_cast<size_t>(width), contrast,
+                                  source.colorspace);
+          map[WEIGHT_CONTRAST] = contrast;
         }
         source.combine(map, width, band.weights(i, r));
       }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/base/tracked_alloc.h"
+#include "engine/fusion/level_store.h"
+#include "engine/fusion/weight_maps.h"
 #include "engine/imaging/pixel.h"
 #include "engine/io/tiff_direct_rows.h"
 
@@ -71,19 +73,33 @@ class LevelBands {
   uint16_t* mapRows_;
 };
 
-// What the band reading needs: the open files, their direct readers when
-// every file allows them, and the weights of the map kinds.
+// What the band reading needs: per image either its levels kept in
+// memory or its open files, the files' direct readers when every file
+// allows them, and the weights of the map kinds.
 struct BandSource {
   const std::vector<ImageFiles>& files;
-  std::vector<TiffDirectRows> laplacian;
-  std::vector<std::vector<TiffDirectRows>> maps;  // by image, the kinds in use in order
+  const std::vector<const StoredPyramid*>& stored;  // by image; null: files
+  std::vector<TiffDirectRows> laplacian;             // images read from files, in order
+  std::vector<std::vector<TiffDirectRows>> maps;     // the same, the kinds in use in order
+  std::vector<int> fileIndex;                        // by image: its place above, or -1
   bool direct = true;
   const float* kindWeight;
   int width;
+  int level;
+  int colorspace;
+  bool contrastFromLevel;  // images read from files: contrast made from their level rows
 
-  BandSource(const std::vector<ImageFiles>& f, const float* weights, int w);
+  BandSource(const std::vector<ImageFiles>& f, const std::vector<const StoredPyramid*>& s,
+             const float* weights, int w, int level, int colorspace, bool contrastFromLevel);
+  // Whether the contrast rows of file images are made from their level rows.
+  bool makesContrast() const { return contrastFromLevel && kindWeight[WEIGHT_CONTRAST] > 0.0f; }
   // The combined weights of count pixels from the rows of each map kind.
   void combine(const uint16_t* const* map, int count, uint16_t* weights) const;
+  // Rows first..first+count-1 of a kept image as the level files would
+  // give them (offset added), with their combined weights; contrastRows
+  // has room for count rows of the level.
+  void readKept(int image, int first, int count, WorkPixel* lap, uint16_t* weights,
+                uint16_t* contrastRows) const;
 };
 
 // Reads rows top..top+rows-1 of every image into the band, with their

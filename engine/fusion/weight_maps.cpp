@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/base/diagnostics.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
@@ -105,6 +106,24 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
       default: saturationMap(gaussian + first, width, end - begin, map + first, settings); break;
     }
   });
+}
+
+VECTOR_KERNEL void contrastWeightsOfStored(const WorkPixel* stored, size_t count, uint16_t* map,
+                                           int colorspace) {
+  const bool ycc = colorspace == 1;
+  const int w0 = ycc ? 20 : 30;
+  const int w1 = ycc ? 60 : 59;
+  const int w2 = ycc ? 20 : 11;
+  // The offset comes off with the same 16-bit wrap-around as offsetSigned.
+  auto value = [](int16_t v) { return std::abs(static_cast<int>(static_cast<int16_t>(v - SIGNED_OFFSET))); };
+  for (size_t i = 0; i < count; ++i) {
+    const int v = (w0 * value(stored[i].r) + w1 * value(stored[i].g) + w2 * value(stored[i].b)) / 100;
+    map[i] = static_cast<uint16_t>(std::min(4 * v, 65535));
+  }
+}
+
+bool contrastMapFiles(bool allMapsInFiles, bool debugFiles) {
+  return allMapsInFiles || debugFiles || memoryTraceOn() || tiffDebugLogEnabled();
 }
 
 bool weightMapNeeded(int kind, int level, int levels, const IterationSettings iteration[2],

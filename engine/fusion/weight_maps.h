@@ -3,6 +3,7 @@
 // combined weight of one fusion iteration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,19 @@ enum WeightMapKind : int {
 // other pointer may be null.
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
                    int height, uint16_t* map, const WeightMapSettings& settings);
+
+// The contrast weights of count pixels of a Laplacian level as its file
+// holds them (SIGNED_OFFSET added): the values makeWeightMap gives the
+// level (colorspace 0 RGB, 1 YCC), computed in this thread.
+void contrastWeightsOfStored(const WorkPixel* stored, size_t count, uint16_t* map,
+                             int colorspace);
+
+// Whether contrast maps are written to files: with every map in files
+// (no level memory budget, see fusion_settings.h) or where a listing of
+// the run's files shows them (-d keeps them, -dm and the TIFF debug log
+// trace them). Otherwise the fusion makes them again from the Laplacian
+// level, the only thing they depend on, instead of writing and reading them.
+bool contrastMapFiles(bool allMapsInFiles, bool debugFiles);
 
 // Whether the analysis pass makes a map of this kind at level `level` of
 // a pyramid with `levels` levels (looks at both iterations' weights and
