@@ -1,5 +1,7 @@
 #include "engine/base/level_memory.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -26,8 +28,25 @@ bool LevelMemoryBudget::reserve(uint64_t bytes) {
   return true;
 }
 
+namespace {
+
+// The parallel memory budget, within an eighth of an address-space or
+// data-size limit when one is set: a run under such a limit keeps its
+// levels in files rather than run out of memory sooner than it used to.
+double machineShare() {
+  double share = parallelMemoryBudget();
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      share = std::min(share, static_cast<double>(limit.rlim_cur) / 8);
+  }
+  return share;
+}
+
+}  // namespace
+
 LevelMemoryBudget& processLevelMemory() {
   static LevelMemoryBudget budget(
-      chooseLevelMemoryBudget(std::getenv("ORVANE_MEMORY_MB"), parallelMemoryBudget()));
+      chooseLevelMemoryBudget(std::getenv("ORVANE_MEMORY_MB"), machineShare()));
   return budget;
 }

@@ -6,8 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-// The default: the parallel memory budget (thread_budget.h), but no more
-// than kLevelMemoryCap. Small runs, whose time goes mostly into creating,
+// The default: the parallel memory budget (thread_budget.h), within an
+// eighth of an address-space or data-size limit, but no more than
+// kLevelMemoryCap. Small runs, whose time goes mostly into creating,
 // writing, reading and deleting many small files, stay in memory; large
 // ones stream through files, so that a run's memory stays near that of
 // one image whatever the number of images.
@@ -36,6 +37,6 @@ class LevelMemoryBudget {
   std::atomic<uint64_t> taken_{0};
 };
 
-// This process's budget, chosen once from the environment: process state,
-// like the thread count.
+// This process's budget, chosen once from the environment and the
+// process's limits: process state, like the thread count.
 LevelMemoryBudget& processLevelMemory();
