@@ -1,4 +1,4 @@
-// Puts the same part of two fusion results side by side, enlarged, for
+// Puts the same detail of two fusion results side by side, enlarged, for
 // the README's alignment figure: the left one fused as shot, the right one
 // aligned. Each result's place on the canvas (a cropped result starts
 // further in) is taken from the file, so both show the same scene.
@@ -18,17 +18,17 @@
 
 namespace {
 
-// The part (x, y, w, h in canvas coordinates) of the result in path.
-cv::Mat canvasPart(const std::string& path, int x, int y, int w, int h) {
+// The detail (x, y, w, h in canvas coordinates) of the result in path.
+cv::Mat canvasDetail(const std::string& path, int x, int y, int w, int h) {
   Region region;
   int layout = 0, bits = 0;
   getImageInfo(path, region, layout, bits, RawSettings{});
   const cv::Mat image = cv::imread(path, cv::IMREAD_COLOR);
   if (image.empty()) throw EngineError("cannot read " + path, 1);
-  const cv::Rect part(x - region.x, y - region.y, w, h);
-  if ((part & cv::Rect(0, 0, image.cols, image.rows)) != part)
-    throw EngineError("the part lies outside " + path, 1);
-  return image(part).clone();
+  const cv::Rect detail(x - region.x, y - region.y, w, h);
+  if ((detail & cv::Rect(0, 0, image.cols, image.rows)) != detail)
+    throw EngineError("the detail lies outside " + path, 1);
+  return image(detail).clone();
 }
 
 void label(cv::Mat& image, const std::string& text) {
@@ -49,12 +49,12 @@ int main(int argc, char** argv) try {
   const int w = std::atoi(argv[6]), h = std::atoi(argv[7]);
   const int zoom = argc == 9 ? std::atoi(argv[8]) : 2;
   if (w <= 0 || h <= 0 || zoom < 1) {
-    std::fprintf(stderr, "align-figure: the part and the zoom must be positive\n");
+    std::fprintf(stderr, "align-figure: the detail's size and the zoom must be positive\n");
     return 2;
   }
   cv::Mat before, after;
-  cv::resize(canvasPart(argv[1], x, y, w, h), before, {}, zoom, zoom, cv::INTER_NEAREST);
-  cv::resize(canvasPart(argv[2], x, y, w, h), after, {}, zoom, zoom, cv::INTER_NEAREST);
+  cv::resize(canvasDetail(argv[1], x, y, w, h), before, {}, zoom, zoom, cv::INTER_NEAREST);
+  cv::resize(canvasDetail(argv[2], x, y, w, h), after, {}, zoom, zoom, cv::INTER_NEAREST);
   label(before, "as shot");
   label(after, "--align");
   const cv::Mat gap(before.rows, 6, before.type(), cv::Scalar(255, 255, 255));

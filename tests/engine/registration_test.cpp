@@ -33,10 +33,15 @@ FrameTransform handHeld() {
   return similarityTransform(7.3, -4.6, 1.5, 1.02, kWidth, kHeight);
 }
 
-FrameTransform registerShot(const Shot& shot, const RegistrationOptions& options = {}) {
+// Registers a frame of the given size to the reference.
+FrameTransform registerPixels(const std::vector<WorkPixel>& frame, int width, int height,
+                              const RegistrationOptions& options = {}) {
   const FrameRegistrar registrar(view(referencePixels(), kWidth, kHeight), options);
-  const std::vector<WorkPixel> frame = render(scene(), shot);
-  return registrar.registerFrame(view(frame, kWidth, kHeight));
+  return registrar.registerFrame(view(frame, width, height));
+}
+
+FrameTransform registerShot(const Shot& shot, const RegistrationOptions& options = {}) {
+  return registerPixels(render(scene(), shot), kWidth, kHeight, options);
 }
 
 struct RecoveryCase {
@@ -100,8 +105,7 @@ TEST(Registration, UncoveredFramePixelsAreLeftOut) {
   // A wide uncovered band holding nonsense colour.
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < 120; ++x) frame[static_cast<size_t>(y) * kWidth + x] = {16383, 0, 16383, 0};
-  const FrameRegistrar registrar(view(referencePixels(), kWidth, kHeight), {});
-  const FrameTransform found = registrar.registerFrame(view(frame, kWidth, kHeight));
+  const FrameTransform found = registerPixels(frame, kWidth, kHeight);
   ASSERT_TRUE(found.registered);
   EXPECT_LT(meanCornerDistance(found, truth, kWidth, kHeight), 0.1);
 }
@@ -115,8 +119,7 @@ TEST(Registration, FrameOfOtherSizeIsRegistered) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       frame[static_cast<size_t>(y) * w + x] = full[static_cast<size_t>(y) * kWidth + x];
-  const FrameRegistrar registrar(view(referencePixels(), kWidth, kHeight), {});
-  const FrameTransform found = registrar.registerFrame(view(frame, w, h));
+  const FrameTransform found = registerPixels(frame, w, h);
   ASSERT_TRUE(found.registered);
   EXPECT_LT(meanCornerDistance(found, truth, kWidth, kHeight), 0.1);
 }
