@@ -1,6 +1,7 @@
 // Combination of the images' Laplacian levels under their weights, one
 // band of rows at a time.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -253,28 +254,55 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);
-  LevelBands band(images, width, bandRows);
+  // Sources read directly give every core a slice of the band.
+  const int slices = source.direct ? rowRangeThreads() : 1;
+  const int sliceRows = std::max(1, bandRows / slices);
+  LevelBands band(images, width, source.direct ? slices * sliceRows : bandRows);
 
+  // Every part keeps totals and noise counters of its own, added up at
+  // the end: counts do not depend on the order.
   std::vector<NoiseStep> partNoise;
   std::mutex partLock;
-  for (int top = 0; top < height; top += bandRows) {
-    const int rows = std::min(bandRows, height - top);
-
-    readBand(source, band, top, rows);
-
-    // Rows of the band split over cores, each part with its own totals
-    // and noise counters (added up at the end: counts do not depend on
-    // the order).
-    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
-                 [&](int firstRow, int endRow) {
+  auto combineRows = [&](int bandRow, int levelRow, int rows, NoiseStep& step,
+                         ChunkTotals& totals) {
+    for (int r = 0; r < rows; ++r)
+      combineRow(band, bandRow + r, images, width, maximum, step, totals,
+                 dest + static_cast<size_t>(levelRow + r) * static_cast<size_t>(width));
+  };
+  const size_t rowUnits = static_cast<size_t>(images) * static_cast<size_t>(width);
+  if (source.direct) {
+    // Any thread may read any row: every core takes a share of the level
+    // and works through it in a slice of the band of its own, with one
+    // hand-over per level instead of two per band (on small levels the
+    // hand-overs cost more than the work).
+    std::atomic<int> nextSlice{0};
+    forRowRanges(height, rowUnits, [&](int begin, int end) {
+      const int slice = nextSlice++;
+      if (slice >= slices) fatalError("More level parts than band slices");
+      const int bandRow = slice * sliceRows;
       auto totals = std::make_unique<ChunkTotals>();
       NoiseStep partStep = noise;
-      for (int r = firstRow; r < endRow; ++r)
-        combineRow(band, r, images, width, maximum, partStep, *totals,
-                   dest + static_cast<size_t>(top + r) * static_cast<size_t>(width));
+      for (int top = begin; top < end; top += sliceRows) {
+        const int rows = std::min(sliceRows, end - top);
+        readBandRows(source, band, bandRow, top, rows);
+        combineRows(bandRow, top, rows, partStep, *totals);
+      }
       std::lock_guard<std::mutex> guard(partLock);
       partNoise.push_back(partStep);
     });
+  } else {
+    for (int top = 0; top < height; top += bandRows) {
+      const int rows = std::min(bandRows, height - top);
+      readBandByImage(source, band, top, rows);
+      // Rows of the band split over cores.
+      forRowRanges(rows, rowUnits, [&](int firstRow, int endRow) {
+        auto totals = std::make_unique<ChunkTotals>();
+        NoiseStep partStep = noise;
+        combineRows(firstRow, top + firstRow, endRow - firstRow, partStep, *totals);
+        std::lock_guard<std::mutex> guard(partLock);
+        partNoise.push_back(partStep);
+      });
+    }
   }
   for (const NoiseStep& part : partNoise) {
     noise.filled += part.filled;

@@ -77,43 +77,42 @@ void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weight
                  kindWeight[WEIGHT_SATURATION], count, weights);
 }
 
-void readBand(const BandSource& source, LevelBands& band, int top, int rows) {
+void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int levelRow,
+                  int rows) {
+  const int images = static_cast<int>(source.files.size());
+  const auto first = static_cast<uint32_t>(levelRow);
+  const auto n = static_cast<uint32_t>(rows);
+  const size_t count = static_cast<size_t>(n) * static_cast<size_t>(source.width);
+  // Every row is read before it is used: no clearing needed.
+  const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(MAP_KINDS * count);
+  for (int i = 0; i < images; ++i) {
+    const int f = source.fileIndex[static_cast<size_t>(i)];
+    if (f < 0) {
+      source.readKept(i, levelRow, rows, band.lap(i, bandRow), band.weights(i, bandRow),
+                      mapRows.get());
+      continue;
+    }
+    source.laplacian[f].read(first, n, band.lap(i, bandRow));
+    const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
+    size_t next = 0;
+    for (int kind = 0; kind < MAP_KINDS; ++kind) {
+      if (source.files[i].maps[kind] == nullptr) continue;
+      uint16_t* rowsOfKind = mapRows.get() + static_cast<size_t>(kind) * count;
+      source.maps[f][next++].read(first, n, rowsOfKind);
+      map[kind] = rowsOfKind;
+    }
+    if (source.makesContrast()) {
+      uint16_t* contrast = mapRows.get() + static_cast<size_t>(WEIGHT_CONTRAST) * count;
+      contrastWeightsOfStored(band.lap(i, bandRow), count, contrast, source.colorspace);
+      map[WEIGHT_CONTRAST] = contrast;
+    }
+    source.combine(map, static_cast<int>(count), band.weights(i, bandRow));
+  }
+}
+
+void readBandByImage(const BandSource& source, LevelBands& band, int top, int rows) {
   const int images = static_cast<int>(source.files.size());
   const int width = source.width;
-  if (source.direct) {
-    forRowRanges(rows, static_cast<size_t>(images) * static_cast<size_t>(width),
-                 [&](int firstRow, int endRow) {
-      const auto first = static_cast<uint32_t>(top + firstRow);
-      const auto n = static_cast<uint32_t>(endRow - firstRow);
-      const size_t count = static_cast<size_t>(n) * static_cast<size_t>(width);
-      // Every row is read before it is used: no clearing needed.
-      const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(MAP_KINDS * count);
-      for (int i = 0; i < images; ++i) {
-        const int f = source.fileIndex[static_cast<size_t>(i)];
-        if (f < 0) {
-          source.readKept(i, static_cast<int>(first), static_cast<int>(n), band.lap(i, firstRow),
-                          band.weights(i, firstRow), mapRows.get());
-          continue;
-        }
-        source.laplacian[f].read(first, n, band.lap(i, firstRow));
-        const uint16_t* map[MAP_KINDS] = {nullptr, nullptr, nullptr};
-        size_t next = 0;
-        for (int kind = 0; kind < MAP_KINDS; ++kind) {
-          if (source.files[i].maps[kind] == nullptr) continue;
-          uint16_t* rowsOfKind = mapRows.get() + static_cast<size_t>(kind) * count;
-          source.maps[f][next++].read(first, n, rowsOfKind);
-          map[kind] = rowsOfKind;
-        }
-        if (source.makesContrast()) {
-          uint16_t* contrast = mapRows.get() + static_cast<size_t>(WEIGHT_CONTRAST) * count;
-          contrastWeightsOfStored(band.lap(i, firstRow), count, contrast, source.colorspace);
-          map[WEIGHT_CONTRAST] = contrast;
-        }
-        source.combine(map, static_cast<int>(count), band.weights(i, firstRow));
-      }
-    });
-    return;
-  }
   forRowRanges(images, static_cast<size_t>(rows) * static_cast<size_t>(width),
                [&](int firstImage, int endImage) {
     for (int i = firstImage; i < endImage; ++i) {

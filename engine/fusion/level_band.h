@@ -102,7 +102,13 @@ struct BandSource {
                 uint16_t* contrastRows) const;
 };
 
+// Reads level rows levelRow..levelRow+rows-1 of every image into band rows
+// bandRow.., with their combined weights, on the calling thread. Only for
+// sources that are read directly (kept levels, files read by offset), which
+// any thread may read at any row.
+void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int levelRow,
+                  int rows);
 // Reads rows top..top+rows-1 of every image into the band, with their
-// combined weights. Files read directly split the rows over the cores;
-// otherwise (libtiff reads a file from one thread only) the images do.
-void readBand(const BandSource& source, LevelBands& band, int top, int rows);
+// combined weights, for sources that libtiff must read: a file is read from
+// one thread only, so the images are split over the cores.
+void readBandByImage(const BandSource& source, LevelBands& band, int top, int rows);

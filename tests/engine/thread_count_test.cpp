@@ -70,6 +70,7 @@ struct RunCase {
   const char* name;
   const char* set;  // "bracket" or "focus"
   std::vector<std::string> options;
+  bool levelFiles = false;  // levels through files instead of memory
 };
 
 class ThreadCountResult : public ::testing::TestWithParam<RunCase> {
@@ -100,8 +101,9 @@ class ThreadCountResult : public ::testing::TestWithParam<RunCase> {
     args.push_back("-o");
     args.push_back(output);
     args.insert(args.end(), inputs.begin(), inputs.end());
-    const auto run = testsupport::runProgram(
-        args, work_.path(), {"TMPDIR=" + tmp_.path(), "ORVANE_THREADS=" + threads});
+    std::vector<std::string> env{"TMPDIR=" + tmp_.path(), "ORVANE_THREADS=" + threads};
+    if (c.levelFiles) env.push_back("ORVANE_MEMORY_MB=0");
+    const auto run = testsupport::runProgram(args, work_.path(), env);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     return testsupport::readFile(output);
   }
@@ -110,13 +112,16 @@ class ThreadCountResult : public ::testing::TestWithParam<RunCase> {
   testsupport::TempDir tmp_;
 };
 
-TEST_P(ThreadCountResult, SameBytesForOneTwoAndSevenThreads) {
+TEST_P(ThreadCountResult, SameBytesForAnyThreadCount) {
   const RunCase& c = GetParam();
   const std::vector<std::string> inputs = makeInputs(c.set);
   const std::string one = resultBytes(inputs, c, "1");
   ASSERT_FALSE(one.empty());
   EXPECT_TRUE(resultBytes(inputs, c, "2") == one) << "2 threads differ from 1";
   EXPECT_TRUE(resultBytes(inputs, c, "7") == one) << "7 threads differ from 1";
+  // More threads than rows in a blending band: every thread still gets
+  // rows of the band of its own.
+  EXPECT_TRUE(resultBytes(inputs, c, "40") == one) << "40 threads differ from 1";
 }
 
 const std::vector<std::string> kFocusOptions = {
@@ -128,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"Bracket", "bracket", {}},
                       RunCase{"BracketNoiseLzw", "bracket",
                               {"-nb", "-nl", "1", "-nc", "1", "--compression", "LZW"}},
-                      RunCase{"FocusStack", "focus", kFocusOptions}),
+                      RunCase{"FocusStack", "focus", kFocusOptions},
+                      RunCase{"BracketLevelFiles", "bracket", {}, true},
+                      RunCase{"FocusStackLevelFiles", "focus", kFocusOptions, true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
