@@ -2,6 +2,7 @@
 // for 2 MB pages; both are released with _TIFFfree (free), the largest
 // after being kept a while for reuse. -dm traces every allocation and
 // release.
+#include <malloc.h>
 #include <sys/mman.h>
 #include <tiffio.h>
 
@@ -124,6 +125,11 @@ void* trackedAlloc(size_t size) {
   return block;
 }
 
+void* trackedAllocWholePages(size_t size) {
+  if (size < kHugePage) return trackedAlloc(size);
+  return trackedAlloc((size + kHugePage - 1) & ~(kHugePage - 1));
+}
+
 void* trackedCalloc(size_t size) {
   void* block = trackedAlloc(size);
   std::memset(block, 0, size);
@@ -135,3 +141,5 @@ void trackedFree(void* pointer) {
   if (pointer != nullptr && largeBlocks().keep(pointer)) return;
   _TIFFfree(pointer);
 }
+
+void returnFreedMemory() { malloc_trim(0); }

@@ -192,9 +192,16 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
                                    [](const ImageEntry& e) { return e.alignment.has_value(); });
   std::optional<AlignedFrameResampler> resampler;
   if (aligned) resampler.emplace(pixelCount);
+  // One block per worker for its canvas and weight map, in whole 2 MB
+  // pages: fresh memory in small pages costs a page fault per 4 KB, which
+  // made a worker's first image of a small set two to three times as slow
+  // as its second.
+  const size_t canvasBytes = pixelCount * sizeof(WorkPixel);
+  const size_t mapBytes = pixelCount * sizeof(uint16_t);
   for (int w = 0; w < workers; ++w) {
-    canvasPixels.push_back(static_cast<WorkPixel*>(trackedAlloc(pixelCount * sizeof(WorkPixel))));
-    maps.push_back(static_cast<uint16_t*>(trackedAlloc(pixelCount * sizeof(uint16_t))));
+    auto* block = static_cast<uint8_t*>(trackedAllocWholePages(canvasBytes + mapBytes));
+    canvasPixels.push_back(reinterpret_cast<WorkPixel*>(block));
+    maps.push_back(reinterpret_cast<uint16_t*>(block + canvasBytes));
   }
   auto analyze = [&](int k, int worker) {
     consolePrintf("[%d/%d] Analyzing %s", k + 1, list.count(), shownTempName(list[k].name).c_str());
@@ -216,8 +223,8 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
       analyze(k, worker);
     });
   }
-  for (int w = workers - 1; w >= 0; --w) {
-    trackedFree(maps[static_cast<size_t>(w)]);
-    trackedFree(canvasPixels[static_cast<size_t>(w)]);
-  }
+  for (int w = workers - 1; w >= 0; --w) trackedFree(canvasPixels[static_cast<size_t>(w)]);
+  // The fusion needs less than the workers took (its levels are kept or
+  // in files already).
+  returnFreedMemory();
 }

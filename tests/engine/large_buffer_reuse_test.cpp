@@ -1,5 +1,6 @@
 // The largest pixel buffers are kept a while after they are freed and
-// handed out again: only to a request they fully hold.
+// handed out again: only to a request they fully hold. Blocks in whole
+// 2 MB pages own every byte up to their rounded size.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +35,17 @@ TEST(LargeBufferReuse, ABufferIsNeverHandedToALargerRequest) {
   std::memset(large, 7, 60 * kMB);
   EXPECT_EQ(large[60 * kMB - 1], 7);
   trackedFree(large);
+}
+
+TEST(WholePageBlocks, ReachToTheEndOfTheirLastLargePage) {
+  // A canvas and weight map of a 752 x 500 image: 3.76 MB, 4 MB owned.
+  const size_t asked = 752 * 500 * 10;
+  auto* block = static_cast<uint8_t*>(trackedAllocWholePages(asked));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMB), 0u);
+  // A sanitizer or a fault shows a block that ends before its last page does.
+  std::memset(block, 3, 4 * kMB);
+  EXPECT_EQ(block[4 * kMB - 1], 3);
+  trackedFree(block);
 }
 
 }  // namespace
