@@ -281,10 +281,12 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
       if (slice >= slices) fatalError("More level parts than band slices");
       const int bandRow = slice * sliceRows;
       auto totals = std::make_unique<ChunkTotals>();
+      const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(
+          MAP_KINDS * static_cast<size_t>(sliceRows) * static_cast<size_t>(width));
       NoiseStep partStep = noise;
       for (int top = begin; top < end; top += sliceRows) {
         const int rows = std::min(sliceRows, end - top);
-        readBandRows(source, band, bandRow, top, rows);
+        readBandRows(source, band, bandRow, top, rows, mapRows.get());
         combineRows(bandRow, top, rows, partStep, *totals);
       }
       std::lock_guard<std::mutex> guard(partLock);

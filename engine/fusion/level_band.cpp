@@ -78,18 +78,15 @@ void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weight
 }
 
 void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int levelRow,
-                  int rows) {
+                  int rows, uint16_t* mapRows) {
   const int images = static_cast<int>(source.files.size());
   const auto first = static_cast<uint32_t>(levelRow);
   const auto n = static_cast<uint32_t>(rows);
   const size_t count = static_cast<size_t>(n) * static_cast<size_t>(source.width);
-  // Every row is read before it is used: no clearing needed.
-  const auto mapRows = std::make_unique_for_overwrite<uint16_t[]>(MAP_KINDS * count);
   for (int i = 0; i < images; ++i) {
     const int f = source.fileIndex[static_cast<size_t>(i)];
     if (f < 0) {
-      source.readKept(i, levelRow, rows, band.lap(i, bandRow), band.weights(i, bandRow),
-                      mapRows.get());
+      source.readKept(i, levelRow, rows, band.lap(i, bandRow), band.weights(i, bandRow), mapRows);
       continue;
     }
     source.laplacian[f].read(first, n, band.lap(i, bandRow));
@@ -97,12 +94,12 @@ void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int l
     size_t next = 0;
     for (int kind = 0; kind < MAP_KINDS; ++kind) {
       if (source.files[i].maps[kind] == nullptr) continue;
-      uint16_t* rowsOfKind = mapRows.get() + static_cast<size_t>(kind) * count;
+      uint16_t* rowsOfKind = mapRows + static_cast<size_t>(kind) * count;
       source.maps[f][next++].read(first, n, rowsOfKind);
       map[kind] = rowsOfKind;
     }
     if (source.makesContrast()) {
-      uint16_t* contrast = mapRows.get() + static_cast<size_t>(WEIGHT_CONTRAST) * count;
+      uint16_t* contrast = mapRows + static_cast<size_t>(WEIGHT_CONTRAST) * count;
       contrastWeightsOfStored(band.lap(i, bandRow), count, contrast, source.colorspace);
       map[WEIGHT_CONTRAST] = contrast;
     }

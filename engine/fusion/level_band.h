@@ -105,9 +105,10 @@ struct BandSource {
 // Reads level rows levelRow..levelRow+rows-1 of every image into band rows
 // bandRow.., with their combined weights, on the calling thread. Only for
 // sources that are read directly (kept levels, files read by offset), which
-// any thread may read at any row.
+// any thread may read at any row. mapRows: scratch room for MAP_KINDS x
+// rows x width weights, read before they are used.
 void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int levelRow,
-                  int rows);
+                  int rows, uint16_t* mapRows);
 // Reads rows top..top+rows-1 of every image into the band, with their
 // combined weights, for sources that libtiff must read: a file is read from
 // one thread only, so the images are split over the cores.
