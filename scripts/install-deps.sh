@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   libtiff-dev libjpeg62-turbo-dev zlib1g-dev libopencv-dev
+  libexiv2-dev liblcms2-dev
+  # Colour profiles and the metadata lister that the tests and the README
+  # listing use.
+  icc-profiles-free exiftool
   libgtest-dev libgmock-dev libbenchmark-dev
   dcraw
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core

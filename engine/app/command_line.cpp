@@ -124,6 +124,7 @@ const LongOption kLongFlags[] = {
        p.align.model = MotionModel::perspective;
      }},
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
+    {"-no-metadata", [](FusionParams& p, const char*, const char*) { p.copyMetadata = false; }},
 };
 
 // Long options are named in full: "--" and a name of the table.
@@ -245,6 +246,18 @@ const char* aliasOf(const char* arg) {
   return arg;
 }
 
+// The options of the run as the result's fusion record keeps them; the
+// output name is the result's own and is left out.
+void recordOption(std::string& text, const char* option, const char* value) {
+  if (std::strcmp(option, "-o") == 0) return;
+  if (!text.empty()) text += ' ';
+  text += option;
+  if (value != nullptr) {
+    text += ' ';
+    text += value;
+  }
+}
+
 }  // namespace
 
 ScanResult scanArguments(int argc, const char* const* argv) {
@@ -290,6 +303,7 @@ ScanResult scanArguments(int argc, const char* const* argv) {
       value = argv[++i];
     }
     apply(gParams, option, value);
+    recordOption(gParams.optionText, option, value);
   }
 
   // A noise option without -nf/-nb means noise reduction of the result.

@@ -102,7 +102,7 @@ int main(int argc, char** argv) try {
   printParameters(images.count());
   const std::optional<Region> crop = alignImages(settings, images);
   analyzeImages(settings, tables, images, settings.levels);
-  runIterations(settings, tables, images, crop ? &*crop : nullptr);
+  runIterations(settings, tables, images, crop ? &*crop : nullptr, &gParams.identity);
   printElapsed(argv[0], startTicks, clockTicks());
   return 0;
 } catch (const EngineError& error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fusion/fusion_settings.h"
+#include "engine/io/result_metadata.h"
 
 struct FusionParams : FusionSettings {
   int levelsOffset = 0;
@@ -18,6 +19,9 @@ struct FusionParams : FusionSettings {
   int previewBoxWidth = 0;
   int previewBoxHeight = 0;
   std::string infoFile;              // empty: no --info request
+  bool copyMetadata = true;          // false: --no-metadata
+  std::string optionText;            // the options as given, for the result's fusion record
+  ResultIdentity identity;           // made by run preparation
 
   std::vector<std::string> inputNames;  // in command-line order
   std::string programName = "orvane";   // argv[0] as typed

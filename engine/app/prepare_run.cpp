@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "engine/app/canvas_memory.h"
+#include "engine/app/frame_identity.h"
 #include "engine/app/output_target.h"
 #include "engine/app/params.h"
 #include "engine/app/validate.h"
@@ -166,6 +167,16 @@ ImageList prepareRun() {
     regions.push_back(region);
     largestBits = std::max(largestBits, bits);
   }
+  // Frames that had to be turned or converted are read from their copies,
+  // whose sides and placement may differ.
+  RunIdentity identity = prepareRunIdentity(inputs, gParams.copyMetadata, gParams.optionText);
+  gParams.identity = identity.result;
+  const std::vector<std::string>& readNames = identity.readNames;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (readNames[i] == inputs[i]) continue;
+    int layout = 0, bits = 0;
+    getImageInfo(readNames[i], regions[i], layout, bits, gParams.raw);
+  }
   Region canvas = unionRegion(regions);
 
   // A --gScale factor counts when no --gConstrain box says otherwise.
@@ -188,7 +199,7 @@ ImageList prepareRun() {
   const int perInput = 1 + (gParams.bracketPlus != 0) + (gParams.bracketMinus != 0);
   ImageList images = createImageList(n * perInput);
   for (int k = 1; k <= n; ++k) {
-    const std::string& input = inputs[static_cast<size_t>(k - 1)];
+    const std::string& input = readNames[static_cast<size_t>(k - 1)];
     if (gParams.bracketMinus != 0) addBracketCopy(images, input, k, n, gParams.bracketMinus);
     addImage(images, input, KIND_INPUT, SCALE_FULL);
     if (gParams.bracketPlus != 0) addBracketCopy(images, input, k, n, gParams.bracketPlus);
@@ -202,8 +213,11 @@ ImageList prepareRun() {
     consolePrintf("\n\n");
   }
 
+  // An automatic name is made from the inputs' own names, not their copies'.
   if (gParams.outputName.empty())
-    gParams.outputName = makeOutputName(images[0].name, images[images.count() - 1].name);
+    gParams.outputName = makeOutputName(
+        gParams.bracketMinus != 0 ? images[0].name : inputs.front(),
+        gParams.bracketPlus != 0 ? images[images.count() - 1].name : inputs.back());
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
 

@@ -37,6 +37,7 @@ const char kUsageFormat[] =
     "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n"
     "  --align=perspective  Align with a full perspective model\n"
     "  --align-crop   Crop the aligned result to the area every frame covers\n"
+    "  --no-metadata  Leave the frames' EXIF, XMP and IPTC out of the result\n"
     "\n"
     "  -h             Shows this help message\n"
     "  -v             Show verbose output\n"

@@ -8,6 +8,8 @@
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
 
+struct ResultIdentity;
+
 // Analysis pass over one list: places every image on the canvas, builds its
 // Laplacian pyramid and weight maps (level files in the temporary folder)
 // and estimates its exposure. The tables are those of settings' gamma and
@@ -23,9 +25,11 @@ double estimateExposure(const WorkPixel* level, int width, int height, const uin
 // Grouping of images (the run's list, analysed), iteration 1 per group,
 // iteration 2 (or the rename), the final JPEG conversion and removal of
 // the temporary copies. resultCrop, when given, is the rectangle of the
-// canvas that the result keeps.
+// canvas that the result keeps; identity, when given, what the finished
+// result takes over from its frames (metadata, orientation, profile).
 void runIterations(const FusionSettings& settings, const ExposureTables& tables,
-                   ImageList& images, const Region* resultCrop = nullptr);
+                   ImageList& images, const Region* resultCrop = nullptr,
+                   const ResultIdentity* identity = nullptr);
 
 // Deletes the "l", "e", "c" and "s" files of every entry, silently, on the
 // deleting thread (waitForTempFileDeletions waits for it).

@@ -18,6 +18,7 @@
 #include "engine/fusion/weight_maps.h"
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
+#include "engine/io/result_metadata.h"
 
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
@@ -68,10 +69,17 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
   }
 }
 
+// The result keeps the photograph's identity; a failure to write it costs
+// the metadata, not the result.
+void writeIdentity(const std::string& path, const ResultIdentity& identity) {
+  const std::string problem = writeResultIdentity(path, identity);
+  if (!problem.empty()) consolePrintf("Warning: metadata not written to the result: %s\n", problem.c_str());
+}
+
 }  // namespace
 
 void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageList& all,
-                   const Region* resultCrop) {
+                   const Region* resultCrop, const ResultIdentity* identity) {
   ImageList finalList = createImageList(all.capacity);
   int groups = 0;
   int ungrouped = all.count();
@@ -110,6 +118,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   }
 
   if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging, p.jpeg());
+  if (identity != nullptr) writeIdentity(staging, *identity);
   finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
