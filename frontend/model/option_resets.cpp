@@ -34,6 +34,7 @@ void resetGroup(OptionsState& s, ResetGroup group) {
       s.bitDepth = BIT_DEPTH_AUTO;
       s.compression = 0;
       s.slider(OptionSlider::JpegQuality) = 90;
+      s.copyMetadata = true;
       break;
     case ResetGroup::Misc:
       setSliders(s, {{OptionSlider::Gamma, 22}, {OptionSlider::ExposureDiffThreshold, 33}});

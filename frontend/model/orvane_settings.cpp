@@ -57,6 +57,7 @@ const std::vector<KeySpec>& settingsKeys() {
       I("Output", "jpegQuality", &C::jpegQuality),
       B("Output", "wrap360", &C::wrap360),
       B("Output", "keepFocusBlended", &C::keepFocusBlended),
+      B("Output", "copyMetadata", &C::copyMetadata),
       F("Levels", "levelsBlackPoint", &C::levelsBlackPoint),
       F("Levels", "levelsWhitePoint", &C::levelsWhitePoint),
       F("Levels", "levelsFactor", &C::levelsFactor),

@@ -56,7 +56,11 @@ QGroupBox* buildOutput(OptionsWidgets& w, QObject* owner) {
   w.compression = addComboRow(grid, 1, QStringLiteral("Tiff Compression:"),
                               {QStringLiteral("LZW"), QStringLiteral("Deflate"), QStringLiteral("None")});
   addSliderRow(w, OptionSlider::JpegQuality, grid, 2, true, owner);
-  addResetButton(w, grid, 3, ResetGroup::Output);
+  w.copyMetadata = addCheckRow(
+      grid, 3, QStringLiteral("Copy metadata to the result"),
+      QStringLiteral("The result keeps the camera, lens, capture date, GPS position and copyright of "
+                     "the middle image"));
+  addResetButton(w, grid, 4, ResetGroup::Output);
   return box;
 }
 

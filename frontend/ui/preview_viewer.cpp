@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <QColorSpace>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -54,7 +56,14 @@ QSize PreviewViewer::areaInDevicePixels() const {
 }
 
 bool PreviewViewer::loadPicture(const QString& path) {
-  QImage image(path);
+  // Shown as a viewer would: upright by its Orientation tag, and in the
+  // display's sRGB when the frames carried another colour profile (an
+  // Adobe RGB picture shown untouched looks washed out).
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (!image.isNull() && image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb)
+    image.convertToColorSpace(QColorSpace::SRgb);
   picture_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
   scrollSet();
   return !picture_.isNull();

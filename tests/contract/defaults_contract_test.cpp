@@ -126,6 +126,7 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_EQ(p.align.model,
             config.alignImages == 2 ? MotionModel::perspective : MotionModel::similarity);
   EXPECT_EQ(p.align.cropToCommonArea, config.alignImages != 0 && config.alignCrop);
+  EXPECT_EQ(p.copyMetadata, config.copyMetadata);
 
   // Final levels: applied exactly when the front end's differ from neutral.
   const bool levelsChanged = config.levelsBlackPoint != 0 || config.levelsWhitePoint != 1 ||

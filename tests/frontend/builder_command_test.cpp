@@ -75,6 +75,8 @@ const OptionCase kOptionCases[] = {
     {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
      &cOrvaneConfig::getMiscCommand, " --align=perspective --align-crop", {"--align=perspective", "--align-crop"}},
     {"keep", [](cOrvaneConfig& c) { c.keepFocusBlended = true; }, &cOrvaneConfig::getMiscCommand, " -f ", {"-f"}},
+    {"noMetadata", [](cOrvaneConfig& c) { c.copyMetadata = false; }, &cOrvaneConfig::getMiscCommand,
+     " --no-metadata", {"--no-metadata"}},
     {"levelsDown", [](cOrvaneConfig& c) { c.pyramidLevels = -3; }, &cOrvaneConfig::getMiscCommand, " -l -3",
      {"-l", "-3"}},
     {"levelsUp", [](cOrvaneConfig& c) { c.pyramidLevels = 1; }, &cOrvaneConfig::getMiscCommand, " -l +1",

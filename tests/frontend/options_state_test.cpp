@@ -293,6 +293,7 @@ TEST(ResetGroups, EachTouchesItsOwnFrameOnly) {
   resetGroup(s, ResetGroup::Misc);
   EXPECT_EQ(s.slider(OptionSlider::Gamma), 22);
   EXPECT_FALSE(s.wrap360);
+  EXPECT_FALSE(s.copyMetadata) << "another frame";
   EXPECT_TRUE(s.assignNewBatchID) << "kept";
   EXPECT_EQ(s.colorSpace, 1) << "kept";
   EXPECT_EQ(s.slider(OptionSlider::JpegQuality), 55) << "another frame";
@@ -302,6 +303,7 @@ TEST(ResetGroups, EachTouchesItsOwnFrameOnly) {
   EXPECT_EQ(s.bitDepth, BIT_DEPTH_AUTO);
   EXPECT_EQ(s.compression, 0);
   EXPECT_EQ(s.slider(OptionSlider::JpegQuality), 90);
+  EXPECT_TRUE(s.copyMetadata);
 
   s = before;
   resetGroup(s, ResetGroup::Raw);

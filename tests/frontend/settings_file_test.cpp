@@ -88,7 +88,7 @@ TEST_F(Settings, WrittenFormat) {
   EXPECT_NE(text.find("\n\n[ExposureCurve]\ncurveBrightness=0\ncurveContrast=0\ncurveShadows=0\n"
                       "curveHighlights=0\ncurveFloorShadow=0.1\ncurveFloorHighlight=0.1\n\n[Misc]\n"
                       "assignNewBatchID=False\n\n[Output]\noutputBitDepth=0\ncompression=0\njpegQuality=90\n"
-                      "wrap360=True\nkeepFocusBlended=False\n\n[Levels]\n"),
+                      "wrap360=True\nkeepFocusBlended=False\ncopyMetadata=True\n\n[Levels]\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
@@ -124,6 +124,7 @@ TEST_F(Settings, EveryStoredKeyRoundTrips) {
   EXPECT_EQ(r.config->exposureDiffThreshold, 1.25f);
   EXPECT_EQ(r.config->alignImages, 2);  // not in the dump either
   EXPECT_TRUE(r.config->alignCrop);
+  EXPECT_FALSE(r.config->copyMetadata);  // stored in [Output]
   EXPECT_EQ(r.lastUsedDirectory, s.lastUsedDirectory);
   EXPECT_TRUE(boxes.empty());
 }
