@@ -6,11 +6,12 @@
 # and the result listed with exiftool.
 #
 # Usage: scripts/make-metadata-listing.sh [BUILD_DIR]   (default: build)
+# SHARED_DATA names the sample photographs' folder (default ../shared/data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
-house=../shared/data/house
+house=${SHARED_DATA:-../shared/data}/house
 profile=/usr/share/color/icc/compatibleWithAdobeRGB1998.icc
 for needed in "$house/C.jpg" "$profile"; do
   [ -f "$needed" ] || { echo "make-metadata-listing: $needed not found" >&2; exit 1; }
@@ -30,9 +31,10 @@ for frame in B C D; do
     -XMP:Rating=4 "-ICC_Profile<=$profile" "$work/IMG_010$second.jpg"
   second=$((second + 1))
 done
-(cd "$work" && "$OLDPWD/$build/orvane" -o fused.jpg IMG_0101.jpg IMG_0102.jpg IMG_0103.jpg >/dev/null)
+(cd "$work" && "$OLDPWD/$build/orvane" -j 95 -o fused.jpg IMG_0101.jpg IMG_0102.jpg IMG_0103.jpg >/dev/null)
 echo '```'
-echo '$ exiftool -G1 -s fused.jpg   (selected lines)'
+echo "\$ orvane -j 95 -o fused.jpg IMG_0101.jpg IMG_0102.jpg IMG_0103.jpg"
+echo "\$ exiftool -G1 -s fused.jpg   (selected lines)"
 exiftool -G1 -s -Make -Model -LensModel -DateTimeOriginal -Copyright -GPSLatitude \
   -GPSLongitude -Rating -Orientation -Software -ExifImageWidth -ExifImageHeight \
   -ProfileDescription -XMP-orvane:all "$work/fused.jpg"
