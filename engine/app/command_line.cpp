@@ -124,6 +124,7 @@ const LongOption kLongFlags[] = {
        p.align.model = MotionModel::perspective;
      }},
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
+    {"-halo-free", [](FusionParams& p, const char*, const char*) { p.haloFree = true; }},
 };
 
 // Long options are named in full: "--" and a name of the table.

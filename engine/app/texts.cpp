@@ -37,6 +37,8 @@ const char kUsageFormat[] =
     "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n"
     "  --align=perspective  Align with a full perspective model\n"
     "  --align-crop   Crop the aligned result to the area every frame covers\n"
+    "  --halo-free    Exposure blend without halos around bright lights (more\n"
+    "                 levels, colour exposure weights, edge-aware weights)\n"
     "\n"
     "  -h             Shows this help message\n"
     "  -v             Show verbose output\n"
