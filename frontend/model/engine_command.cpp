@@ -54,6 +54,7 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   if (alignImages == 1) addFlag(cmd, " --align", "--align");
   if (alignImages == 2) addFlag(cmd, " --align=perspective", "--align=perspective");
   if (alignImages != 0 && alignCrop) addFlag(cmd, " --align-crop", "--align-crop");
+  if (reduceHalos) addFlag(cmd, " --halo-free", "--halo-free");
   return cmd;
 }
 

@@ -87,6 +87,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
   s.bitDepth = bitDepthOption(c.outputBitDepth);
   s.compression = clampToRange(c.compression, 0, 2, "compression");
   s.wrap360 = c.wrap360;
+  s.reduceHalos = c.reduceHalos;
   s.assignNewBatchID = c.assignNewBatchID;
   s.keepFocusBlended = c.keepFocusBlended;
   s.levelsChannels = {c.levelsShowRed != 0, c.levelsShowGreen != 0, c.levelsShowBlue != 0,
@@ -139,6 +140,7 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
   c.outputBitDepth = outputBitDepth(s.bitDepth);
   c.compression = s.compression;
   c.wrap360 = s.wrap360;
+  c.reduceHalos = s.reduceHalos;
   c.assignNewBatchID = s.assignNewBatchID;
   c.keepFocusBlended = s.keepFocusBlended;
   c.levelsShowRed = s.levelsChannels[0];

@@ -62,6 +62,7 @@ struct OptionsState {
   int colorSpace = 0;   // "RGB", "YCbCr"
   bool keepFocusBlended = false;
   bool wrap360 = false;
+  bool reduceHalos = true;
   bool assignNewBatchID = false;
   int rawHighlightMode = 2;
   int rawInterpolation = 3;

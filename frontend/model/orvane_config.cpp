@@ -23,6 +23,7 @@ void cOrvaneConfig::setDefaults() {
   wrap360 = false;
   alignImages = 0;
   alignCrop = false;
+  reduceHalos = true;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

@@ -41,6 +41,7 @@ class cOrvaneConfig {
   bool wrap360 = false;
   int32_t alignImages = 0;              // 0 off, 1 shift/rotation/scale, 2 perspective
   bool alignCrop = false;               // crop an aligned result to the common area
+  bool reduceHalos = true;              // halo-free exposure blend (engine --halo-free)
   bool assignNewBatchID = false;
   int32_t colorMode = 0;                // carried only
   int32_t colorSpace = 0;               // 0 RGB, 1 YCbCr

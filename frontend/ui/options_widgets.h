@@ -68,6 +68,7 @@ struct OptionsWidgets {
   QButtonGroup* colorSpace = nullptr;
   QCheckBox* keepFocusBlended = nullptr;
   QCheckBox* wrap360 = nullptr;
+  QCheckBox* reduceHalos = nullptr;
   QCheckBox* assignNewBatchID = nullptr;
   QComboBox* rawHighlight = nullptr;
   QComboBox* rawInterpolation = nullptr;

@@ -293,6 +293,7 @@ TEST(ResetGroups, EachTouchesItsOwnFrameOnly) {
   resetGroup(s, ResetGroup::Misc);
   EXPECT_EQ(s.slider(OptionSlider::Gamma), 22);
   EXPECT_FALSE(s.wrap360);
+  EXPECT_TRUE(s.reduceHalos) << "on again, as in a fresh configuration";
   EXPECT_TRUE(s.assignNewBatchID) << "kept";
   EXPECT_EQ(s.colorSpace, 1) << "kept";
   EXPECT_EQ(s.slider(OptionSlider::JpegQuality), 55) << "another frame";
