@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   xvfb xauth desktop-file-utils
   parallel groff
+  # The picture quality index (bench/quality) and its tests.
+  python3-numpy python3-opencv
   # Peers that the benchmarks compare against (bench/compare-enfuse,
   # bench/align_compare.sh); no test needs them.
   hugin-tools enfuse

@@ -125,6 +125,7 @@ const LongOption kLongFlags[] = {
      }},
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
     {"-no-metadata", [](FusionParams& p, const char*, const char*) { p.copyMetadata = false; }},
+    {"-halo-free", [](FusionParams& p, const char*, const char*) { p.haloFree = true; }},
 };
 
 // Long options are named in full: "--" and a name of the table.

@@ -120,8 +120,16 @@ void requireRegularFile(const std::string& input) {
 void fixLevelCount() {
   const int m = maxLevels(gParams.canvas.width, gParams.canvas.height);
   int levels = gParams.levels;
-  if (levels <= 0) levels = std::max(m, 1);
-  levels += gParams.levelsOffset;
+  if (levels <= 0 && gParams.haloFree) {
+    // The halo-free blend counts down to a top level of a pixel or two:
+    // its coarsest levels then blend the frames almost globally, so no
+    // dark frame's low frequencies gather around a bright light. That is
+    // the most levels there are: a shift up changes nothing.
+    levels = m + 1 + std::min(gParams.levelsOffset, 0);
+  } else {
+    if (levels <= 0) levels = std::max(m, 1);
+    levels += gParams.levelsOffset;
+  }
   if (levels > m + 1) {
     consolePrintf("Cannot use %d levels...using %d levels instead\n", levels, m + 1);
     levels = m + 1;

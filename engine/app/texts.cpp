@@ -38,6 +38,8 @@ const char kUsageFormat[] =
     "  --align=perspective  Align with a full perspective model\n"
     "  --align-crop   Crop the aligned result to the area every frame covers\n"
     "  --no-metadata  Leave the frames' EXIF, XMP and IPTC out of the result\n"
+    "  --halo-free    Exposure blend without halos around bright lights (more\n"
+    "                 levels, colour exposure weights, edge-aware weights)\n"
     "\n"
     "  -h             Shows this help message\n"
     "  -v             Show verbose output\n"

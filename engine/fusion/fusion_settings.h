@@ -35,6 +35,9 @@ struct FusionSettings {
   int exposureWeightMode = 0;        // 0 greyscale, 1 colour
   int colorspace = 0;                // 0 RGB, 1 YCC
   int exposureBlendLevels = 0;
+  // The halo-free exposure blend: more levels (run preparation), colour
+  // exposure weights and edge-aware exposure maps.
+  bool haloFree = false;
   float preservationStrength = 0.1f;
   bool wrap360 = false;
   bool keepFocusBlended = false;
@@ -64,6 +67,7 @@ struct FusionSettings {
   PreprocessSettings preprocess() const { return {raw, compression, diagnostics.verbosity}; }
   JpegSettings jpeg() const { return {jpegQuality}; }
   WeightMapSettings weightMaps(const ExposureTables& tables) const {
-    return {colorspace, exposureWeightMode, tables.weight.data(), diagnostics.verbosity};
+    return {colorspace, haloFree ? 1 : exposureWeightMode, tables.weight.data(),
+            diagnostics.verbosity, haloFree, wrap360};
   }
 };

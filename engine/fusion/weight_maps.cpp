@@ -12,6 +12,7 @@
 #include "engine/base/temp_files.h"
 #include "engine/base/vector_kernel.h"
 #include "engine/fusion/weight_curve.h"
+#include "engine/imaging/guided_filter.h"
 #include "engine/imaging/ycc.h"
 #include "engine/io/tiff_io.h"
 
@@ -86,6 +87,30 @@ int64_t hundredths(float weight) {
   return static_cast<int64_t>(std::min(100.0f * weight, 1e9f));
 }
 
+// The exposure map smoothed under the level's luminance (luma in YCC);
+// pixels without data are left out of every window.
+void smoothEdgeAware(const WorkPixel* gaussian, int width, int height, uint16_t* map,
+                     const WeightMapSettings& settings) {
+  const size_t w = static_cast<size_t>(width);
+  const bool ycc = settings.colorspace == 1;
+  const GuideRow luminance = [&](int y, int32_t* out) {
+    const WorkPixel* row = gaussian + static_cast<size_t>(y) * w;
+    for (size_t x = 0; x < w; ++x) {
+      const WorkPixel& p = row[x];
+      const int v = ycc ? p.g : (30 * p.r + 59 * p.g + 11 * p.b) / 100;
+      out[x] = p.a == 0 ? -1 : std::clamp(v, 0, kGuideMax);
+    }
+  };
+  // 3 x 3 windows at every level: the pyramid makes them wider in the
+  // picture level by level. A small epsilon keeps even faint edges; both
+  // measured best with MEF-SSIM on the sample brackets (bench/quality).
+  GuidedFilterParams params;
+  params.radius = 1;
+  params.epsilon = 0.001;
+  params.wrapColumns = settings.wrap360;
+  guidedFilter(luminance, map, width, height, params);
+}
+
 }  // namespace
 
 void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplacian, int width,
@@ -106,6 +131,8 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
       default: saturationMap(gaussian + first, width, end - begin, map + first, settings); break;
     }
   });
+  if (kind == WEIGHT_EXPOSURE && settings.edgeAwareExposure)
+    smoothEdgeAware(gaussian, width, height, map, settings);
 }
 
 VECTOR_KERNEL void contrastWeightsOfStored(const WorkPixel* stored, size_t count, uint16_t* map,

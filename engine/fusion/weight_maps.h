@@ -20,6 +20,11 @@ struct WeightMapSettings {
   int exposureWeightMode = 0;
   const uint16_t* weightCurve = nullptr;
   int verbosity = 0;
+  // Exposure maps smoothed edge-aware under the level's own luminance
+  // (the halo-free blend): a map's steps then keep to the picture's edges
+  // instead of bleeding a dark frame into a bright wall around a light.
+  bool edgeAwareExposure = false;
+  bool wrap360 = false;  // edge-aware windows wrap around left and right
 };
 
 enum WeightMapKind : int {

@@ -55,6 +55,7 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   if (alignImages == 2) addFlag(cmd, " --align=perspective", "--align=perspective");
   if (alignImages != 0 && alignCrop) addFlag(cmd, " --align-crop", "--align-crop");
   if (!copyMetadata) addFlag(cmd, " --no-metadata", "--no-metadata");
+  if (reduceHalos) addFlag(cmd, " --halo-free", "--halo-free");
   return cmd;
 }
 

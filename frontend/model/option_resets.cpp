@@ -40,6 +40,7 @@ void resetGroup(OptionsState& s, ResetGroup group) {
       setSliders(s, {{OptionSlider::Gamma, 22}, {OptionSlider::ExposureDiffThreshold, 33}});
       s.keepFocusBlended = false;
       s.wrap360 = false;
+      s.reduceHalos = true;
       break;
     case ResetGroup::Raw:
       setSliders(s, {{OptionSlider::RawAberrationRed, 10000},

@@ -88,6 +88,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
   s.compression = clampToRange(c.compression, 0, 2, "compression");
   s.wrap360 = c.wrap360;
   s.copyMetadata = c.copyMetadata;
+  s.reduceHalos = c.reduceHalos;
   s.assignNewBatchID = c.assignNewBatchID;
   s.keepFocusBlended = c.keepFocusBlended;
   s.levelsChannels = {c.levelsShowRed != 0, c.levelsShowGreen != 0, c.levelsShowBlue != 0,
@@ -141,6 +142,7 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
   c.compression = s.compression;
   c.wrap360 = s.wrap360;
   c.copyMetadata = s.copyMetadata;
+  c.reduceHalos = s.reduceHalos;
   c.assignNewBatchID = s.assignNewBatchID;
   c.keepFocusBlended = s.keepFocusBlended;
   c.levelsShowRed = s.levelsChannels[0];

@@ -63,6 +63,7 @@ struct OptionsState {
   bool keepFocusBlended = false;
   bool wrap360 = false;
   bool copyMetadata = true;
+  bool reduceHalos = true;
   bool assignNewBatchID = false;
   int rawHighlightMode = 2;
   int rawInterpolation = 3;

@@ -24,6 +24,7 @@ void cOrvaneConfig::setDefaults() {
   alignImages = 0;
   alignCrop = false;
   copyMetadata = true;
+  reduceHalos = true;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

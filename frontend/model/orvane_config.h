@@ -42,6 +42,7 @@ class cOrvaneConfig {
   int32_t alignImages = 0;              // 0 off, 1 shift/rotation/scale, 2 perspective
   bool alignCrop = false;               // crop an aligned result to the common area
   bool copyMetadata = true;             // result takes the frames' EXIF/XMP/IPTC
+  bool reduceHalos = true;              // halo-free exposure blend (engine --halo-free)
   bool assignNewBatchID = false;
   int32_t colorMode = 0;                // carried only
   int32_t colorSpace = 0;               // 0 RGB, 1 YCbCr

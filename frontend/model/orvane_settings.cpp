@@ -31,6 +31,9 @@ struct KeySpec {
   float cOrvaneConfig::*f = nullptr;
   int32_t cOrvaneConfig::*i = nullptr;
   bool cOrvaneConfig::*b = nullptr;
+  // A Bool key missing from a file loads as true (options added later
+  // that are on in a fresh configuration).
+  bool onWhenAbsent = false;
 };
 
 KeySpec F(const char* s, const char* k, float cOrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
@@ -39,6 +42,9 @@ KeySpec R(const char* s, const char* k, int32_t cOrvaneConfig::*m) {
   return {s, k, Kind::RoundedFloat, nullptr, m, nullptr};
 }
 KeySpec B(const char* s, const char* k, bool cOrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
+KeySpec BOn(const char* s, const char* k, bool cOrvaneConfig::*m) {
+  return {s, k, Kind::Bool, nullptr, nullptr, m, true};
+}
 
 using C = cOrvaneConfig;
 
@@ -93,6 +99,7 @@ const std::vector<KeySpec>& settingsKeys() {
       F("Fusion", "exposureDiffThreshold", &C::exposureDiffThreshold),
       I("Fusion", "alignImages", &C::alignImages),
       B("Fusion", "alignCrop", &C::alignCrop),
+      BOn("Fusion", "reduceHalos", &C::reduceHalos),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
@@ -190,7 +197,10 @@ bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
   try {
     for (const KeySpec& k : settingsKeys()) {
       const std::string v = readIniValue(k.section, k.key, ini);
-      if (v.empty()) continue;
+      if (v.empty()) {
+        if (k.onWhenAbsent) c.*k.b = true;
+        continue;
+      }
       switch (k.kind) {
         case Kind::Float: c.*k.f = parseFloatKey(v); break;
         case Kind::RoundedFloat: c.*k.i = toInt32Rounded(parseFloatKey(v)); break;

@@ -79,7 +79,11 @@ QGroupBox* buildMisc(OptionsWidgets& w, QObject* owner) {
   w.assignNewBatchID = addCheckRow(
       grid, 5, QStringLiteral("Assign a new batch ID to newly added images"),
       QStringLiteral("If checked, each group of images that are added to main screen are assigned a new batch ID"));
-  addResetButton(w, grid, 6, ResetGroup::Misc);
+  w.reduceHalos = addCheckRow(
+      grid, 6, QStringLiteral("Reduce halos"),
+      QStringLiteral("Blend exposures without dark or grey halos around bright lights and windows, "
+                     "keeping local detail (takes a little longer)"));
+  addResetButton(w, grid, 7, ResetGroup::Misc);
   return box;
 }
 

@@ -106,6 +106,7 @@ void OptionsDialog::bindChoices() {
   bindCheck(w_.keepFocusBlended, this, c, &OptionsState::keepFocusBlended, nothing);
   bindCheck(w_.wrap360, this, c, &OptionsState::wrap360, nothing);
   bindCheck(w_.copyMetadata, this, c, &OptionsState::copyMetadata, nothing);
+  bindCheck(w_.reduceHalos, this, c, &OptionsState::reduceHalos, nothing);
   bindCheck(w_.assignNewBatchID, this, c, &OptionsState::assignNewBatchID, nothing);
   bindCombo(w_.rawHighlight, this, [&c](int v) { c.editableState().rawHighlightMode = v; }, nothing);
   bindCombo(w_.rawInterpolation, this, [&c](int v) { c.editableState().rawInterpolation = v; }, nothing);

@@ -75,6 +75,7 @@ void OptionsDialog::refresh() {
   check(w_.keepFocusBlended, s.keepFocusBlended);
   check(w_.wrap360, s.wrap360);
   check(w_.copyMetadata, s.copyMetadata);
+  check(w_.reduceHalos, s.reduceHalos);
   check(w_.assignNewBatchID, s.assignNewBatchID);
   choose(w_.rawHighlight, s.rawHighlightMode);
   choose(w_.rawInterpolation, s.rawInterpolation);

@@ -69,6 +69,7 @@ struct OptionsWidgets {
   QCheckBox* keepFocusBlended = nullptr;
   QCheckBox* wrap360 = nullptr;
   QCheckBox* copyMetadata = nullptr;
+  QCheckBox* reduceHalos = nullptr;
   QCheckBox* assignNewBatchID = nullptr;
   QComboBox* rawHighlight = nullptr;
   QComboBox* rawInterpolation = nullptr;

@@ -127,6 +127,7 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
             config.alignImages == 2 ? MotionModel::perspective : MotionModel::similarity);
   EXPECT_EQ(p.align.cropToCommonArea, config.alignImages != 0 && config.alignCrop);
   EXPECT_EQ(p.copyMetadata, config.copyMetadata);
+  EXPECT_EQ(p.haloFree, config.reduceHalos);
 
   // Final levels: applied exactly when the front end's differ from neutral.
   const bool levelsChanged = config.levelsBlackPoint != 0 || config.levelsWhitePoint != 1 ||
@@ -218,6 +219,16 @@ TEST_F(FrontEndEngineContract, EveryNoiseTimingOfTheFocusPresets) {
       config.setNRParams(1, 30, 60, 2, 1, 40, 70, 3, 2);
       expectEngineFollowsConfig(config, false);
     }
+}
+
+// The halo-free blend is on in a fresh configuration, while the engine's
+// bare default keeps stored commands' results: the front end must send it.
+TEST_F(FrontEndEngineContract, HaloFreeBlendOnInAFreshConfigurationOnlyWhenSent) {
+  EXPECT_TRUE(cOrvaneConfig().reduceHalos);
+  EXPECT_FALSE(FusionParams().haloFree);
+  cOrvaneConfig off;
+  off.reduceHalos = false;
+  for (const bool preview : {false, true}) expectEngineFollowsConfig(off, preview);
 }
 
 TEST_F(FrontEndEngineContract, WeightsThatDoNotSumToOneAreFusedNormalised) {

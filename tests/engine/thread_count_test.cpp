@@ -135,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {"-nb", "-nl", "1", "-nc", "1", "--compression", "LZW"}},
                       RunCase{"FocusStack", "focus", kFocusOptions},
                       RunCase{"BracketLevelFiles", "bracket", {}, true},
+                      RunCase{"BracketHaloFree", "bracket", {"--halo-free"}},
+                      RunCase{"BracketHaloFreeLevelFiles", "bracket", {"--halo-free"}, true},
                       RunCase{"FocusStackLevelFiles", "focus", kFocusOptions, true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 

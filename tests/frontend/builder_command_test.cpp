@@ -23,9 +23,10 @@ using Args = std::vector<std::string>;
 // converter, so the engine and converter paths are known.
 class Builder : public ProgramFolderTest {};
 
-TEST_F(Builder, DefaultsGiveOnlyFocusOptionsAndTheRawPart) {
+TEST_F(Builder, DefaultsGiveOnlyHaloFreeFocusOptionsAndTheRawPart) {
   cOrvaneConfig c;
-  EXPECT_EQ(c.getMiscCommand(), "");
+  // The halo-free blend is on in a fresh configuration, off in the engine.
+  EXPECT_EQ(c.getMiscCommand(), " --halo-free");
   EXPECT_EQ(c.getBracketingCommand(), "");
   EXPECT_EQ(c.getWeightCommand(), "");
   EXPECT_EQ(c.getCurveCommand(), "");
@@ -35,9 +36,9 @@ TEST_F(Builder, DefaultsGiveOnlyFocusOptionsAndTheRawPart) {
   EXPECT_EQ(c.getRawCommand(false), " --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() + "\"");
   EXPECT_EQ(c.getRawCommand(true), " --raw \" -H 2 -q 3 -w -h\" -x \"" + dcraw() + "\"");
   EXPECT_EQ(c.getCommandLine(false),
-            "      " + c.getFocusBlendingCommand() + " " + c.getRawCommand(false));
+            " --halo-free      " + c.getFocusBlendingCommand() + " " + c.getRawCommand(false));
   EXPECT_EQ(c.getCommandLineEx(false).argv,
-            (Args{"-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw()}));
+            (Args{"--halo-free", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw()}));
 }
 
 // One configuration change and the option text it gives.
@@ -54,6 +55,7 @@ class Options : public Builder, public ::testing::WithParamInterface<OptionCase>
 TEST_P(Options, TextAndArguments) {
   const OptionCase& oc = GetParam();
   cOrvaneConfig c;
+  c.reduceHalos = false;  // on by default; it has a case of its own
   oc.change(c);
   EXPECT_EQ((c.*oc.builder)(), oc.text);
   // The argument vector of the whole option part holds the same options.
@@ -70,6 +72,8 @@ const OptionCase kOptionCases[] = {
      " -e 0.34", {"-e", "0.34"}},
     {"gamma", [](cOrvaneConfig& c) { c.gamma = 3; }, &cOrvaneConfig::getMiscCommand, " -k 3", {"-k", "3"}},
     {"wrap", [](cOrvaneConfig& c) { c.wrap360 = true; }, &cOrvaneConfig::getMiscCommand, " -w", {"-w"}},
+    {"reduceHalos", [](cOrvaneConfig& c) { c.reduceHalos = true; }, &cOrvaneConfig::getMiscCommand,
+     " --halo-free", {"--halo-free"}},
     {"align", [](cOrvaneConfig& c) { c.alignImages = 1; }, &cOrvaneConfig::getMiscCommand, " --align",
      {"--align"}},
     {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
@@ -165,11 +169,12 @@ TEST_F(Builder, OneIterationSendsNoNumberedWeightOption) {
   c.setWeightParams(1, 0.9f, 0.1f, 0.4f, 0);
   const std::string w = c.getWeightCommand();
   EXPECT_EQ(w, " --wExposure 0.5 --wContrast 0.5");
-  EXPECT_EQ(c.getMiscCommand(), " -p 1");
+  EXPECT_EQ(c.getMiscCommand(), " -p 1 --halo-free");
 }
 
 TEST_F(Builder, ConditionsCompareSinglePrecisionValues) {
   cOrvaneConfig c;
+  c.reduceHalos = false;
   c.exposureDiffThreshold = static_cast<float>(0.33);  // the float nearest 0.33 is the default
   c.gamma = static_cast<float>(2.2);
   c.curveFloorShadow = static_cast<float>(0.1);
@@ -200,9 +205,9 @@ TEST_F(Builder, RawOptionText) {
 TEST_F(Builder, BatchCommandAtDefaults) {
   cOrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/img/a.jpg", "/img/b c.jpg"}, false, false, "/img/a_b c.tif");
-  EXPECT_EQ(cmd.text, "\"" + engine() + "\"        -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() +
+  EXPECT_EQ(cmd.text, "\"" + engine() + "\"  --halo-free       -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() +
                           "\"  -o \"/img/a_b c.tif\" \"/img/a.jpg\" \"/img/b c.jpg\"");
-  EXPECT_EQ(cmd.argv, (Args{engine(), "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw(), "-o",
+  EXPECT_EQ(cmd.argv, (Args{engine(), "--halo-free", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw(), "-o",
                             "/img/a_b c.tif", "/img/a.jpg", "/img/b c.jpg"}));
   EXPECT_EQ(c.imageName, "/img/a_b c.tif");
 }
@@ -294,6 +299,7 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
 TEST_F(Builder, CropWithoutAlignmentSendsNothing) {
   cOrvaneConfig c;
   c.alignCrop = true;
+  c.reduceHalos = false;
   EXPECT_EQ(c.getMiscCommand(), "");
 }
 

@@ -294,6 +294,7 @@ TEST(ResetGroups, EachTouchesItsOwnFrameOnly) {
   EXPECT_EQ(s.slider(OptionSlider::Gamma), 22);
   EXPECT_FALSE(s.wrap360);
   EXPECT_FALSE(s.copyMetadata) << "another frame";
+  EXPECT_TRUE(s.reduceHalos) << "on again, as in a fresh configuration";
   EXPECT_TRUE(s.assignNewBatchID) << "kept";
   EXPECT_EQ(s.colorSpace, 1) << "kept";
   EXPECT_EQ(s.slider(OptionSlider::JpegQuality), 55) << "another frame";

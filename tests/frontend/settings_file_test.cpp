@@ -92,7 +92,7 @@ TEST_F(Settings, WrittenFormat) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
-  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\n\n[Raw]\n"),
+  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\n\n[Raw]\n"),
                       std::string::npos)
       << text;
   EXPECT_NE(text.find("\nconfigWindowState=0\nlastUsedDirectory=\n"), std::string::npos);
@@ -153,7 +153,23 @@ TEST_F(Settings, OnlyAFusionSectionChangesOnlyFusionValues) {
   before.iterationCount = 1;
   before.bracketUp = 3;
   before.weightCombineMode1 = 1;
+  before.reduceHalos = true;  // a file without the key turns the halo-free blend on
   EXPECT_EQ(s.config->toString(), before.toString());
+}
+
+// Files written before the halo-free blend existed get it, as a fresh
+// configuration does; one that turned it off keeps it off.
+TEST_F(Settings, ReduceHalosIsOnUnlessTheFileTurnsItOff) {
+  cOrvaneSettings s;
+  s.config->reduceHalos = false;
+  ASSERT_TRUE(readText(s, "[Fusion]\ngamma=2.5\n"));
+  EXPECT_TRUE(s.config->reduceHalos);
+  ASSERT_TRUE(readText(s, "[Fusion]\nreduceHalos=False\n"));
+  EXPECT_FALSE(s.config->reduceHalos);
+  ASSERT_TRUE(readText(s, "[Fusion]\nreduceHalos=0\n"));
+  EXPECT_FALSE(s.config->reduceHalos);
+  ASSERT_TRUE(readText(s, "[Fusion]\nreduceHalos=True\n"));
+  EXPECT_TRUE(s.config->reduceHalos);
 }
 
 // One settings file text and what the reader makes of it.
@@ -264,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Settings, GammaOfASettingsFileReachesTheEngineCommand) {
   cOrvaneSettings s;
   ASSERT_TRUE(readText(s, "[Fusion]\ngamma=3\nexposureDiffThreshold=0.5\n"));
-  EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3");
+  EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3 --halo-free");
 }
 
 TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {
