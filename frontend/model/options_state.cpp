@@ -2,6 +2,7 @@
 
 #include "frontend/model/fusion_presets.h"
 #include "frontend/model/orvane_config.h"
+#include "frontend/model/weight_text.h"
 #include "frontend/util/conversions.h"
 
 namespace {
@@ -122,8 +123,11 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
                    curve(OptionSlider::CurveShadows), curve(OptionSlider::CurveHighlights),
                    curve(OptionSlider::CurveFloorShadow), curve(OptionSlider::CurveFloorHighlight));
   const auto& w = s.weightTexts;
-  c.setWeightParams(1, mcSng(w[0]), mcSng(w[2]), mcSng(w[4]), s.combineModes[0]);
-  c.setWeightParams(2, mcSng(w[1]), mcSng(w[3]), mcSng(w[5]), s.combineModes[1]);
+  // A field that holds no number keeps the weight it had.
+  c.setWeightParams(1, weightFromText(w[0], c.weightExposure1), weightFromText(w[2], c.weightContrast1),
+                    weightFromText(w[4], c.weightSaturation1), s.combineModes[0]);
+  c.setWeightParams(2, weightFromText(w[1], c.weightExposure2), weightFromText(w[3], c.weightContrast2),
+                    weightFromText(w[5], c.weightSaturation2), s.combineModes[1]);
 
   c.focusExposureBlendEnable = s.focusBlendUpperLevels ? 1 : 0;
   c.focusNRTiming = s.focusNRTiming;

@@ -79,6 +79,7 @@ void cOrvaneConfig::setDefaults() {
   previewMode = 0;
   showPreviewConsole = 0;
   outputFileNameChoice = 0;
+  outputFileName.clear();
   launchOutputWhenComplete = 0;
   imageName.clear();
 }

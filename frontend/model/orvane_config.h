@@ -101,6 +101,7 @@ class cOrvaneConfig {
   int32_t showPreviewConsole = 0;
   int32_t outputFileNameChoice = 0;      // 0 automatic, 1 manual
   int32_t launchOutputWhenComplete = 0;
+  std::string outputFileName;            // the manual output name of the main window
   int32_t configWidth = 0;               // options dialog geometry, twips
   int32_t configHeight = 0;
   int32_t configLeft = 0;

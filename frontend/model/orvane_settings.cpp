@@ -21,6 +21,7 @@ enum class Kind {
   RoundedFloat,  // the same, rounded to an int32 (ties to even)
   Int,           // a whole number text, rounded to an int32
   Bool,          // True/False in any case, or a number (non-zero: true)
+  Text,          // text of the configuration
   LastDirectory  // text into cOrvaneSettings::lastUsedDirectory
 };
 
@@ -31,6 +32,7 @@ struct KeySpec {
   float cOrvaneConfig::*f = nullptr;
   int32_t cOrvaneConfig::*i = nullptr;
   bool cOrvaneConfig::*b = nullptr;
+  std::string cOrvaneConfig::*s = nullptr;
   // A Bool key missing from a file loads as true (options added later
   // that are on in a fresh configuration).
   bool onWhenAbsent = false;
@@ -43,7 +45,10 @@ KeySpec R(const char* s, const char* k, int32_t cOrvaneConfig::*m) {
 }
 KeySpec B(const char* s, const char* k, bool cOrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
 KeySpec BOn(const char* s, const char* k, bool cOrvaneConfig::*m) {
-  return {s, k, Kind::Bool, nullptr, nullptr, m, true};
+  return {s, k, Kind::Bool, nullptr, nullptr, m, nullptr, true};
+}
+KeySpec T(const char* s, const char* k, std::string cOrvaneConfig::*m) {
+  return {s, k, Kind::Text, nullptr, nullptr, nullptr, m};
 }
 
 using C = cOrvaneConfig;
@@ -118,6 +123,7 @@ const std::vector<KeySpec>& settingsKeys() {
       I("GUI", "showPreviewConsole", &C::showPreviewConsole),
       I("GUI", "outputFileNameChoice", &C::outputFileNameChoice),
       I("GUI", "launchOutputWhenComplete", &C::launchOutputWhenComplete),
+      T("GUI", "outputFileName", &C::outputFileName),
       I("GUI", "configWidth", &C::configWidth),
       I("GUI", "configHeight", &C::configHeight),
       I("GUI", "configLeft", &C::configLeft),
@@ -141,6 +147,14 @@ bool needsQuotes(const std::string& v) {
   if (v.empty()) return false;
   auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
   return blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"');
+}
+
+// A text value as written: a line break would end the value and could
+// smuggle in other keys, so such a text is not stored.
+std::string storedText(const std::string& text) {
+  std::string v = text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos ? text : "";
+  if (needsQuotes(v)) v = '"' + v + '"';
+  return v;
 }
 
 bool parseBool(const std::string& v) {
@@ -206,6 +220,7 @@ bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
         case Kind::RoundedFloat: c.*k.i = toInt32Rounded(parseFloatKey(v)); break;
         case Kind::Int: c.*k.i = toInt32Rounded(parseWholeNumber(v)); break;
         case Kind::Bool: c.*k.b = parseBool(v); break;
+        case Kind::Text: c.*k.s = v; break;
         case Kind::LastDirectory: lastUsedDirectory = v; break;
       }
     }
@@ -235,11 +250,8 @@ std::string cOrvaneSettings::toIniText() const {
       case Kind::RoundedFloat:
       case Kind::Int: v = formatInt(c.*k.i); break;
       case Kind::Bool: v = formatBool(c.*k.b); break;
-      case Kind::LastDirectory:
-        // A line break would end the value and could smuggle in other keys.
-        v = lastUsedDirectory.find_first_of(std::string("\r\n\0", 3)) == std::string::npos ? lastUsedDirectory : "";
-        if (needsQuotes(v)) v = '"' + v + '"';
-        break;
+      case Kind::Text: v = storedText(c.*k.s); break;
+      case Kind::LastDirectory: v = storedText(lastUsedDirectory); break;
     }
     ini.set(k.section, k.key, v);
   }

@@ -18,6 +18,12 @@ struct FileDialogRequest {
   size_t maxFileNameLength = 0;  // 0: no limit of its own
 };
 
+// A save dialog's answer with the file type the user picked.
+struct SaveDialogAnswer {
+  std::string name;
+  int filterIndex = -1;  // 0-based entry of the request's filter; -1 when unknown
+};
+
 class iFileDialogs {
  public:
   virtual ~iFileDialogs() = default;
@@ -25,6 +31,13 @@ class iFileDialogs {
   // Other failures throw cAppError.
   virtual std::optional<std::string> showSave(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> showOpen(const FileDialogRequest& request) = 0;
+  // A save dialog that also tells which filter entry was chosen. Without a
+  // dialog of its own the type is unknown.
+  virtual std::optional<SaveDialogAnswer> showSaveWithType(const FileDialogRequest& request) {
+    std::optional<std::string> name = showSave(request);
+    if (!name) return std::nullopt;
+    return SaveDialogAnswer{*name, -1};
+  }
   // An open dialog with multiple selection: the chosen full file names in
   // the order the dialog gives them, or std::nullopt when the user
   // cancelled. Without a dialog of its own it offers a single file.

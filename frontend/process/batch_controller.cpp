@@ -107,12 +107,21 @@ void cBatchController::processButtonClick() {
     setRunState(CAPTION_STOPPING, COLOUR_STOPPING);
     pump();
   } else if (processButtonCaption == CAPTION_IDLE) {
+    if (outputNameMissing()) {
+      showMessageBox("Please specify an output file name", APP_TITLE, MsgBoxIcon::Exclamation);
+      if (onOutputNameMissing) onOutputNameMissing();
+      return;
+    }
     setRunState(CAPTION_RUNNING, COLOUR_RUNNING);
     stdoutLog.clear();
     processBatches();
     setRunState(CAPTION_IDLE, COLOUR_IDLE);
   }
   setProgress(-1);
+}
+
+bool cBatchController::outputNameMissing() const {
+  return outputManual && outputName.find_first_not_of(" \t") == std::string::npos;
 }
 
 void cBatchController::stopEngine() {
@@ -143,10 +152,12 @@ void cBatchController::processBatches() {
   for (int32_t id : idNumbers) idTexts.push_back(std::to_string(id));
   cSorter::SortCollection(idTexts);  // by text: 10 before 2
   const size_t count = idTexts.size();
+  const std::shared_ptr<cOrvaneConfig> runConfig = config->clone();
 
   if (console != nullptr) console->clear();
   clearStatus(-1);
   lastCreated.clear();
+  created.clear();
   lastErrorCode = 0;
   lastOutcome = RunOutcome::None;
   failedBatches.clear();
@@ -161,6 +172,7 @@ void cBatchController::processBatches() {
     runner_->addListener([this](const std::string& m) { console->procListener_stdOutArrived(m); });
   runner_->addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
 
+  std::vector<std::string> openFailures;  // of "Show final image when complete"
   for (size_t i = 1; i <= count; ++i) {
     int32_t id = std::atoi(idTexts[i - 1].c_str());
     std::vector<std::string> files = getBatchFiles(id);
@@ -172,7 +184,7 @@ void cBatchController::processBatches() {
 
     const std::string name = outputNameFor(id, count, files);
     setStatusText("Processing batch " + std::to_string(i) + "/" + std::to_string(count), 2);
-    EngineCommand cmd = buildEngineCommandLine(*config, files, false, isShiftKeyDown(), name, {},
+    EngineCommand cmd = buildEngineCommandLine(*runConfig, files, false, isShiftKeyDown(), name, {},
                                                enginePath);
     commandsRun.push_back(cmd.text);
     debugLog("Running Orvane with command: " + cmd.text);
@@ -195,11 +207,21 @@ void cBatchController::processBatches() {
       break;
     }
     lastCreated = name;
+    created.push_back(name);
     if (processButtonCaption != CAPTION_RUNNING) {
       finishCancelled("");
       return;
     }
-    if (launchFinalImage) OpenFileOrLocation(name, "");
+    if (launchFinalImage) openResult(name, openFailures);
+  }
+  if (!openFailures.empty()) {
+    // One notice for the whole run, which it does not hold up.
+    const std::string text = openFailures.front() + CRLF + CRLF + "Results not shown: " +
+                             std::to_string(openFailures.size());
+    if (showNotice)
+      showNotice(text);
+    else
+      showMessageBox(text, APP_TITLE, MsgBoxIcon::Exclamation);
   }
 
   if (console != nullptr) console->flushBuffer();
@@ -224,6 +246,22 @@ void cBatchController::finishCancelled(const std::string& reason) {
   if (console != nullptr) console->flushBuffer();
   appendConsole(CRLF + reason + "Processing Cancelled");
   lastOutcome = RunOutcome::Cancelled;
+  clearStatus(-1);
+  setStatusText("Processing Cancelled", 1);
+  std::string written;
+  for (const std::string& name : created) written += (written.empty() ? "" : ", ") + name;
+  setStatusText(written.empty() ? std::string("No results written") : "Written: " + written, 2);
+}
+
+// Opens a result with its default viewer; a failure is kept for the notice
+// at the end of the run instead of a message box per batch.
+void cBatchController::openResult(const std::string& name, std::vector<std::string>& failures) {
+  std::string failure;
+  MessageBoxHandler previous = setMessageBoxHandler(
+      [&failure](const std::string& text, const std::string&, MsgBoxIcon) { failure = text; });
+  OpenFileOrLocation(name, "");
+  setMessageBoxHandler(previous);
+  if (!failure.empty()) failures.push_back(failure);
 }
 
 // ---- progress ----------------------------------------------------------------------

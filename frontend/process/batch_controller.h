@@ -89,6 +89,12 @@ class cBatchController {
   // Called whenever the process button's caption (the run state) changes,
   // before the run starts and after it ends, so the window can show it.
   std::function<void()> onRunStateChanged;
+  // Called when a run is refused because the manual output name is empty
+  // (the window gives the name box the focus).
+  std::function<void()> onOutputNameMissing;
+  // A notice that must not stop the run (non-modal); empty: a message box
+  // once the run has ended.
+  std::function<void(const std::string& text)> showNotice;
 
   // State of a run.
   std::string processButtonCaption = CAPTION_IDLE;
@@ -96,6 +102,7 @@ class cBatchController {
   std::string stdoutLog;          // all engine output of the current run
   long long lastProgressTicks = 0;
   std::string lastCreated;        // output name of the last batch that succeeded
+  std::vector<std::string> created;  // output names of the batches of the last run that succeeded
   int32_t lastErrorCode = 0;      // exit code of the failed or stopped batch, 0 when none
   RunOutcome lastOutcome = RunOutcome::None;
   std::vector<FailedBatch> failedBatches;  // of the last run, in order
@@ -116,8 +123,13 @@ class cBatchController {
   // temporary files); the batch is reported as stopped, the run as
   // cancelled. Nothing happens when no run is going on.
   void stopEngine();
-  // Runs every batch in turn (called by processButtonClick).
+  // Runs every batch in turn (called by processButtonClick), with a copy
+  // of the configuration taken when the run starts: changes made while it
+  // goes on count from the next run.
   void processBatches();
+  // Whether the output choice lets a run start: a manual name must not be
+  // blank, or every result would be named after nothing.
+  bool outputNameMissing() const;
   // Every piece of engine output: kept in stdoutLog, moves the progress bar.
   void procListener_stdOutArrived(const std::string& message);
   // The progress value that stdoutLog shows, or -1 when it shows none.
@@ -139,6 +151,7 @@ class cBatchController {
   void pump();
   void appendConsole(const std::string& text);
   void finishCancelled(const std::string& reason);
+  void openResult(const std::string& name, std::vector<std::string>& failures);
 
   cListRowModel& list_;
   std::unique_ptr<cProcessRunner> runner_;

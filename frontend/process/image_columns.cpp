@@ -8,6 +8,8 @@
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/gui_services.h"
 
+bool isReadableImage(const ImageColumns& columns) { return columns.width > 0 && columns.height > 0; }
+
 bool isRawFileName(const std::string& name) {
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -17,27 +19,40 @@ bool isRawFileName(const std::string& name) {
   return true;
 }
 
-ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump) {
+namespace {
+
+ImageColumns rawColumns(const std::string& name, const EventPump& eventPump) {
   ImageColumns c;
-  if (isRawFileName(name)) {
-    cRAWUtils raw;
-    raw.eventPump = eventPump;
-    raw.readRawMetadata(name);
-    c.width = raw.width;
-    c.height = raw.height;
-    c.aperture = raw.Aperture;
-    c.shutter = raw.Shutter;
-    c.focalLength = raw.FocalLength;
-    c.date = raw.Timestamp;
-  } else {
-    getImageDimensionsEx(name, c.width, c.height, c.xOffset, c.yOffset);
-    cExifFormatter formatter;
-    formatter.ReadFile(name);
-    c.aperture = formatter.getAperture();
-    c.shutter = formatter.getShutterSpeed();
-    c.focalLength = formatter.getFocalLength();
-    c.date = formatter.getDate();
-  }
+  cRAWUtils raw;
+  raw.eventPump = eventPump;
+  raw.readRawMetadata(name);
+  c.width = raw.width;
+  c.height = raw.height;
+  c.aperture = raw.Aperture;
+  c.shutter = raw.Shutter;
+  c.focalLength = raw.FocalLength;
+  c.date = raw.Timestamp;
+  return c;
+}
+
+ImageColumns probedColumns(const std::string& name) {
+  ImageColumns c;
+  getImageDimensionsEx(name, c.width, c.height, c.xOffset, c.yOffset);
+  cExifFormatter formatter;
+  formatter.ReadFile(name);
+  c.aperture = formatter.getAperture();
+  c.shutter = formatter.getShutterSpeed();
+  c.focalLength = formatter.getFocalLength();
+  c.date = formatter.getDate();
+  return c;
+}
+
+}  // namespace
+
+ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump) {
+  ImageColumns c = isRawFileName(name) ? rawColumns(name, eventPump) : probedColumns(name);
+  // A camera raw file whose name holds ".tif" or ".jpg" somewhere (photo.tif.cr2).
+  if (!isReadableImage(c) && !isRawFileName(name)) c = rawColumns(name, eventPump);
   debugLog(name + ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
            std::to_string(c.xOffset) + "+" + std::to_string(c.yOffset));
   return c;

@@ -24,8 +24,12 @@ struct ImageColumns {
 // (any case): the file is then read through the raw converter.
 bool isRawFileName(const std::string& name);
 
+// Whether a reader recognised the file: it has a size.
+bool isReadableImage(const ImageColumns& columns);
+
 // The list columns of one file (zeros and empty texts for what cannot be
-// read); logs name + ": " + width + "x" + height + "+" + x + "+" + y.
+// read). A file named as TIFF or JPEG that the image probe cannot read is
+// asked of the raw converter as well. Logs name + ": " + width + "x" + height + "+" + x + "+" + y.
 ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump = {});
 
 // A checked list row for the file: key and text = name, sub-items Batch,

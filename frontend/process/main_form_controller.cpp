@@ -1,6 +1,7 @@
 #include "frontend/process/main_form_controller.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/image_columns.h"
+#include "frontend/process/preview_files.h"
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/app_error.h"
 #include "frontend/util/file_checker.h"
@@ -28,6 +30,20 @@ const char* const IMAGE_OPEN_FILTER =
     "*.jpg;*.jpeg;*.tif;*.tiff;*.dng;*.cr2;*.crw;*.nef;*.arw;*.orf;*.rw2;*.pef;*.raf;"
     "*.JPG;*.JPEG;*.TIF;*.TIFF;*.DNG;*.CR2;*.CRW;*.NEF;*.ARW;*.ORF;*.RW2;*.PEF;*.RAF|"
     "All Files|*.*";
+
+const char* const OUTPUT_SAVE_FILTER = "TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg";
+
+std::string withChosenExtension(const std::string& name, const std::string& filter, int filterIndex) {
+  if (name.empty() || filterIndex < 0 || fileNameExtensionDot(name) != std::string::npos) return name;
+  const std::vector<std::string> parts = splitToCollection(filter, "|");
+  const size_t patternAt = static_cast<size_t>(filterIndex) * 2 + 1;
+  if (patternAt >= parts.size()) return name;
+  const std::string pattern = parts[patternAt].substr(0, parts[patternAt].find(';'));
+  const size_t dot = pattern.rfind('.');
+  if (pattern.rfind("*.", 0) != 0 || dot + 1 >= pattern.size() || pattern.find('*', 1) != std::string::npos)
+    return name;
+  return name + pattern.substr(dot);
+}
 
 namespace {
 
@@ -50,6 +66,11 @@ int32_t cellNumber(const cListRow& row, size_t column) {
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+std::string currentDirectory() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string("/");
 }
 
 // " (modification date and time)" of a file, or " (not found)".
@@ -84,7 +105,7 @@ bool cMainFormController::addImagesFromDialog(iFileDialogs& dialogs) {
   try {
     FileDialogRequest request;
     request.title = "Open Image File(s)";
-    request.initialFolder = addTrailingSlash(settings_.lastUsedDirectory);
+    request.initialFolder = addTrailingSlash(dialogFolder());
     request.filter = IMAGE_OPEN_FILTER;
     request.fileMustExist = true;
     request.maxFileNameLength = 8192;
@@ -95,8 +116,6 @@ bool cMainFormController::addImagesFromDialog(iFileDialogs& dialogs) {
     }
     cHourGlass busy;
     pump(3);
-    std::string folder = cFileChecker::pathName(names->front());
-    if (!folder.empty()) settings_.lastUsedDirectory = folder;
     return addImageFiles(*names);
   } catch (const cAppError& e) {
     showMessageBox(e.description(), "AddImageFile Error: " + std::to_string(e.number()));
@@ -108,21 +127,41 @@ bool cMainFormController::addImageFiles(const std::vector<std::string>& names) {
   const int32_t id = batch_.getNextBatchID();
   std::vector<std::string> sorted = names;
   cSorter::SortCollection(sorted);
-  bool allAdded = true;
+  std::vector<LoadFailure> failures;
+  bool folderTaken = false;
   for (const std::string& name : sorted) {
     if (showTransientMessage) showTransientMessage("Adding image: " + name);
     const int32_t batch = config()->assignNewBatchID ? id : 1;
-    if (!addImageFile(name, batch)) {
-      allAdded = false;
-      break;
+    if (std::optional<LoadFailure> failure = addImageRow(name, batch)) {
+      failures.push_back(*failure);
+    } else if (!folderTaken) {
+      folderTaken = true;
+      const std::string folder = cFileChecker::pathName(name);
+      if (!folder.empty()) settings_.lastUsedDirectory = folder;
     }
     pump();
   }
   if (hideTransientMessage) hideTransientMessage();
-  return allAdded;
+  if (failures.empty()) return true;
+  // One message for the whole add, naming every file left out.
+  setBusyCursor(false);  // the message is no busy time
+  std::string text;
+  for (const LoadFailure& f : failures) text += (text.empty() ? "" : NEWLINE + NEWLINE) + f.text;
+  showMessageBox(text, failures.size() == 1 ? failures.front().title : std::string("Load Error"));
+  return false;
 }
 
 bool cMainFormController::addImageFile(const std::string& name, int32_t batchID) {
+  std::optional<LoadFailure> failure = addImageRow(name, batchID);
+  if (failure) {
+    setBusyCursor(false);
+    showMessageBox(failure->text, failure->title);
+  }
+  return !failure;
+}
+
+std::optional<cMainFormController::LoadFailure> cMainFormController::addImageRow(const std::string& name,
+                                                                                int32_t batchID) {
   cHourGlass busy;
   pump();
   try {
@@ -131,15 +170,41 @@ bool cMainFormController::addImageFile(const std::string& name, int32_t batchID)
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(ERR_FILE_NOT_FOUND);
     ImageColumns columns = readImageColumns(name, eventPump);
+    if (!isReadableImage(columns))
+      throw cAppError(ERR_BAD_FILE_FORMAT, "Not a TIFF, JPEG or camera raw file that can be read");
     list_.add(makeImageRow(name, batchID, columns));
     pump(3);
-    return true;
+    return std::nullopt;
   } catch (const cAppError& e) {
-    busy.restore();
-    showMessageBox("Error encountered while trying to load image: " + name + NEWLINE + e.description(),
-                   "Load Error: " + std::to_string(e.number()));
+    return LoadFailure{"Error encountered while trying to load image: " + name + NEWLINE + e.description(),
+                       "Load Error: " + std::to_string(e.number())};
   }
-  return false;
+}
+
+std::string cMainFormController::dialogFolder() const {
+  struct stat st {};
+  const std::string& last = settings_.lastUsedDirectory;
+  if (last.size() >= 2 && ::stat(last.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return last;
+  if (list_.count() > 0) {
+    const std::string folder = cFileChecker::pathName(list_.row(1).key);
+    if (!folder.empty()) return folder;
+  }
+  return currentDirectory();
+}
+
+std::optional<std::string> cMainFormController::selectOutputName(iFileDialogs& dialogs) {
+  try {
+    FileDialogRequest request;
+    request.title = "Output File Name";
+    request.initialFolder = addTrailingSlash(dialogFolder());
+    request.filter = OUTPUT_SAVE_FILTER;
+    std::optional<SaveDialogAnswer> answer = dialogs.showSaveWithType(request);
+    if (!answer || answer->name.empty()) throw makeAppError(ERR_CANCEL);
+    return withChosenExtension(answer->name, request.filter, answer->filterIndex);
+  } catch (const cAppError& e) {
+    debugLog("selectOutputName error " + std::to_string(e.number()) + ": " + e.description());
+  }
+  return std::nullopt;
 }
 
 // ---- editing the list ---------------------------------------------------------------------
@@ -197,7 +262,7 @@ void cMainFormController::columnClick(size_t column) {
 
 // ---- the configuration ----------------------------------------------------------------------
 
-void cMainFormController::saveGUIToModel(bool outputManual, bool launchFinalImage) {
+void cMainFormController::saveGUIToModel(const OutputChoice& output) {
   std::shared_ptr<cOrvaneConfig> c = config();
   c->cFileCol.clear();
   for (const cListRow& row : list_.rows()) {
@@ -211,8 +276,9 @@ void cMainFormController::saveGUIToModel(bool outputManual, bool launchFinalImag
     f.bUse = row.checked ? 1 : 0;
     c->cFileCol.push_back(f);
   }
-  c->outputFileNameChoice = outputManual ? 1 : 0;
-  c->launchOutputWhenComplete = launchFinalImage ? 1 : 0;
+  c->outputFileNameChoice = output.manual ? 1 : 0;
+  c->outputFileName = output.name;
+  c->launchOutputWhenComplete = output.launchFinalImage ? 1 : 0;
 }
 
 std::vector<cFile> cMainFormController::optionsDialogFiles() const {
@@ -266,12 +332,13 @@ void cMainFormController::showHelp() const {
                    MsgBoxIcon::Information);
 }
 
-bool cMainFormController::exitApplication(bool outputManual, bool launchFinalImage) {
+bool cMainFormController::exitApplication(const OutputChoice& output) {
   try {
     debugLog(std::string("Exiting ") + APP_TITLE);
-    saveGUIToModel(outputManual, launchFinalImage);
+    saveGUIToModel(output);
     settings_.saveToDisk("");
     if (clearCache) clearCache("");
+    removePreviewFiles();
     return true;
   } catch (const cAppError& e) {
     showMessageBox("Error " + std::to_string(e.number()) + " exiting application: " + e.description());

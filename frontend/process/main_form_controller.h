@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,23 @@ class iFileDialogs;
 // here, so every extension is listed in lower and upper case.
 extern const char* const IMAGE_OPEN_FILTER;
 
+// Filter of the output-name dialog.
+extern const char* const OUTPUT_SAVE_FILTER;
+
+// name with the extension of entry filterIndex of a "Desc|*.ext|..." filter
+// added when its file name has none ("fused" + JPEG gives "fused.jpg"); a
+// name with an extension, an unknown entry or an entry without one stays.
+std::string withChosenExtension(const std::string& name, const std::string& filter, int filterIndex);
+
 // Program title and version for the about box and Configuration Information.
 std::string programVersionText();  // "1.0.0"
+
+// The main window's output choices.
+struct OutputChoice {
+  bool manual = false;            // "Specify manually:" selected
+  std::string name;               // the manual name box
+  bool launchFinalImage = false;  // "Show final image when complete"
+};
 
 class cMainFormController {
  public:
@@ -47,12 +63,23 @@ class cMainFormController {
   bool addImagesFromDialog(iFileDialogs& dialogs);
   // Adds the files as one add operation: one new batch ID for all of them
   // (or batch 1 when the configuration does not assign new IDs), in
-  // case-insensitive name order, stopping at the first file that fails.
+  // case-insensitive name order. A file that cannot be added (already
+  // listed, missing, or no image any reader recognises) is left out and
+  // the others are still added; one message names every file left out.
+  // The folder of the first file added becomes the last used folder.
   // True when every file was added.
   bool addImageFiles(const std::vector<std::string>& names);
-  // Adds one file as a checked row; a file already listed or missing shows
-  // the load error and returns false.
+  // Adds one file as a checked row; a file that cannot be added shows the
+  // load error and returns false.
   bool addImageFile(const std::string& name, int32_t batchID);
+
+  // The folder the image and output-name dialogs open in: the last used
+  // folder, else the folder of the first listed image, else the current one.
+  std::string dialogFolder() const;
+  // Browse... for the manual output name: a save dialog for TIFF or JPEG.
+  // A typed name without an extension gets the one of the chosen file
+  // type. Nothing after a cancel.
+  std::optional<std::string> selectOutputName(iFileDialogs& dialogs);
 
   // Rows are 1-based positions.
   void removeSelectedImages(const std::vector<size_t>& selected);
@@ -69,7 +96,7 @@ class cMainFormController {
   bool sortedDescending() const { return sortedDescending_; }
 
   // Copies the list and the output choices into the configuration.
-  void saveGUIToModel(bool outputManual, bool launchFinalImage);
+  void saveGUIToModel(const OutputChoice& output);
   // The images the options dialog previews: the configuration's files of
   // the lowest batch ID, in list order.
   std::vector<cFile> optionsDialogFiles() const;
@@ -89,11 +116,17 @@ class cMainFormController {
   void showHelp() const;
 
   // Saves the program settings file and deletes the temporary files of
-  // every listed image. True when nothing failed.
-  bool exitApplication(bool outputManual, bool launchFinalImage);
+  // every listed image and the preview pictures. True when nothing failed.
+  bool exitApplication(const OutputChoice& output);
 
  private:
   void pump(int turns = 1) const;
+  // The load error's text and title for a file that could not be added.
+  struct LoadFailure {
+    std::string text;
+    std::string title;
+  };
+  std::optional<LoadFailure> addImageRow(const std::string& name, int32_t batchID);
 
   cListRowModel& list_;
   cBatchController& batch_;

@@ -44,7 +44,7 @@ void PreviewController::pump() {
 }
 
 bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
-  if (running_) return false;
+  if (running_ || (runGoing && runGoing())) return false;
   if (clearCacheFirst && clearCache) clearCache(options_.config()->cFileCol);
   options_.writeConfig();
   if (options_.config()->cFileCol.empty()) {
@@ -85,8 +85,18 @@ bool PreviewController::runPreview(bool verbose) {
   if (console != nullptr) console->clear();
   pump();
 
+  // The engine writes the picture: it goes with the program's temporary files.
+  rememberPreviewFile(name);
+  runner_ = &runner;
+  stopped_ = false;
   const int32_t result = runner.ExecuteApp(lastCommand_.argv);
+  runner_ = nullptr;
   if (console != nullptr) console->flushBuffer();
+  if (result != 0 && stopped_) {
+    setStatus("Preview stopped.");
+    view_.clearPicture();
+    return false;
+  }
   if (result != 0) {
     setStatus("Preview generation failed!");
     showMessageBox("Preview generation failed!");
@@ -107,6 +117,12 @@ bool PreviewController::runPreview(bool verbose) {
   history_.add(config.clone());
   if (!view_.showPicture(config.imageName)) setStatus("Cannot show preview file: " + config.imageName);
   return true;
+}
+
+void PreviewController::stop() {
+  if (runner_ == nullptr) return;
+  stopped_ = true;
+  runner_->terminateChild();
 }
 
 bool PreviewController::showPreviousPreview() {

@@ -19,6 +19,7 @@ class OptionsController;
 class PreviewCounter;
 class cConsoleBuffer;
 class cFile;
+class cProcessRunner;
 
 class PreviewController {
  public:
@@ -34,12 +35,18 @@ class PreviewController {
   std::string enginePath;      // empty: the engine beside the program
   std::string previewFolder;   // with a trailing '/'; empty: the engine's private folder
   PreviewCounter* counter;     // default: the program's counter
+  // True while a batch run goes on: no preview starts then, so the run
+  // and the preview never share the configuration or the cache files.
+  std::function<bool()> runGoing;
 
   // The "Preview" button (and an automatic preview): clears the cache first
   // when asked, then runs the engine. Returns whether a picture is shown.
   // Does nothing while a preview runs.
   bool generatePreview(bool clearCacheFirst, bool verbose);
   bool running() const { return running_; }
+  // Ends the running preview's engine (the window is closing); the preview
+  // then fails quietly.
+  void stop();
 
   // "<", ">", Ctrl+B, Ctrl+F: restore an earlier or later preview with
   // its settings. False when there is none or a preview runs.
@@ -69,4 +76,6 @@ class PreviewController {
   EngineReport report_;
   EngineCommand lastCommand_;
   bool running_ = false;
+  cProcessRunner* runner_ = nullptr;  // of the running preview
+  bool stopped_ = false;
 };

@@ -19,3 +19,9 @@ PreviewCounter& programPreviewCounter();
 
 // folder (with its trailing '/') + "Orvane Pro_preview_" + number as two digits + ".jpg".
 std::string previewFileName(const std::string& folder, int number);
+
+// The preview pictures written during this program run, so that the exit
+// removes them with the program's other temporary files.
+void rememberPreviewFile(const std::string& path);
+// Deletes every remembered picture that still exists; returns how many.
+int removePreviewFiles();

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -68,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent)
   batch_.console = &console_->buffer();
   batch_.eventPump = pumpQtEvents;
   batch_.onRunStateChanged = [this] { updateRunState(); };
+  batch_.onOutputNameMissing = [this] { txtOutputName_->setFocus(Qt::OtherFocusReason); };
+  batch_.showNotice = [this](const std::string& text) { showNotice(text); };
 
   loadOutputChoices();
   updateRunState();
@@ -214,6 +217,7 @@ void MainWindow::buildMenus() {
 void MainWindow::loadOutputChoices() {
   (config()->outputFileNameChoice == 1 ? optManual_ : optAutomatic_)->setChecked(true);
   chkLaunchFinalImage_->setChecked(config()->launchOutputWhenComplete != 0);
+  txtOutputName_->setText(toQt(config()->outputFileName));
   updateOutputChoice();
 }
 
@@ -222,25 +226,24 @@ void MainWindow::updateOutputChoice() {
   cmdBrowse_->setEnabled(optManual_->isChecked());
 }
 
-bool MainWindow::outputManual() const { return optManual_->isChecked(); }
-bool MainWindow::launchFinalImage() const { return chkLaunchFinalImage_->isChecked(); }
-
-void MainWindow::selectOutputName() {
-  try {
-    FileDialogRequest request;
-    request.title = "Output File Name";
-    request.initialFolder = settings_.lastUsedDirectory.size() < 2 ? fromQt(QDir::currentPath())
-                                                                   : addTrailingSlash(settings_.lastUsedDirectory);
-    request.filter = "TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg";
-    std::optional<std::string> name = dialogs_->showSave(request);
-    if (!name) throw makeAppError(ERR_CANCEL);
-    txtOutputName_->setText(toQt(*name));
-  } catch (const cAppError& e) {
-    debugLog("selectOutputName error " + std::to_string(e.number()) + ": " + e.description());
-  }
+OutputChoice MainWindow::outputChoice() const {
+  return {optManual_->isChecked(), fromQt(txtOutputName_->text()), chkLaunchFinalImage_->isChecked()};
 }
 
-void MainWindow::saveGUIToModel() { controller_.saveGUIToModel(outputManual(), launchFinalImage()); }
+void MainWindow::selectOutputName() {
+  if (std::optional<std::string> name = controller_.selectOutputName(*dialogs_)) txtOutputName_->setText(toQt(*name));
+}
+
+void MainWindow::saveGUIToModel() { controller_.saveGUIToModel(outputChoice()); }
+
+// A notice that leaves the run going: not modal.
+void MainWindow::showNotice(const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(APP_TITLE), withUnixLineEnds(text),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
 
 // ---- commands ----------------------------------------------------------------------------
 
@@ -278,6 +281,11 @@ void MainWindow::saveSettingsCommand() {
 }
 
 void MainWindow::loadSettingsCommand() {
+  // The open dialog would show the old values and write them back on OK.
+  if (optionsDialogVisible && optionsDialogVisible()) {
+    showMessageBox("Cannot load settings while configuration screen is open", APP_TITLE, MsgBoxIcon::Information);
+    return;
+  }
   loadSettings(settings_, *dialogs_);
   loadOutputChoices();
 }
@@ -300,10 +308,11 @@ bool MainWindow::isRunning() const { return batch_.processButtonCaption != CAPTI
 
 void MainWindow::fuseImages() {
   if (!isRunning()) {
+    const OutputChoice output = outputChoice();
     batch_.config = config();
-    batch_.outputManual = outputManual();
-    batch_.outputName = fromQt(txtOutputName_->text());
-    batch_.launchFinalImage = launchFinalImage();
+    batch_.outputManual = output.manual;
+    batch_.outputName = output.name;
+    batch_.launchFinalImage = output.launchFinalImage;
   }
   batch_.processButtonClick();
   if (closeAfterRun_ && !isRunning()) close();
@@ -319,6 +328,11 @@ void MainWindow::updateRunState() {
   actLoad_->setEnabled(idle);
   actConfigure_->setEnabled(idle);
   cmdConfigure_->setEnabled(idle);
+  if (runStateChanged) runStateChanged(!idle);
+}
+
+void MainWindow::previewEnded() {
+  if (std::exchange(closeAfterPreview_, false)) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -335,8 +349,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (batch_.runner() != nullptr) batch_.runner()->terminateChild();
     return;
   }
+  if (previewRunning && previewRunning()) {
+    // The preview's engine works on the cache files that the exit removes:
+    // stop it, and close once it has ended.
+    event->ignore();
+    closeAfterPreview_ = true;
+    if (stopPreview) stopPreview();
+    return;
+  }
   if (messagesBeforeClose_) setMessageBoxHandler(std::exchange(messagesBeforeClose_, nullptr));
-  controller_.exitApplication(outputManual(), launchFinalImage());
+  controller_.exitApplication(outputChoice());
   console_->close();
   transient_->close();
   event->accept();

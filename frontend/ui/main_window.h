@@ -44,8 +44,15 @@ class MainWindow : public QMainWindow {
   // Opens the options dialog for the images of the lowest batch ID; set by
   // the program that provides the dialog.
   std::function<void(MainWindow& window, std::vector<cFile> files)> optionsDialogOpener;
-  // Whether the options dialog is open (Save Settings is refused then).
+  // Whether the options dialog is open (Save and Load Settings are refused then).
   std::function<bool()> optionsDialogVisible;
+  // Told when a run starts and ends (the options dialog locks its preview).
+  std::function<void(bool running)> runStateChanged;
+  // Whether the options dialog's preview runs, and a way to stop it: closing
+  // the window stops it first and closes once previewEnded is called.
+  std::function<bool()> previewRunning;
+  std::function<void()> stopPreview;
+  void previewEnded();
 
   cListRowModel& list() { return list_; }
   cBatchController& batch() { return batch_; }
@@ -84,8 +91,8 @@ class MainWindow : public QMainWindow {
   void saveSettingsCommand();
   void loadSettingsCommand();
   void moveRows(bool up);
-  bool outputManual() const;
-  bool launchFinalImage() const;
+  OutputChoice outputChoice() const;
+  void showNotice(const std::string& text);
 
   cListRowModel list_;
   cOrvaneSettings settings_;
@@ -113,5 +120,6 @@ class MainWindow : public QMainWindow {
 
   // Closing during a run: the run is stopped and the window closes once it has ended.
   bool closeAfterRun_ = false;
+  bool closeAfterPreview_ = false;
   MessageBoxHandler messagesBeforeClose_;
 };

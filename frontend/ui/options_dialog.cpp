@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 
 #include "frontend/model/collapsible_frames.h"
 #include "frontend/model/orvane_config.h"
+#include "frontend/model/window_fit.h"
 #include "frontend/ui/collapsible_frame.h"
 #include "frontend/ui/options_builders.h"
 
@@ -128,10 +130,20 @@ void OptionsDialog::restoreGeometryFromState() {
   const WindowGeometry& g = controller_.state().window;
   if (g.state == 2) {
     setWindowState(windowState() | Qt::WindowMaximized);
-  } else if (g.width > 0 && g.height > 0) {
-    resize(g.width / kTwipsPerPixel, g.height / kTwipsPerPixel);
-    move(g.left / kTwipsPerPixel, g.top / kTwipsPerPixel);
+    return;
   }
+  // A stored size from a larger screen, or the default size on a small
+  // one, must not put OK and Cancel off the screen.
+  const bool stored = g.width > 0 && g.height > 0;
+  ScreenRect wanted{pos().x(), pos().y(), width(), height()};
+  if (stored)
+    wanted = {g.left / kTwipsPerPixel, g.top / kTwipsPerPixel, g.width / kTwipsPerPixel, g.height / kTwipsPerPixel};
+  const QRect area = (parentWidget() != nullptr ? parentWidget()->screen() : screen())->availableGeometry();
+  const ScreenRect fit = fitWindowToScreen(wanted, frameGeometry().width() - width(),
+                                           frameGeometry().height() - height(),
+                                           {area.x(), area.y(), area.width(), area.height()});
+  resize(fit.width, fit.height);
+  if (stored) move(fit.left, fit.top);
 }
 
 void OptionsDialog::storeGeometryInState() {

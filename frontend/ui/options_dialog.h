@@ -43,12 +43,17 @@ class OptionsDialog : public QDialog, private iPreviewView {
   // page height.
   void arrangeFrames();
 
+  // While the main window runs its batches the preview and the preset
+  // cannot be changed.
+  void setRunGoing(bool going);
+
  public slots:
   void accept() override;  // OK: write the controls into the configuration
   void reject() override;  // Cancel, Escape, close box: write nothing
 
  signals:
   void optionsClosed();  // after OK has written the configuration
+  void previewFinished();  // a preview has ended, however
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -88,4 +93,5 @@ class OptionsDialog : public QDialog, private iPreviewView {
   std::unique_ptr<PreviewController> preview_;
   std::optional<int> pendingClose_;  // OK or Cancel asked for during a preview
   std::array<bool, 3> lockedButtons_{};  // enabled states of "<", "Preview", ">" before a run
+  bool runGoing_ = false;
 };

@@ -1,5 +1,6 @@
 // The options dialog's preview frame: its buttons, the viewer, the status
 // panels and the histogram, bound to the preview controller.
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 void OptionsDialog::bindPreview() {
   preview_ = std::make_unique<PreviewController>(controller_, static_cast<iPreviewView&>(*this));
   preview_->eventPump = pumpQtEvents;
+  preview_->runGoing = [this] { return runGoing_; };
   controller_.setPreviewRequest([this] { startPreview(false, false); });
 
   // Ctrl-click clears the cache first, Shift-click asks for the engine's details.
@@ -63,6 +65,7 @@ void OptionsDialog::startPreview(bool clearCacheFirst, bool verbose) {
   preview_->generatePreview(clearCacheFirst, verbose);
   // The file check boxes show the model again, after a failure too.
   refresh();
+  emit previewFinished();
   if (pendingClose_ && !preview_->running()) {
     const int result = *pendingClose_;
     pendingClose_.reset();
@@ -126,6 +129,16 @@ void OptionsDialog::setHistoryButtons(bool backEnabled, bool forwardEnabled) {
   w_.forwardButton->setEnabled(forwardEnabled);
 }
 
+void OptionsDialog::setRunGoing(bool going) {
+  runGoing_ = going;
+  for (QAbstractButton* b : w_.preset->buttons()) b->setEnabled(!going);
+  w_.previewButton->setEnabled(!going);
+  if (going)
+    setHistoryButtons(false, false);
+  else
+    preview_->updateHistoryButtons();
+}
+
 void OptionsDialog::setPreviewRunning(bool running) {
   QPushButton* const buttons[] = {w_.backButton, w_.previewButton, w_.forwardButton};
   for (size_t i = 0; i < lockedButtons_.size(); ++i) {
@@ -136,4 +149,5 @@ void OptionsDialog::setPreviewRunning(bool running) {
       buttons[i]->setEnabled(lockedButtons_[i]);
     }
   }
+  if (!running && runGoing_) setRunGoing(true);  // a run that started during the preview
 }

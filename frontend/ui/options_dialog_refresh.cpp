@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -125,5 +127,10 @@ void OptionsDialog::buildPreviewChecks() {
     });
     w_.previewFiles->addWidget(box);
     w_.previewChecks.push_back(box);
+  }
+  // The list scrolls up and down only: as wide as its longest name.
+  if (auto* scroll = w_.previewInclude->findChild<QScrollArea*>()) {
+    scroll->widget()->layout()->activate();
+    scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
   }
 }

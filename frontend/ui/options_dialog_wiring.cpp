@@ -13,10 +13,19 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
     config->cFileCol = std::move(files);
     OptionsDialog* dialog = launcher->show(config);
     dialog->attachConsole(&w.console());
+    dialog->setRunGoing(w.isRunning());
+    QObject::connect(dialog, &OptionsDialog::previewFinished, &w, &MainWindow::previewEnded, Qt::UniqueConnection);
     // A Ctrl-click on "Preview" removes the batch's cache files first.
     dialog->preview().clearCache = [](const std::vector<cFile>& images) { clearCache("", images); };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
+  window.runStateChanged = [launcher](bool running) {
+    if (launcher->dialog()) launcher->dialog()->setRunGoing(running);
+  };
+  window.previewRunning = [launcher] { return launcher->dialog() && launcher->dialog()->preview().running(); };
+  window.stopPreview = [launcher] {
+    if (launcher->dialog()) launcher->dialog()->preview().stop();
+  };
   // The dialog edits the window's own configuration, unless the user
   // stepped through the preview history: then it edits a copy of an
   // earlier preview's settings. Either way OK makes it the current one.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "frontend/model/options_controller.h"
@@ -17,6 +18,7 @@
 #include "frontend/ui/options_widgets.h"
 #include "frontend/ui/preview_viewer.h"
 #include "frontend/ui/slider_row.h"
+#include "frontend/ui/weight_validator.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ QGroupBox* buildWeights(OptionsWidgets& w) {
     for (int col = 0; col < 2; ++col) {
       auto* field = new QLineEdit;
       field->setToolTip(QString::fromLatin1(kRows[r][2]));
+      field->setValidator(new WeightValidator(field));
       field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("Maximum")) + 28);
       w.weights[r * 2 + col] = field;
       grid->addWidget(field, 2 + r, 1 + col);
@@ -140,10 +143,20 @@ QGroupBox* buildPreview(OptionsWidgets& w, QObject* owner) {
   auto* grid = new QGridLayout(box);
   w.previewInclude = makeGroup(QStringLiteral("Images:"));
   w.previewInclude->setToolTip(QStringLiteral("Include/exclude images from preview"));
+  // The list scrolls, so many images never make the dialog taller.
   auto* include = new QVBoxLayout(w.previewInclude);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget;
+  auto* listLayout = new QVBoxLayout(list);
+  listLayout->setContentsMargins(0, 0, 0, 0);
   w.previewFiles = new QVBoxLayout;
-  include->addLayout(w.previewFiles);
-  include->addStretch();
+  listLayout->addLayout(w.previewFiles);
+  listLayout->addStretch();
+  scroll->setWidget(list);
+  include->addWidget(scroll);
   grid->addWidget(w.previewInclude, 0, 0);
   w.viewer = new PreviewViewer;
   grid->addWidget(w.viewer, 0, 1);

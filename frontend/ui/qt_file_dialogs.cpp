@@ -39,6 +39,15 @@ std::optional<std::string> cQtFileDialogs::showSave(const FileDialogRequest& r) 
   return fromQt(name);
 }
 
+std::optional<SaveDialogAnswer> cQtFileDialogs::showSaveWithType(const FileDialogRequest& r) {
+  const QString filters = qtFilterFromPipes(r.filter);
+  QString chosen;
+  QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), toQt(r.title), startPath(r), filters,
+                                              &chosen);
+  if (name.isEmpty()) return std::nullopt;
+  return SaveDialogAnswer{fromQt(name), static_cast<int>(filters.split(QStringLiteral(";;")).indexOf(chosen))};
+}
+
 std::optional<std::string> cQtFileDialogs::showOpen(const FileDialogRequest& r) {
   QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(r.title), startPath(r),
                                               qtFilterFromPipes(r.filter));

@@ -17,6 +17,7 @@ QString qtFilterFromPipes(const std::string& filter);
 class cQtFileDialogs : public iFileDialogs {
  public:
   std::optional<std::string> showSave(const FileDialogRequest& request) override;
+  std::optional<SaveDialogAnswer> showSaveWithType(const FileDialogRequest& request) override;
   std::optional<std::string> showOpen(const FileDialogRequest& request) override;
   std::optional<std::vector<std::string>> showOpenMany(const FileDialogRequest& request) override;
 };

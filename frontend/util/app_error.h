@@ -12,6 +12,7 @@ constexpr int ERR_FILE_NOT_FOUND = 53;  // a file that is not there
 constexpr int ERR_PERMISSION_DENIED = 70;
 constexpr int ERR_PATH_FILE_ACCESS = 75;  // any other file system failure
 constexpr int ERR_PATH_NOT_FOUND = 76;
+constexpr int ERR_BAD_FILE_FORMAT = 321;  // a file no reader recognises
 constexpr int ERR_CANCEL = 32755;       // the user cancelled a file dialog
 
 class cAppError : public std::runtime_error {
@@ -37,6 +38,7 @@ inline std::string errorDescription(int number) {
     case ERR_PERMISSION_DENIED: return "Permission denied";
     case ERR_PATH_FILE_ACCESS: return "Path/File access error";
     case ERR_PATH_NOT_FOUND: return "Path not found";
+    case ERR_BAD_FILE_FORMAT: return "Invalid file format";
     case ERR_CANCEL: return "Cancel was selected.";
     default: return "Application-defined or object-defined error";
   }

@@ -19,6 +19,7 @@
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/list_row_model.h"
+#include "frontend/util/utilities.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
@@ -454,18 +455,69 @@ TEST_F(Batches, ManualNamesAreNumberedPerBatch) {
   EXPECT_EQ(status.panels[1], "Last created: " + dir.file("res_0003.tif"));
 }
 
-TEST_F(Batches, EmptyManualNameLetsTheEngineNameTheResult) {
-  addRow(image("a1.tif", 0), 3);
-  addRow(image("a2.tif", 1), 3);
+TEST_F(Batches, BlankManualNameRefusesToStart) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("b1.tif", 1), 2);
   ctl.outputManual = true;
-  ctl.outputName = "";
   ctl.launchDirectory = dir.path();
+  for (const char* name : {"", "  ", "\t"}) {
+    ctl.outputName = name;
+    int focusAsked = 0;
+    ctl.onOutputNameMissing = [&] { ++focusAsked; };
+    MessageBoxCapture boxes;
+    ctl.processButtonClick();
+    EXPECT_TRUE(ctl.commandsRun.empty()) << "[" << name << "]";
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please specify an output file name"}));
+    EXPECT_EQ(focusAsked, 1);
+    EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
+  }
+  // Nothing was written where the engine runs: only the two inputs.
+  EXPECT_EQ(testsupport::listDir(dir.path()).size(), 2u);
+}
+
+TEST_F(Batches, RunKeepsTheConfigurationItStartedWith) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("a2.tif", 1), 1);
+  addRow(image("b1.tif", 1), 2);
+  addRow(image("b2.tif", 2), 2);
+  const std::string weights = config->getWeightCommand();
+  bool changed = false;
+  ctl.eventPump = [&] {
+    // The options dialog picks "Focus blend" while batch 1 runs.
+    if (!changed && ctl.runner() != nullptr) {
+      changed = true;
+      config->fusionPreset = 1;
+      config->setWeightParams(0, 0, 1, 0, 1);
+    }
+  };
   ctl.processButtonClick();
-  ASSERT_EQ(ctl.commandsRun.size(), 1u);
-  EXPECT_EQ(ctl.commandsRun[0].find(" -o "), std::string::npos) << ctl.commandsRun[0];
-  EXPECT_EQ(ctl.lastErrorCode, 0) << ctl.stdoutLog;
-  EXPECT_EQ(status.panels[1], "Last created: ");
-  EXPECT_EQ(testsupport::listDir(dir.path()).size(), 3u);  // the inputs and the engine's result
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(ctl.commandsRun.size(), 2u);
+  for (const std::string& cmd : ctl.commandsRun) EXPECT_NE(cmd.find(weights), std::string::npos) << cmd;
+  EXPECT_NE(config->getWeightCommand(), weights);  // the next run takes the change
+}
+
+TEST_F(Batches, FailedViewerGivesOneNoticeAfterTheRun) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("b1.tif", 1), 2);
+  addRow(image("c1.tif", 2), 3);
+  setOpenerProgram(dir.file("no-viewer"));
+  ctl.launchFinalImage = true;
+  std::vector<std::string> notices;
+  size_t batchesWhenNoticed = 0;
+  ctl.showNotice = [&](const std::string& text) {
+    notices.push_back(text);
+    batchesWhenNoticed = ctl.commandsRun.size();
+  };
+  MessageBoxCapture boxes;
+  ctl.processButtonClick();
+  setOpenerProgram("");
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(batchesWhenNoticed, 3u);
+  EXPECT_NE(notices[0].find("Cannot open file or location"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("Results not shown: 3"), std::string::npos) << notices[0];
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Complete);
 }
 
 TEST_F(Batches, FiveImagesGetTheAutomaticName) {
@@ -527,6 +579,8 @@ TEST_F(Batches, EngineStoppedOnRequestIsACancelledRun) {
   EXPECT_EQ(ctl.lastErrorCode, 128 + SIGTERM);
   EXPECT_TRUE(endsWith(console.text(), "\r\nBatch 1 stopped\r\nProcessing Cancelled")) << console.text();
   EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
+  EXPECT_EQ(status.panels[1], "Processing Cancelled");
+  EXPECT_EQ(status.panels[2], "No results written");
 }
 
 TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
@@ -556,6 +610,9 @@ TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
   EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
   EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
   EXPECT_FALSE(progress.visible);
+  // The status bar no longer says that a batch is processing.
+  EXPECT_EQ(status.panels[1], "Processing Cancelled");
+  EXPECT_EQ(status.panels[2], "Written: " + dir.file("a1_a2.tif"));
 }
 
 TEST_F(Batches, RealEngineMovesTheBarThroughTheAnalysisAndCollapsing) {

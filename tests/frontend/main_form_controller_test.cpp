@@ -1,14 +1,18 @@
 #include "frontend/process/main_form_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/model/orvane_settings.h"
+#include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
+#include "frontend/process/preview_files.h"
 #include "frontend/util/list_row_model.h"
 #include "frontend/util/program_paths.h"
 #include "frontend/util/utilities.h"
@@ -93,15 +97,61 @@ TEST_F(MainFormControllerTest, AddingAListedFileAgainShowsTheLoadErrorAndKeepsOn
   EXPECT_EQ(boxes_.texts[0], "Error encountered while trying to load image: " + a + "\r\nKey is not unique in collection");
 }
 
-TEST_F(MainFormControllerTest, AddingStopsAtTheFirstFileThatFails) {
-  const std::string a = image("a.jpg"), z = image("z.jpg");
-  const std::string missing = files_.file("m.jpg");
-  EXPECT_FALSE(controller_.addImageFiles({z, missing, a}));
-  EXPECT_EQ(keys(), (std::vector<std::string>{a}));
-  ASSERT_EQ(boxes_.texts.size(), 1u);
-  EXPECT_EQ(boxes_.texts[0], "Error encountered while trying to load image: " + missing + "\r\nFile not found");
+// One add operation with files that cannot be added: those are left out,
+// the others are added, and one message names each file left out.
+struct AddCase {
+  const char* name;
+  std::vector<std::string> listed;  // added before
+  std::vector<std::string> added;   // "kind:file": img (a JPEG), text, missing
+  std::vector<std::string> rows;    // file names listed afterwards
+  std::vector<std::pair<std::string, std::string>> refused;  // file, reason
+};
+
+class AddWithFailuresTest : public MainFormControllerTest, public ::testing::WithParamInterface<AddCase> {
+ protected:
+  // The engine of this build answers the raw query for files it cannot read.
+  void SetUp() override { setProgramFolderOverride(ORVANE_BIN_DIR); }
+  void TearDown() override { setProgramFolderOverride(""); }
+  std::string make(const std::string& spec) {
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon), name = spec.substr(colon + 1);
+    if (kind == "img") return image(name);
+    if (kind == "text") testsupport::writeFile(files_.file(name), "shopping list\nbread\n");
+    return files_.file(name);
+  }
+};
+
+TEST_P(AddWithFailuresTest, TheOtherFilesAreAddedAndOneMessageNamesTheFailures) {
+  const AddCase& c = GetParam();
+  for (const std::string& f : c.listed) ASSERT_TRUE(controller_.addImageFiles({make(f)}));
+  std::vector<std::string> names;
+  for (const std::string& f : c.added) names.push_back(make(f));
+  EXPECT_FALSE(controller_.addImageFiles(names));
+  std::vector<std::string> rows;
+  for (const std::string& r : c.rows) rows.push_back(files_.file(r));
+  EXPECT_EQ(keys(), rows);
+  std::string expected;
+  for (const auto& [file, reason] : c.refused)
+    expected += (expected.empty() ? "" : "\r\n\r\n") + std::string("Error encountered while trying to load image: ") +
+                files_.file(file) + "\r\n" + reason;
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{expected}));
   EXPECT_EQ(transient_.back(), "<hidden>");
 }
+
+const char* const kNoImage = "Not a TIFF, JPEG or camera raw file that can be read";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddWithFailuresTest,
+    ::testing::Values(
+        AddCase{"Missing", {}, {"img:z.jpg", "missing:m.jpg", "img:a.jpg"}, {"a.jpg", "z.jpg"},
+                {{"m.jpg", "File not found"}}},
+        AddCase{"OneDuplicate", {"img:b.jpg"}, {"img:c.jpg", "img:b.jpg", "img:a.jpg"}, {"b.jpg", "a.jpg", "c.jpg"},
+                {{"b.jpg", "Key is not unique in collection"}}},
+        AddCase{"TextFile", {}, {"text:notes.txt", "img:A.jpg"}, {"A.jpg"}, {{"notes.txt", kNoImage}}},
+        AddCase{"TextNamedAsJpeg", {}, {"img:b.jpg", "text:fake.jpg"}, {"b.jpg"}, {{"fake.jpg", kNoImage}}},
+        AddCase{"TwoFailures", {"img:a.jpg"}, {"img:a.jpg", "missing:b.jpg", "img:c.jpg"}, {"a.jpg", "c.jpg"},
+                {{"a.jpg", "Key is not unique in collection"}, {"b.jpg", "File not found"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormControllerTest, EachAddOperationFormsANewBatchWhenNewIDsAreAssigned) {
   config_->assignNewBatchID = true;
@@ -203,7 +253,7 @@ TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowest
   addRow("/p/one.jpg", 2);
   addRow("/p/two.jpg", 1, false);
   addRow("/p/three.jpg", 1);
-  controller_.saveGUIToModel(true, true);
+  controller_.saveGUIToModel({true, "/out/fused.tif", true});
   ASSERT_EQ(config_->cFileCol.size(), 3u);
   const cFile& f = config_->cFileCol[1];
   EXPECT_EQ(f.filename, "/p/two.jpg");
@@ -214,6 +264,7 @@ TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowest
   EXPECT_EQ(f.yOffset, 2);
   EXPECT_EQ(f.bUse, 0);
   EXPECT_EQ(config_->outputFileNameChoice, 1);
+  EXPECT_EQ(config_->outputFileName, "/out/fused.tif");
   EXPECT_EQ(config_->launchOutputWhenComplete, 1);
   std::vector<cFile> sub = controller_.optionsDialogFiles();
   ASSERT_EQ(sub.size(), 2u);
@@ -229,7 +280,7 @@ TEST_F(MainFormControllerTest, ExitSavesTheProgramSettingsFileThenClearsEveryCac
     cleared_.push_back(key);
     filesWhenCleared.push_back(config_->cFileCol.size());
   };
-  ASSERT_TRUE(controller_.exitApplication(false, false));
+  ASSERT_TRUE(controller_.exitApplication({}));
   EXPECT_EQ(cleared_, (std::vector<std::string>{""}));
   EXPECT_EQ(filesWhenCleared, (std::vector<size_t>{1}));
   const std::string ini = testsupport::readFile(home_.path() + "/Orvane Pro/Orvane Pro.ini");
@@ -301,6 +352,84 @@ TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAn
   EXPECT_TRUE(list_.row(3).checked);
   EXPECT_EQ(settings_.config, dialogConfig);
   EXPECT_EQ(controller_.config(), dialogConfig);
+}
+
+}  // namespace
+
+namespace {
+
+// File dialogs that record what they were asked and answer from a script.
+struct RecordingDialogs : iFileDialogs {
+  std::vector<FileDialogRequest> requests;
+  std::optional<SaveDialogAnswer> saveAnswer;
+  std::optional<std::string> showSave(const FileDialogRequest& r) override {
+    requests.push_back(r);
+    return saveAnswer ? std::optional<std::string>(saveAnswer->name) : std::nullopt;
+  }
+  std::optional<SaveDialogAnswer> showSaveWithType(const FileDialogRequest& r) override {
+    requests.push_back(r);
+    return saveAnswer;
+  }
+  std::optional<std::string> showOpen(const FileDialogRequest& r) override {
+    requests.push_back(r);
+    return std::nullopt;
+  }
+};
+
+TEST_F(MainFormControllerTest, DialogsOpenInTheFolderOfTheAddedImages) {
+  // Files from the command line or a drop set the folder as the dialog does.
+  settings_.lastUsedDirectory.clear();
+  ASSERT_TRUE(controller_.addImageFiles({image("a.jpg")}));
+  EXPECT_EQ(settings_.lastUsedDirectory, files_.path());
+  RecordingDialogs dialogs;
+  EXPECT_FALSE(controller_.addImagesFromDialog(dialogs));
+  EXPECT_FALSE(controller_.selectOutputName(dialogs));
+  ASSERT_EQ(dialogs.requests.size(), 2u);
+  EXPECT_EQ(dialogs.requests[0].initialFolder, files_.path() + "/");
+  EXPECT_EQ(dialogs.requests[1].initialFolder, files_.path() + "/");
+  EXPECT_EQ(dialogs.requests[1].filter, "TIFF File (*.tif)|*.tif|JPEG File (*.jpg)|*.jpg");
+  EXPECT_EQ(dialogs.requests[1].title, "Output File Name");
+
+  // A last folder that is gone gives way to the folder of the listed images.
+  settings_.lastUsedDirectory = files_.path() + "/gone";
+  EXPECT_EQ(controller_.dialogFolder(), files_.path());
+  list_.clear();
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(controller_.dialogFolder(), std::string(cwd));
+}
+
+TEST(OutputNameExtension, TheChosenTypesExtensionIsAddedToANameWithoutOne) {
+  const std::string filter = OUTPUT_SAVE_FILTER;
+  struct {
+    const char* typed;
+    int filterIndex;
+    const char* result;
+  } cases[] = {
+      {"/p/fused", 1, "/p/fused.jpg"},  {"/p/fused", 0, "/p/fused.tif"},
+      {"/p/fused.tif", 1, "/p/fused.tif"}, {"/p.d/fused", 1, "/p.d/fused.jpg"},
+      {"/p/fused", -1, "/p/fused"},     {"/p/fused", 2, "/p/fused"},
+      {"", 1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withChosenExtension(c.typed, filter, c.filterIndex), c.result) << c.typed;
+  EXPECT_EQ(withChosenExtension("/p/x", "All Files|*.*|Any|*", 0), "/p/x");
+  EXPECT_EQ(withChosenExtension("/p/x", "All Files|*.*|Any|*", 1), "/p/x");
+}
+
+TEST_F(MainFormControllerTest, BrowseAddsTheExtensionOfTheChosenType) {
+  RecordingDialogs dialogs;
+  dialogs.saveAnswer = SaveDialogAnswer{files_.file("fused"), 1};
+  EXPECT_EQ(controller_.selectOutputName(dialogs), files_.file("fused.jpg"));
+  dialogs.saveAnswer = SaveDialogAnswer{files_.file("fused.tiff"), 1};
+  EXPECT_EQ(controller_.selectOutputName(dialogs), files_.file("fused.tiff"));
+}
+
+TEST_F(MainFormControllerTest, ExitRemovesThePreviewPictures) {
+  const std::string picture = files_.file("Orvane Pro_preview_01.jpg");
+  testsupport::writeFile(picture, "jpeg");
+  rememberPreviewFile(picture);
+  ASSERT_TRUE(controller_.exitApplication({}));
+  EXPECT_FALSE(testsupport::pathExists(picture));
 }
 
 }  // namespace

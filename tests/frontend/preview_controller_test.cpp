@@ -267,4 +267,26 @@ TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
   EXPECT_NE(console.text().find("Levels: "), std::string::npos);
 }
 
+TEST_F(PreviewRun, PreviewPicturesAreRemovedWithTheProgramsTemporaryFiles) {
+  removePreviewFiles();  // none of earlier tests
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string first = config_->imageName;
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_NE(config_->imageName, first);
+  ASSERT_TRUE(testsupport::pathExists(first));
+  EXPECT_EQ(removePreviewFiles(), 2);
+  EXPECT_FALSE(testsupport::pathExists(first));
+  EXPECT_FALSE(testsupport::pathExists(config_->imageName));
+}
+
+TEST_F(PreviewRun, NoPreviewStartsWhileABatchRunGoesOn) {
+  bool runGoing = true;
+  preview_.runGoing = [&] { return runGoing; };
+  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_TRUE(preview_.lastCommand().argv.empty());
+  EXPECT_TRUE(view_.runningChanges.empty());
+  runGoing = false;
+  EXPECT_TRUE(preview_.generatePreview(false, false));
+}
+
 }  // namespace

@@ -363,6 +363,21 @@ TEST_F(Settings, LastUsedDirectoryWithLineBreakIsNotWritten) {
   EXPECT_EQ(text.find("jpegQuality=1\n"), std::string::npos);
 }
 
+TEST_F(Settings, ManualOutputNameIsStoredWithItsChoice) {
+  cOrvaneSettings s;
+  s.config->outputFileNameChoice = 1;
+  s.config->outputFileName = "/home/me/Fused/house.jpg";
+  ASSERT_TRUE(s.saveToDisk());
+  cOrvaneSettings r;
+  ASSERT_TRUE(r.readFromDisk());
+  EXPECT_EQ(r.config->outputFileNameChoice, 1);
+  EXPECT_EQ(r.config->outputFileName, "/home/me/Fused/house.jpg");
+  // A line break in the name is not written: it could smuggle in other keys.
+  s.config->outputFileName = "/x\n[Output]\njpegQuality=1";
+  EXPECT_EQ(s.toIniText().find("jpegQuality=1\n"), std::string::npos);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Settings, FailedSaveIsReportedAndKeepsTheOldFile) {
   cOrvaneSettings s;
   EXPECT_FALSE(s.saveToDisk(home_.file("no/such/folder/x.tft")));

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 
 #include "frontend/process/batch_controller.h"
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/status_panels.h"
+#include "frontend/util/utilities.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -82,6 +84,23 @@ TEST_F(WindowRunTest, CancelDuringTheFirstBatchSkipsTheSecond) {
   EXPECT_TRUE(window_->console().text().endsWith(QStringLiteral("\nProcessing Cancelled"))) << window_->console().text().toStdString();
   EXPECT_FALSE(testsupport::pathExists(second_));
   EXPECT_EQ(window_->processButton().text(), QStringLiteral("Fuse Images"));
+  EXPECT_EQ(panel1(), QStringLiteral("Processing Cancelled"));
+  EXPECT_EQ(window_->statusPanels().panel(2)->text(), QStringLiteral("Written: ") + toQt(first_));
+}
+
+TEST_F(WindowRunTest, AMissingViewerGivesOneNoticeThatLetsTheRunGoOn) {
+  setOpenerProgram(files_.file("no-viewer"));
+  static_cast<QAbstractButton*>(button(QStringLiteral("Show final image when complete")))->setChecked(true);
+  fuse();
+  setOpenerProgram("");
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_TRUE(testsupport::pathExists(second_));
+  const QList<QMessageBox*> notices = window_->findChildren<QMessageBox*>();
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices.front()->isVisible());
+  EXPECT_FALSE(notices.front()->isModal());
+  EXPECT_TRUE(notices.front()->text().contains(QStringLiteral("Results not shown: 2")));
+  notices.front()->close();
 }
 
 TEST_F(WindowRunTest, ClosingDuringARunStopsTheEngineAndClosesTheWindow) {

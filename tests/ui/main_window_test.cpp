@@ -230,4 +230,60 @@ TEST_F(WindowTest, SavedSettingsLoadBackWithTheOutputChoices) {
   EXPECT_TRUE(boxes_.texts.empty());
 }
 
+TEST_F(WindowTest, LoadSettingsIsRefusedWhileTheOptionsDialogIsOpen) {
+  window_->optionsDialogVisible = [] { return true; };
+  window_->config()->jpegQuality = 40;
+  dialogs_.openAnswer = std::vector<std::string>{files_.file("other.tft")};
+  testsupport::writeFile(files_.file("other.tft"), "[Output]\njpegQuality=90\n");
+  menuAction(*window_, QStringLiteral("Load Settings..."))->trigger();
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Cannot load settings while configuration screen is open"}));
+  EXPECT_TRUE(dialogs_.requests.empty());
+  EXPECT_EQ(window_->config()->jpegQuality, 40);
+}
+
+QLineEdit* outputNameField(QMainWindow& window) {
+  const QList<QLineEdit*> fields = window.findChildren<QLineEdit*>();
+  return fields.size() == 1 ? fields.front() : nullptr;
+}
+
+TEST_F(WindowTest, BlankManualNameRefusesToFuseAndGivesTheNameTheFocus) {
+  window_->addFiles({toQt(image("a.tif", 0))});
+  window_->show();
+  static_cast<QRadioButton*>(button(QStringLiteral("Specify manually:")))->setChecked(true);
+  QLineEdit* name = outputNameField(*window_);
+  ASSERT_NE(name, nullptr);
+  name->setText(QStringLiteral("  "));
+  window_->processButton().setFocus();
+  window_->processButton().click();
+  EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Please specify an output file name"}));
+  EXPECT_TRUE(window_->batch().commandsRun.empty());
+  EXPECT_EQ(window_->focusWidget(), name);
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Fuse Images"));
+}
+
+TEST_F(WindowTest, ManualNameIsRememberedWithTheChoice) {
+  static_cast<QRadioButton*>(button(QStringLiteral("Specify manually:")))->setChecked(true);
+  outputNameField(*window_)->setText(toQt(files_.file("fused.jpg")));
+  window_->close();
+  MainWindow again;
+  QLineEdit* name = outputNameField(again);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), toQt(files_.file("fused.jpg")));
+  EXPECT_TRUE(name->isEnabled());
+}
+
+TEST_F(WindowTest, BrowseOpensAtTheImagesAndAddsTheChosenTypesExtension) {
+  window_->settings().lastUsedDirectory.clear();
+  window_->addFiles({toQt(image("a.tif", 0))});  // as from the command line
+  static_cast<QRadioButton*>(button(QStringLiteral("Specify manually:")))->setChecked(true);
+  dialogs_.saveAnswer = files_.file("fused");
+  dialogs_.saveFilterIndex = 1;  // "JPEG File (*.jpg)"
+  button(QStringLiteral("Browse..."))->click();
+  EXPECT_EQ(outputNameField(*window_)->text(), toQt(files_.file("fused.jpg")));
+  button(QStringLiteral("Add..."))->click();
+  ASSERT_EQ(dialogs_.requests.size(), 2u);
+  EXPECT_EQ(dialogs_.requests[0].initialFolder, files_.path() + "/");
+  EXPECT_EQ(dialogs_.requests[1].initialFolder, files_.path() + "/");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -278,6 +279,75 @@ TEST(OptionsDialog, DraggingAMarkerPastItsNeighbourResetsTheLevels) {
   sendMouse(lw, QEvent::MouseButtonRelease, QPointF(lw->width() - 2, black.y()), Qt::NoButton);
   EXPECT_EQ(d.widgets().levelsCaption->text(), "Adjustment: Black=0    Stops=1.00    White=255");
   EXPECT_EQ(slider(d, OptionSlider::LevelsBias)->value(), 0);
+}
+
+TEST(OptionsDialog, ManyImagesScrollInsteadOfMakingTheDialogTaller) {
+  OptionsDialog d;
+  d.load(configWithFiles({"/photos/a.jpg"}));
+  settle();
+  const int oneImage = d.minimumSizeHint().height();
+  std::vector<std::string> names;
+  for (int i = 1; i <= 16; ++i) names.push_back("/photos/bracket_" + std::to_string(i) + ".jpg");
+  auto config = std::make_shared<cOrvaneConfig>();
+  for (const std::string& n : names) {
+    cFile f;
+    f.filename = n;
+    f.batchID = 1;
+    config->cFileCol.push_back(f);
+  }
+  d.load(config);
+  settle();
+  ASSERT_EQ(d.widgets().previewChecks.size(), 16u);
+  EXPECT_LE(d.minimumSizeHint().height(), oneImage);
+  // Every name is readable: the list is as wide as its longest name.
+  QCheckBox* last = d.widgets().previewChecks.back();
+  EXPECT_GE(last->width(), last->sizeHint().width());
+}
+
+TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
+  auto config = configWithFiles({"/photos/a.jpg"});
+  config->configWidth = 5000 * 15;  // twips
+  config->configHeight = 4000 * 15;
+  config->configLeft = 3000 * 15;
+  config->configTop = -200 * 15;
+  OptionsDialog d;
+  d.load(config);
+  d.show();
+  settle();
+  const QRect area = d.screen()->availableGeometry();
+  const QRect frame = d.frameGeometry();
+  // Never larger than the screen, unless the dialog cannot be made smaller.
+  EXPECT_LE(frame.width(), std::max(area.width(), d.minimumSizeHint().width()));
+  EXPECT_LE(frame.height(), std::max(area.height(), d.minimumSizeHint().height()));
+  EXPECT_LT(frame.height(), 4000);
+  EXPECT_GE(frame.left(), area.left());
+  EXPECT_GE(frame.top(), area.top());
+}
+
+TEST(OptionsDialog, WeightFieldsRefuseTextThatIsNoNumber) {
+  auto config = configWithFiles({"/photos/a.jpg"});
+  config->fusionPreset = PRESET_CUSTOM;
+  config->setWeightParams(0, 1.0f, 0.5f, 0.25f, 0);
+  OptionsDialog d;
+  d.load(config);
+  showAt(d, 980, 760);
+  QLineEdit* exposure2 = d.widgets().weights[1];
+  ASSERT_TRUE(exposure2->isEnabled());
+  exposure2->clear();
+  QTest::keyClicks(exposure2, QStringLiteral("abc"));
+  EXPECT_EQ(exposure2->text(), QString());
+  QTest::keyClicks(exposure2, QStringLiteral("2,5x"));
+  EXPECT_EQ(exposure2->text(), QStringLiteral("2,5"));
+  QLineEdit* contrast2 = d.widgets().weights[3];
+  contrast2->selectAll();
+  QTest::keyClicks(contrast2, QStringLiteral("abc"));
+  EXPECT_EQ(contrast2->text(), QStringLiteral("0.5"));
+  contrast2->selectAll();
+  QTest::keyClick(contrast2, Qt::Key_Backspace);
+  ASSERT_EQ(contrast2->text(), QString());
+  d.accept();
+  EXPECT_FLOAT_EQ(config->weightExposure2, 2.5f);
+  EXPECT_FLOAT_EQ(config->weightContrast2, 0.5f);  // an empty field keeps its weight
 }
 
 // Screenshots of both tabs for the default and the focus-blend preset,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/batch_controller.h"
@@ -214,6 +216,54 @@ TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(d.isNull());
   EXPECT_EQ(launcher_->dialog(), nullptr);
+}
+
+TEST_F(PreviewDialog, ClosingTheWindowDuringAPreviewStopsThePreviewFirst) {
+  QPointer<OptionsDialog> d = open(640, 480);
+  window_->show();
+  bool closeAsked = false;
+  bool closedDuringPreview = false;
+  d->preview().eventPump = [&] {
+    if (d && d->preview().running() && !closeAsked) {
+      closeAsked = true;
+      window_->close();  // the user closes the main window while the engine runs
+      closedDuringPreview = !window_->isVisible();
+    }
+    pumpQtEvents();
+  };
+  click(d->widgets().previewButton);
+  ASSERT_TRUE(closeAsked);
+  EXPECT_FALSE(closedDuringPreview);
+  QCoreApplication::processEvents();  // the close waits for the preview's end
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+  EXPECT_TRUE(testsupport::pathExists(programSettingsFile()));
+  // The exit removed the engine's files and the preview pictures alike.
+  EXPECT_TRUE(testsupport::listDir(privateFolder()).empty());
+}
+
+TEST_F(PreviewDialog, ARunLocksThePreviewAndThePresetsUntilItEnds) {
+  OptionsDialog* d = open();
+  const OptionsWidgets& w = d->widgets();
+  bool sawRun = false;
+  bool lockedDuringRun = true;
+  auto* timer = new QTimer(window_.get());
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, window_.get(), [&] {
+    if (!window_->isRunning()) return;
+    sawRun = true;
+    for (QAbstractButton* b : w.preset->buttons()) lockedDuringRun = lockedDuringRun && !b->isEnabled();
+    lockedDuringRun = lockedDuringRun && !w.previewButton->isEnabled();
+    w.previewButton->click();  // refused: no preview during a run
+  });
+  timer->start();
+  window_->fuseImages();
+  timer->stop();
+  EXPECT_TRUE(sawRun);
+  EXPECT_TRUE(lockedDuringRun);
+  EXPECT_EQ(d->preview().history().count(), 0);
+  EXPECT_TRUE(w.previewButton->isEnabled());
+  for (QAbstractButton* b : w.preset->buttons()) EXPECT_TRUE(b->isEnabled());
 }
 
 TEST_F(PreviewDialog, AMissingHistoryPictureLeavesTheViewerEmptyAndSaysSo) {

@@ -29,9 +29,15 @@ struct ScriptedDialogs : iFileDialogs {
   std::vector<FileDialogRequest> requests;
   std::optional<std::vector<std::string>> openAnswer;
   std::optional<std::string> saveAnswer;
+  int saveFilterIndex = -1;  // the file type chosen in a save dialog
   std::optional<std::string> showSave(const FileDialogRequest& r) override {
     requests.push_back(r);
     return saveAnswer;
+  }
+  std::optional<SaveDialogAnswer> showSaveWithType(const FileDialogRequest& r) override {
+    requests.push_back(r);
+    if (!saveAnswer) return std::nullopt;
+    return SaveDialogAnswer{*saveAnswer, saveFilterIndex};
   }
   std::optional<std::string> showOpen(const FileDialogRequest& r) override {
     requests.push_back(r);
