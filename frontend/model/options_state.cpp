@@ -86,6 +86,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
 
   s.bitDepth = bitDepthOption(c.outputBitDepth);
   s.compression = clampToRange(c.compression, 0, 2, "compression");
+  s.deghostLevel = clampToRange(c.deghostLevel, 0, 3, "deghostLevel");
   s.wrap360 = c.wrap360;
   s.assignNewBatchID = c.assignNewBatchID;
   s.keepFocusBlended = c.keepFocusBlended;
@@ -138,6 +139,7 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
 
   c.outputBitDepth = outputBitDepth(s.bitDepth);
   c.compression = s.compression;
+  c.deghostLevel = s.deghostLevel;
   c.wrap360 = s.wrap360;
   c.assignNewBatchID = s.assignNewBatchID;
   c.keepFocusBlended = s.keepFocusBlended;

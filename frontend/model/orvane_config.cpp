@@ -23,6 +23,7 @@ void cOrvaneConfig::setDefaults() {
   wrap360 = false;
   alignImages = 0;
   alignCrop = false;
+  deghostLevel = 0;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

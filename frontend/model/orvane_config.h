@@ -41,6 +41,7 @@ class cOrvaneConfig {
   bool wrap360 = false;
   int32_t alignImages = 0;              // 0 off, 1 shift/rotation/scale, 2 perspective
   bool alignCrop = false;               // crop an aligned result to the common area
+  int32_t deghostLevel = 0;             // ghost removal: 0 none, 1 low, 2 medium, 3 high
   bool assignNewBatchID = false;
   int32_t colorMode = 0;                // carried only
   int32_t colorSpace = 0;               // 0 RGB, 1 YCbCr

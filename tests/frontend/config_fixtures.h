@@ -15,6 +15,7 @@ inline void changeEveryStoredValue(cOrvaneConfig& c) {
   c.keepFocusBlended = true;
   c.alignImages = 2;
   c.alignCrop = true;
+  c.deghostLevel = 3;
   c.setLevelsParams(0.0125f, 0.875f, 1.75f, 0.625f);
   c.setNRParams(1, 33, 44, 4, 1, 55, 66, 5, 3);
   c.fusionPreset = 2;
