@@ -1,5 +1,6 @@
 #include "engine/app/command_line.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,14 @@ const LongOption kLongOptions[] = {
      [](FusionParams& p, const char*, const char* v) {
        p.iteration[0].combineMode = p.iteration[1].combineMode = parseInteger(v);
      }},
+    {"-deghost-ref",
+     [](FusionParams& p, const char*, const char* v) {
+       // Anything but a whole positive number is repaired by validation.
+       const bool number = v[0] != '\0' && std::strspn(v, "0123456789") == std::strlen(v);
+       p.deghost.reference = number ? std::max(parseInteger(v), -1) : -1;
+       if (p.deghost.reference == 0) p.deghost.reference = -1;
+     }},
+    {"-deghost-mask", [](FusionParams& p, const char*, const char* v) { p.deghost.maskPath = v; }},
 };
 
 // Long options without a value.
@@ -126,7 +135,15 @@ const LongOption kLongFlags[] = {
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
     {"-no-metadata", [](FusionParams& p, const char*, const char*) { p.copyMetadata = false; }},
     {"-halo-free", [](FusionParams& p, const char*, const char*) { p.haloFree = true; }},
+    {"-deghost", [](FusionParams& p, const char*, const char*) { p.deghost.level = DEGHOST_MEDIUM; }},
 };
+
+// Long options whose value follows '=' in the same argument; any text
+// after it is taken (validation repairs what it cannot use).
+const char kDeghostLevelPrefix[] = "--deghost=";
+void applyDeghostLevel(FusionParams& p, const char* option, const char*) {
+  p.deghost.level = deghostLevelNamed(option + std::strlen(kDeghostLevelPrefix));
+}
 
 // Long options are named in full: "--" and a name of the table.
 const LongOption* findLongOption(const char* arg, bool& takesValue) {
@@ -140,6 +157,11 @@ const LongOption* findLongOption(const char* arg, bool& takesValue) {
       takesValue = false;
       return &option;
     }
+  static const LongOption deghostLevel{kDeghostLevelPrefix + 1, applyDeghostLevel};
+  if (std::strncmp(arg, kDeghostLevelPrefix, std::strlen(kDeghostLevelPrefix)) == 0) {
+    takesValue = false;
+    return &deghostLevel;
+  }
   return nullptr;
 }
 

@@ -95,15 +95,27 @@ void addBracketCopy(ImageList& images, const std::string& input, int k, int n, f
   else addImage(images, copy, KIND_EXPOSURE_ADJUSTED, SCALE_FULL);
 }
 
-// The result must never replace one of the inputs.
-void refuseOutputOverInput(const std::string& output) {
-  struct stat out {};
-  if (stat(output.c_str(), &out) != 0) return;
-  for (const std::string& input : gParams.inputNames) {
-    struct stat in {};
-    if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-      fatalError("The output file " + output + " is one of the input files");
-  }
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The result must never replace one of the inputs (what: "output", "mask").
+void refuseOutputOverInput(const std::string& output, const std::string& what = "output") {
+  for (const std::string& input : gParams.inputNames)
+    if (sameFile(output, input))
+      fatalError("The " + what + " file " + output + " is one of the input files");
+}
+
+// The ghost mask goes beside the result and replaces neither an input nor
+// the result itself.
+void checkMaskTarget(const std::string& mask) {
+  if (mask.empty()) return;
+  refuseOutputOverInput(mask, "mask");
+  if (mask == gParams.outputName || sameFile(mask, gParams.outputName))
+    fatalError("The mask file " + mask + " is the output file");
+  checkOutputTarget(mask);
 }
 
 // A name that is not a regular file (a folder, a device) cannot be an
@@ -228,6 +240,7 @@ ImageList prepareRun() {
         gParams.bracketPlus != 0 ? images[images.count() - 1].name : inputs.back());
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
+  checkMaskTarget(gParams.deghost.maskPath);
 
   if (gParams.outputBits < 8) gParams.outputBits = largestBits;
   if (gParams.previewMode) gParams.outputBits = 8;

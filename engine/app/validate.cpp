@@ -134,6 +134,33 @@ void validateParameters() {
     consolePrintf("--align-crop needs --align...ignoring\n");
     p.align.cropToCommonArea = false;
   }
+  validateDeghost(p);
+}
+
+void validateDeghost(FusionParams& p) {
+  DeghostSettings& d = p.deghost;
+  if (d.level == DEGHOST_INVALID) {
+    consolePrintf("Invalid deghost level...resetting to medium\n");
+    d.level = DEGHOST_MEDIUM;
+  }
+  const int inputs = static_cast<int>(p.inputNames.size());
+  if (d.reference != 0 && (d.reference < 1 || d.reference > inputs)) {
+    consolePrintf("Invalid deghost reference frame...resetting to automatic\n");
+    d.reference = 0;
+  }
+  if (!d.enabled()) {
+    if (d.reference != 0) consolePrintf("--deghost-ref needs --deghost...ignoring\n");
+    if (!d.maskPath.empty()) consolePrintf("--deghost-mask needs --deghost...ignoring\n");
+    d = DeghostSettings{};
+    return;
+  }
+  // A focus stack (the final fusion picks the sharpest pixel, or weighs
+  // nothing by exposure) has no exposures to choose moving content from.
+  const IterationSettings& last = p.iteration[1];
+  if (last.combineMode == COMBINE_MAXIMUM || !(last.exposureWeight > 0.0f)) {
+    consolePrintf("--deghost works on exposure blends only...ignoring\n");
+    d = DeghostSettings{};
+  }
 }
 
 namespace {

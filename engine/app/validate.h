@@ -24,3 +24,10 @@ void validateParameters();
 // a shift that is no finite number, or too small to tell from none (below
 // 0.001 stops), is reset to 0 (no copy) with a line saying so.
 void validateBracketing();
+
+// Ghost removal settings (part of validateParameters): an unknown level
+// becomes medium, a reference outside the inputs automatic; --deghost-ref
+// and --deghost-mask without --deghost, and --deghost on a focus stack
+// (final combination by maximum, or no exposure weight), are ignored with
+// a line saying so.
+void validateDeghost(FusionParams& params);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fusion/fusion_settings.h"
+#include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
 
@@ -26,18 +27,22 @@ inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0
 // level files. shownName, when not empty, is the name the "Writing" line
 // shows instead of outputPath (the final name of a result that is written
 // under a temporary one). crop, when given, is the rectangle of the canvas
-// that is written (after the finishing steps, before levels). Returns 0.
+// that is written (after the finishing steps, before levels). ghosts,
+// when given, takes the weights of moving content down (ghost removal).
+// Returns 0.
 int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult = false,
-               const std::string& shownName = "", const Region* crop = nullptr);
+               const std::string& shownName = "", const Region* crop = nullptr,
+               const GhostWeights* ghosts = nullptr);
 
 // Fills dest (the size of pyramid level `level` of the canvas) with the
 // combination of the images' Laplacian levels: mode 0 weighted average,
 // 1 the pixel of the image with the largest weight (with the optional
 // noise step), 2 weighted average. Level files are read in bands of
 // BLEND_BAND_ROWS rows, weight maps one row at a time. The level sizes
-// come from settings.canvas, the noise step from settings.noise.
+// come from settings.canvas, the noise step from settings.noise; ghosts as
+// for fuseImages.
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
-                  WorkPixel* dest);
+                  WorkPixel* dest, const GhostWeights* ghosts = nullptr);

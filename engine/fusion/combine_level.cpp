@@ -207,7 +207,7 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
 
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
-                  WorkPixel* dest) {
+                  WorkPixel* dest, const GhostWeights* ghosts) {
   const long start = clockTicks();
   const LevelDims dims = levelSize(settings.canvas.width, settings.canvas.height, level);
   const int width = dims.width, height = dims.height;
@@ -250,7 +250,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
   }
 
   const BandSource source(files, kept, kindWeight, width, level, settings.colorspace,
-                          contrastFromLevel);
+                          contrastFromLevel, ghosts);
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);

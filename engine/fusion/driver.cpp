@@ -22,6 +22,7 @@
 #include "engine/base/tracked_alloc.h"
 #include "engine/fusion/alignment.h"
 #include "engine/fusion/canvas_read.h"
+#include "engine/fusion/ghost_sample.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
@@ -96,6 +97,8 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
   StoredPyramid* const kept = entry.stored.get();
   if (kept == nullptr) registerLevelFiles(entry.name, levels, settings.diagnostics.debugFiles);
   const int estimateAt = estimateLevel(canvas.width, canvas.height, levels);
+  const int ghostSampleAt =
+      settings.deghost.enabled() ? ghostSampleLevel(canvas.width, canvas.height, levels) : -1;
   PyramidLevelHooks hooks;
   hooks.onGaussian = [&](int l, const WorkPixel* gaussian, int width, int height) {
     consolePrintf(".");
@@ -104,6 +107,8 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
     if (l == estimateAt)
       entry.exposure =
           estimateExposure(gaussian, width, height, tables.linear.data(), settings.colorspace);
+    if (l == ghostSampleAt)
+      entry.ghostSample = takeGhostSample(gaussian, width, height, settings.colorspace);
     for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION}) {
       if (!weightMapNeeded(kind, l, levels, settings.iteration, settings.exposureBlendLevels))
         continue;

@@ -9,6 +9,7 @@
 #include "engine/base/diagnostics.h"
 #include "engine/base/level_memory.h"
 #include "engine/fusion/align_settings.h"
+#include "engine/fusion/deghost_settings.h"
 #include "engine/fusion/iteration_settings.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/noise_reduction.h"
@@ -49,6 +50,7 @@ struct FusionSettings {
   LevelsParams levelsSettings;
   NoiseSettings noise;
   AlignSettings align;
+  DeghostSettings deghost;
   RawSettings raw;
   Diagnostics diagnostics;
   Region canvas;

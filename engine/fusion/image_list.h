@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fusion/ghost_sample.h"
 #include "engine/fusion/level_store.h"
 #include "engine/imaging/frame_transform.h"
 
@@ -39,6 +40,8 @@ struct ImageEntry {
   // The analysed levels when they are kept in memory (shared by the
   // entry's copies in other lists); null when they are in files.
   std::shared_ptr<StoredPyramid> stored;
+  // The reduced copy that ghost removal compares (null unless it is on).
+  std::shared_ptr<const GhostSample> ghostSample;
 };
 
 // A list with a capacity fixed at creation; entries keep insertion order.

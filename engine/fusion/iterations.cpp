@@ -1,6 +1,7 @@
 // The fusion iterations: grouping by exposure, one focus blend per group,
 // the final exposure blend, JPEG conversion and removal of temporary copies.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,11 +9,13 @@
 #include "engine/base/console.h"
 #include "engine/base/file_utils.h"
 #include "engine/base/result_file.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
 #include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/driver.h"
+#include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/grouping.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_maps.h"
@@ -74,6 +77,25 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
 void writeIdentity(const std::string& path, const ResultIdentity& identity) {
   const std::string problem = writeResultIdentity(path, identity);
   if (!problem.empty()) consolePrintf("Warning: metadata not written to the result: %s\n", problem.c_str());
+// Ghost removal for the final exposure blend of list: the consistency
+// weights, and the mask file when asked for.
+std::optional<GhostWeights> prepareGhostRemoval(const FusionSettings& p, const ImageList& list,
+                                                const Region* resultCrop) {
+  if (!p.deghost.enabled()) return std::nullopt;
+  std::optional<GhostWeights> ghosts;
+  ghosts.emplace(p.deghost, list, p.canvas.width, p.canvas.height, p.levels);
+  int moving = 0;
+  for (int i = 0; i < list.count(); ++i) moving += ghosts->moves(i) ? 1 : 0;
+  consolePrintf("Removing ghosts: reference %s, moving content in %d of %d images\n",
+                shownTempName(list[ghosts->reference()].name).c_str(), moving, list.count() - 1);
+  if (!p.deghost.maskPath.empty()) {
+    const std::string target = resultTarget(p.deghost.maskPath);
+    const std::string staging = beginResultFile(target);
+    consolePrintf("Writing %s\n", p.deghost.maskPath.c_str());
+    ghosts->writeMask(staging, resultCrop, p.tiffWrite());
+    finishResultFile(staging, target);
+  }
+  return ghosts;
 }
 
 }  // namespace
@@ -100,6 +122,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   const std::string staging = beginResultFile(target);
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
     consolePrintf("Iteration 2: No images remain to be fused\n");
+    if (p.deghost.enabled()) consolePrintf("--deghost works on exposure blends only...ignoring\n");
     renameOver(finalList[0].name, staging);
     releaseTempFile(finalList[0].name);
   } else {
@@ -107,10 +130,11 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == 0) copyImage(finalList, all, k);
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
+    const std::optional<GhostWeights> ghosts = prepareGhostRemoval(p, finalList, resultCrop);
     const IterationSettings& it = p.iteration[1];
     fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName,
-               resultCrop);
+               resultCrop, ghosts ? &*ghosts : nullptr);
     if (!p.diagnostics.debugFiles) {
       deleteLevelFiles(finalList, p.levels);
       if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);

@@ -28,9 +28,10 @@ TIFF* openLevelFile(const std::string& path, int width, int height, int pixelByt
 
 BandSource::BandSource(const std::vector<ImageFiles>& f,
                        const std::vector<const StoredPyramid*>& s, const float* weights,
-                       int w, int l, int space, bool contrastFromLevel_)
+                       int w, int l, int space, bool contrastFromLevel_,
+                       const GhostWeights* ghostWeights)
     : files(f), stored(s), kindWeight(weights), width(w), level(l), colorspace(space),
-      contrastFromLevel(contrastFromLevel_) {
+      contrastFromLevel(contrastFromLevel_), ghosts(ghostWeights) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (stored[i] != nullptr) {
       fileIndex.push_back(-1);
@@ -68,13 +69,17 @@ void BandSource::readKept(int image, int first, int count, WorkPixel* lap, uint1
       fatalError("Weight map " + std::string(weightMapTag(kind)) + " of level " +
                  std::to_string(level) + " was not kept");
   }
-  combine(map, pixels, weights);
+  combine(image, first, count, map, weights);
 }
 
-void BandSource::combine(const uint16_t* const* map, int count, uint16_t* weights) const {
+void BandSource::combine(int image, int first, int rows, const uint16_t* const* map,
+                         uint16_t* weights) const {
   combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
                  kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
-                 kindWeight[WEIGHT_SATURATION], count, weights);
+                 kindWeight[WEIGHT_SATURATION], rows * width, weights);
+  // Ghost removal: a frame's weights where it shows moving content are
+  // taken down by its consistency, here and nowhere else.
+  if (ghosts != nullptr) ghosts->apply(image, level, first, rows, weights);
 }
 
 void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int levelRow,
@@ -103,7 +108,7 @@ void readBandRows(const BandSource& source, LevelBands& band, int bandRow, int l
       contrastWeightsOfStored(band.lap(i, bandRow), count, contrast, source.colorspace);
       map[WEIGHT_CONTRAST] = contrast;
     }
-    source.combine(map, static_cast<int>(count), band.weights(i, bandRow));
+    source.combine(i, levelRow, rows, map, band.weights(i, bandRow));
   }
 }
 
@@ -136,7 +141,7 @@ void readBandByImage(const BandSource& source, LevelBands& band, int top, int ro
                                   source.colorspace);
           map[WEIGHT_CONTRAST] = contrast;
         }
-        source.combine(map, width, band.weights(i, r));
+        source.combine(i, top + r, 1, map, band.weights(i, r));
       }
     }
   });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/tracked_alloc.h"
+#include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/level_store.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/imaging/pixel.h"
@@ -88,13 +89,17 @@ struct BandSource {
   int level;
   int colorspace;
   bool contrastFromLevel;  // images read from files: contrast made from their level rows
+  const GhostWeights* ghosts;  // ghost removal's consistency; null when off
 
   BandSource(const std::vector<ImageFiles>& f, const std::vector<const StoredPyramid*>& s,
-             const float* weights, int w, int level, int colorspace, bool contrastFromLevel);
+             const float* weights, int w, int level, int colorspace, bool contrastFromLevel,
+             const GhostWeights* ghosts = nullptr);
   // Whether the contrast rows of file images are made from their level rows.
   bool makesContrast() const { return contrastFromLevel && kindWeight[WEIGHT_CONTRAST] > 0.0f; }
-  // The combined weights of count pixels from the rows of each map kind.
-  void combine(const uint16_t* const* map, int count, uint16_t* weights) const;
+  // The combined weights of an image's level rows first..first+rows-1
+  // from the rows of each map kind.
+  void combine(int image, int first, int rows, const uint16_t* const* map,
+               uint16_t* weights) const;
   // Rows first..first+count-1 of a kept image as the level files would
   // give them (offset added), with their combined weights; contrastRows
   // has room for count rows of the level.

@@ -1,4 +1,4 @@
-// Registration and warping live in a module of their own that the engine
+// Registration, warping and motion mask cleaning live in a module of their own that the engine
 // loads the first time a run aligns frames: OpenCV and the dozens of
 // libraries it brings would otherwise be loaded and initialised at the
 // start of every run, aligned or not (about 20 ms, a fifth of a small
@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "engine/imaging/motion_mask.h"
 #include "engine/imaging/registration.h"
 #include "engine/imaging/warp.h"
 
 // Raised when the layout of this table changes.
-constexpr int kRegistrationModuleVersion = 1;
+constexpr int kRegistrationModuleVersion = 2;
 
 struct RegistrationModule {
   int version;
@@ -21,6 +22,8 @@ struct RegistrationModule {
   FrameTransform (*registerFrame)(const void* reference, const WorkImageView& frame);
   void (*warp)(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
                int canvasWidth, int canvasHeight, WarpFilter filter);
+  void (*cleanMotionMask)(const uint8_t* raw, int width, int height,
+                          const MotionMaskCleanup& cleanup, uint16_t* soft);
 };
 
 // The module's file name and the function that hands out its table.

@@ -56,6 +56,13 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   if (alignImages != 0 && alignCrop) addFlag(cmd, " --align-crop", "--align-crop");
   if (!copyMetadata) addFlag(cmd, " --no-metadata", "--no-metadata");
   if (reduceHalos) addFlag(cmd, " --halo-free", "--halo-free");
+  // Only an exposure blend has exposures to take moving content from.
+  const bool exposureBlend = weightCombineMode2 != 1 && weightExposure2 > 0;
+  if (deghostLevel >= 1 && deghostLevel <= 3 && exposureBlend) {
+    static const char* const kLevels[] = {"low", "medium", "high"};
+    const std::string flag = std::string("--deghost=") + kLevels[deghostLevel - 1];
+    addFlag(cmd, " " + flag, flag);
+  }
   return cmd;
 }
 

@@ -87,6 +87,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
 
   s.bitDepth = bitDepthOption(c.outputBitDepth);
   s.compression = clampToRange(c.compression, 0, 2, "compression");
+  s.deghostLevel = clampToRange(c.deghostLevel, 0, 3, "deghostLevel");
   s.wrap360 = c.wrap360;
   s.copyMetadata = c.copyMetadata;
   s.reduceHalos = c.reduceHalos;
@@ -144,6 +145,7 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
 
   c.outputBitDepth = outputBitDepth(s.bitDepth);
   c.compression = s.compression;
+  c.deghostLevel = s.deghostLevel;
   c.wrap360 = s.wrap360;
   c.copyMetadata = s.copyMetadata;
   c.reduceHalos = s.reduceHalos;

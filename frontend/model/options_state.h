@@ -60,6 +60,7 @@ struct OptionsState {
   int bitDepth = BIT_DEPTH_AUTO;
   int compression = 0;  // "LZW", "Deflate", "None"
   int colorSpace = 0;   // "RGB", "YCbCr"
+  int deghostLevel = 0;  // "None", "Low", "Medium", "High"
   bool keepFocusBlended = false;
   bool wrap360 = false;
   bool copyMetadata = true;

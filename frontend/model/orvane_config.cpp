@@ -25,6 +25,7 @@ void cOrvaneConfig::setDefaults() {
   alignCrop = false;
   copyMetadata = true;
   reduceHalos = true;
+  deghostLevel = 0;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

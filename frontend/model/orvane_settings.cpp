@@ -105,6 +105,7 @@ const std::vector<KeySpec>& settingsKeys() {
       I("Fusion", "alignImages", &C::alignImages),
       B("Fusion", "alignCrop", &C::alignCrop),
       BOn("Fusion", "reduceHalos", &C::reduceHalos),
+      I("Fusion", "deghostLevel", &C::deghostLevel),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
@@ -277,6 +278,7 @@ void cOrvaneSettings::fixupSettings() {
   config->gamma = clampToRange(config->gamma, 1.0f, 5.0f);
   config->exposureDiffThreshold = clampToRange(config->exposureDiffThreshold, 0.01f, 2.0f);
   if (config->alignImages < 0 || config->alignImages > 2) config->alignImages = 0;
+  if (config->deghostLevel < 0 || config->deghostLevel > 3) config->deghostLevel = 0;
 }
 
 std::string cOrvaneSettings::getAppDataSubFolder(bool create) {

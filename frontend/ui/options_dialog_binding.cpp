@@ -102,6 +102,7 @@ void OptionsDialog::bindChoices() {
 
   bindGroup(w_.bitDepth, this, c, &OptionsState::bitDepth, nothing);
   bindCombo(w_.compression, this, [&c](int v) { c.editableState().compression = v; }, nothing);
+  bindCombo(w_.deghost, this, [&c](int v) { c.editableState().deghostLevel = v; }, nothing);
   bindGroup(w_.colorSpace, this, c, &OptionsState::colorSpace, nothing);
   bindCheck(w_.keepFocusBlended, this, c, &OptionsState::keepFocusBlended, nothing);
   bindCheck(w_.wrap360, this, c, &OptionsState::wrap360, nothing);

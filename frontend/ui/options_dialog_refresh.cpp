@@ -73,6 +73,7 @@ void OptionsDialog::refresh() {
 
   select(w_.bitDepth, s.bitDepth);
   choose(w_.compression, s.compression);
+  choose(w_.deghost, s.deghostLevel);
   select(w_.colorSpace, s.colorSpace);
   check(w_.keepFocusBlended, s.keepFocusBlended);
   check(w_.wrap360, s.wrap360);

@@ -65,6 +65,7 @@ struct OptionsWidgets {
 
   QButtonGroup* bitDepth = nullptr;
   QComboBox* compression = nullptr;
+  QComboBox* deghost = nullptr;  // "None", "Low", "Medium", "High"
   QButtonGroup* colorSpace = nullptr;
   QCheckBox* keepFocusBlended = nullptr;
   QCheckBox* wrap360 = nullptr;

@@ -128,6 +128,14 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_EQ(p.align.cropToCommonArea, config.alignImages != 0 && config.alignCrop);
   EXPECT_EQ(p.copyMetadata, config.copyMetadata);
   EXPECT_EQ(p.haloFree, config.reduceHalos);
+  // Ghost removal: sent for exposure blends only (a focus stack has no
+  // exposures to take moving content from); the reference and the mask
+  // file stay the engine's.
+  const bool ghostsSent = config.deghostLevel >= 1 && config.deghostLevel <= 3 &&
+                          config.weightCombineMode2 != 1 && config.weightExposure2 > 0;
+  EXPECT_EQ(p.deghost.level, ghostsSent ? config.deghostLevel : static_cast<int>(DEGHOST_OFF));
+  EXPECT_EQ(p.deghost.reference, 0);
+  EXPECT_TRUE(p.deghost.maskPath.empty());
 
   // Final levels: applied exactly when the front end's differ from neutral.
   const bool levelsChanged = config.levelsBlackPoint != 0 || config.levelsWhitePoint != 1 ||
@@ -204,6 +212,21 @@ TEST_F(FrontEndEngineContract, EveryPreset) {
     config.fusionPreset = preset;
     for (const bool preview : {false, true}) expectEngineFollowsConfig(config, preview);
   }
+}
+
+TEST_F(FrontEndEngineContract, EveryGhostRemovalLevelWithEveryPreset) {
+  for (int preset = 0; preset <= 3; ++preset)
+    for (int level = 0; level <= 3; ++level) {
+      SCOPED_TRACE("preset " + std::to_string(preset) + " deghost " + std::to_string(level));
+      cOrvaneConfig config;
+      OptionsState state = stateFromConfig(config);
+      applyPreset(state, preset);
+      state.deghostLevel = level;
+      configFromState(state, config);
+      config.fusionPreset = preset;
+      EXPECT_EQ(config.deghostLevel, level);
+      for (const bool preview : {false, true}) expectEngineFollowsConfig(config, preview);
+    }
 }
 
 TEST_F(FrontEndEngineContract, EveryNoiseTimingOfTheFocusPresets) {

@@ -269,6 +269,34 @@ const ScanCase kScanCases[] = {
      }},
     {"the last --align form counts", {"--align=perspective", "--align=similarity"},
      [](const FusionParams& p) { EXPECT_EQ(p.align.model, MotionModel::similarity); }},
+    {"no ghost removal by default", {"a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.level, DEGHOST_OFF);
+       EXPECT_EQ(p.deghost.reference, 0);
+       EXPECT_TRUE(p.deghost.maskPath.empty());
+     }},
+    {"--deghost alone is medium", {"--deghost", "a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.level, DEGHOST_MEDIUM);
+       EXPECT_EQ(p.inputNames, (Names{"a.tif"}));
+     }},
+    {"--deghost=low", {"--deghost=low"}, [](const FusionParams& p) { EXPECT_EQ(p.deghost.level, DEGHOST_LOW); }},
+    {"--deghost=high", {"--deghost=high"}, [](const FusionParams& p) { EXPECT_EQ(p.deghost.level, DEGHOST_HIGH); }},
+    {"an unknown level is kept for validation", {"--deghost=strong", "a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.level, DEGHOST_INVALID);
+       EXPECT_EQ(p.inputNames, (Names{"a.tif"}));
+     }},
+    {"--deghost-ref and --deghost-mask take values", {"--deghost-ref", "2", "--deghost-mask", "m.tif", "a.tif"},
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.reference, 2);
+       EXPECT_EQ(p.deghost.maskPath, "m.tif");
+       EXPECT_EQ(p.inputNames, (Names{"a.tif"}));
+     }},
+    {"a --deghost-ref that is no position is kept as invalid", {"--deghost-ref", "two"},
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.reference, -1); }},
+    {"--deghost-ref 0 is invalid too", {"--deghost-ref", "0"},
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.reference, -1); }},
     {"-x sets the converter", {"-x", "/opt/dcraw/bin/dcraw"},
      [](const FusionParams& p) { EXPECT_EQ(p.raw.dcrawPath, "/opt/dcraw/bin/dcraw"); }},
 };

@@ -151,6 +151,41 @@ const ValidateCase kValidateCases[] = {
     {"-t -0.1", {"-t", "-0.1"}, "Invalid highlight constraint threshold...resetting\n",
      [](const FusionParams& p) { EXPECT_FLOAT_EQ(p.preservationStrength, 0.1f); }},
     {"-t 1 passes", {"-t", "1"}, "", [](const FusionParams& p) { EXPECT_FLOAT_EQ(p.preservationStrength, 1.0f); }},
+    {"--deghost=strong becomes medium", {"--deghost=strong", "a.tif"},
+     "Invalid deghost level...resetting to medium\n",
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.level, DEGHOST_MEDIUM); }},
+    {"--deghost-ref past the inputs becomes automatic", {"--deghost", "--deghost-ref", "3", "a.tif", "b.tif"},
+     "Invalid deghost reference frame...resetting to automatic\n",
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.reference, 0);
+       EXPECT_EQ(p.deghost.level, DEGHOST_MEDIUM);
+     }},
+    {"--deghost-ref that is no number becomes automatic", {"--deghost", "--deghost-ref", "x", "a.tif"},
+     "Invalid deghost reference frame...resetting to automatic\n",
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.reference, 0); }},
+    {"--deghost-ref of the last input passes", {"--deghost=high", "--deghost-ref", "2", "a.tif", "b.tif"}, "",
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.reference, 2);
+       EXPECT_EQ(p.deghost.level, DEGHOST_HIGH);
+     }},
+    {"--deghost-ref and --deghost-mask without --deghost", {"--deghost-ref", "1", "--deghost-mask", "m.tif", "a.tif"},
+     "--deghost-ref needs --deghost...ignoring\n--deghost-mask needs --deghost...ignoring\n",
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.level, DEGHOST_OFF);
+       EXPECT_EQ(p.deghost.reference, 0);
+       EXPECT_TRUE(p.deghost.maskPath.empty());
+     }},
+    {"--deghost on a focus stack", {"--deghost", "--deghost-mask", "m.tif", "-p", "1", "--wExposure", "0", "--wContrast", "1", "--wMode", "1"},
+     "--deghost works on exposure blends only...ignoring\n",
+     [](const FusionParams& p) {
+       EXPECT_EQ(p.deghost.level, DEGHOST_OFF);
+       EXPECT_TRUE(p.deghost.maskPath.empty());
+     }},
+    {"--deghost without exposure weight in the final blend", {"--deghost", "--wExposure2", "0", "--wContrast2", "1"},
+     "--deghost works on exposure blends only...ignoring\n",
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.level, DEGHOST_OFF); }},
+    {"--deghost on the default exposure blend passes", {"--deghost", "a.tif"}, "",
+     [](const FusionParams& p) { EXPECT_EQ(p.deghost.level, DEGHOST_MEDIUM); }},
     {"--align-crop without --align", {"--align-crop"}, "--align-crop needs --align...ignoring\n",
      [](const FusionParams& p) {
        EXPECT_FALSE(p.align.cropToCommonArea);

@@ -78,6 +78,12 @@ const OptionCase kOptionCases[] = {
      {"--align"}},
     {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
      &cOrvaneConfig::getMiscCommand, " --align=perspective --align-crop", {"--align=perspective", "--align-crop"}},
+    {"deghostLow", [](cOrvaneConfig& c) { c.deghostLevel = 1; }, &cOrvaneConfig::getMiscCommand,
+     " --deghost=low", {"--deghost=low"}},
+    {"deghostMedium", [](cOrvaneConfig& c) { c.deghostLevel = 2; }, &cOrvaneConfig::getMiscCommand,
+     " --deghost=medium", {"--deghost=medium"}},
+    {"deghostHigh", [](cOrvaneConfig& c) { c.deghostLevel = 3; }, &cOrvaneConfig::getMiscCommand,
+     " --deghost=high", {"--deghost=high"}},
     {"keep", [](cOrvaneConfig& c) { c.keepFocusBlended = true; }, &cOrvaneConfig::getMiscCommand, " -f ", {"-f"}},
     {"noMetadata", [](cOrvaneConfig& c) { c.copyMetadata = false; }, &cOrvaneConfig::getMiscCommand,
      " --no-metadata", {"--no-metadata"}},
@@ -294,6 +300,21 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
   setProgramFolderOverride("");
   const std::string folder = getProgramFolder();
   EXPECT_EQ(folder, std::string(ORVANE_BIN_DIR) + "/tests") << "test programs live in the tests build folder";
+}
+
+// A final blend by maximum, or one without exposure weight, is a focus
+// stack: it has no exposures to take moving content from.
+TEST_F(Builder, GhostRemovalOnlyForAnExposureBlend) {
+  cOrvaneConfig c;
+  c.deghostLevel = 2;
+  c.weightCombineMode2 = 1;
+  EXPECT_EQ(c.getMiscCommand(), "");
+  c.weightCombineMode2 = 0;
+  c.weightExposure2 = 0;
+  EXPECT_EQ(c.getMiscCommand(), "");
+  c.deghostLevel = 4;
+  c.weightExposure2 = 1;
+  EXPECT_EQ(c.getMiscCommand(), "");
 }
 
 TEST_F(Builder, CropWithoutAlignmentSendsNothing) {

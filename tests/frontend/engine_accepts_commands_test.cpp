@@ -28,6 +28,7 @@ cOrvaneConfig everythingOn(int preset, int noiseTiming, int compression) {
   c.wrap360 = true;
   c.alignImages = 2;
   c.alignCrop = true;
+  c.deghostLevel = 2;
   c.colorSpace = 1;
   c.focusExposureBlendLevels = 2;
   c.setLevelsParams(0.1f, 0.9f, 1.5f, 0.4f);

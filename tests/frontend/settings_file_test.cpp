@@ -92,7 +92,7 @@ TEST_F(Settings, WrittenFormat) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
-  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\n\n[Raw]\n"),
+  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\ndeghostLevel=0\n\n[Raw]\n"),
                       std::string::npos)
       << text;
   EXPECT_NE(text.find("\nconfigWindowState=0\nlastUsedDirectory=\n"), std::string::npos);
@@ -125,6 +125,7 @@ TEST_F(Settings, EveryStoredKeyRoundTrips) {
   EXPECT_EQ(r.config->alignImages, 2);  // not in the dump either
   EXPECT_TRUE(r.config->alignCrop);
   EXPECT_FALSE(r.config->copyMetadata);  // stored in [Output]
+  EXPECT_EQ(r.config->deghostLevel, 3);
   EXPECT_EQ(r.lastUsedDirectory, s.lastUsedDirectory);
   EXPECT_TRUE(boxes.empty());
 }

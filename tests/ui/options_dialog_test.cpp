@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -186,6 +187,28 @@ TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
   EXPECT_FALSE(list.row(2).checked);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(launcher.dialog(), nullptr) << "closing discards the dialog";
+}
+
+TEST(OptionsDialog, GhostRemovalChoiceShowsAndApplies) {
+  QWidget mainWindow;
+  OptionsDialogLauncher launcher(&mainWindow);
+  auto config = std::make_shared<cOrvaneConfig>();
+  config->deghostLevel = 1;
+  OptionsDialog* d = launcher.show(config);
+  QComboBox* ghosts = d->widgets().deghost;
+  ASSERT_NE(ghosts, nullptr);
+  ASSERT_EQ(ghosts->count(), 4);
+  EXPECT_EQ(ghosts->itemText(0), "None");
+  EXPECT_EQ(ghosts->itemText(3), "High");
+  EXPECT_EQ(ghosts->currentIndex(), 1);
+  bool labelled = false;
+  for (QLabel* label : d->findChildren<QLabel*>())
+    labelled = labelled || label->text() == "Remove ghosts (moving objects)";
+  EXPECT_TRUE(labelled);
+  ghosts->setCurrentIndex(3);
+  QTest::mouseClick(dialogButton(*d, "OK"), Qt::LeftButton);
+  EXPECT_EQ(config->deghostLevel, 3);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(OptionsDialog, ConfigureAgainRaisesTheSameDialogAndRereads) {

@@ -17,6 +17,7 @@ const RegistrationModule kModule = {
       return registerToReference(*static_cast<const PreparedReference*>(reference), frame);
     },
     warpWithOpenCV,
+    cleanMotionMaskWithOpenCV,
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // itself.
 #pragma once
 
+#include "engine/imaging/motion_mask.h"
 #include "engine/imaging/registration.h"
 #include "engine/imaging/warp.h"
 
@@ -18,3 +19,6 @@ FrameTransform registerToReference(const PreparedReference& reference, const Wor
 
 void warpWithOpenCV(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
                     int canvasWidth, int canvasHeight, WarpFilter filter);
+
+void cleanMotionMaskWithOpenCV(const uint8_t* raw, int width, int height,
+                               const MotionMaskCleanup& cleanup, uint16_t* soft);
