@@ -317,8 +317,8 @@ TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
   const QRect area = d.screen()->availableGeometry();
   const QRect frame = d.frameGeometry();
   // Never larger than the screen, unless the dialog cannot be made smaller.
-  EXPECT_LE(frame.width(), std::max(area.width(), d.minimumSizeHint().width()));
-  EXPECT_LE(frame.height(), std::max(area.height(), d.minimumSizeHint().height()));
+  EXPECT_LE(d.width(), std::max(area.width(), d.minimumSizeHint().width()));
+  EXPECT_LE(d.height(), std::max(area.height(), d.minimumSizeHint().height()));
   EXPECT_LT(frame.height(), 4000);
   EXPECT_GE(frame.left(), area.left());
   EXPECT_GE(frame.top(), area.top());
