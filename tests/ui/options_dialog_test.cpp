@@ -300,8 +300,12 @@ TEST(OptionsDialog, ManyImagesScrollInsteadOfMakingTheDialogTaller) {
   ASSERT_EQ(d.widgets().previewChecks.size(), 16u);
   EXPECT_LE(d.minimumSizeHint().height(), oneImage);
   // Every name is readable: the list is as wide as its longest name.
+  showAt(d, 980, 760);
   QCheckBox* last = d.widgets().previewChecks.back();
   EXPECT_GE(last->width(), last->sizeHint().width());
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  const QPixmap shot = d.grab();
+  EXPECT_TRUE(shot.save(QStringLiteral("%1/options_many_images_x%2.png").arg(SCREENSHOT_DIR).arg(shot.devicePixelRatio())));
 }
 
 TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
