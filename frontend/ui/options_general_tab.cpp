@@ -167,6 +167,9 @@ QGroupBox* buildPreview(OptionsWidgets& w, QObject* owner) {
   listLayout->addLayout(w.previewFiles);
   listLayout->addStretch();
   scroll->setWidget(list);
+  // The frame's own background shows through, as without the scrolling.
+  list->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
   include->addWidget(scroll);
   grid->addWidget(w.previewInclude, 0, 0);
   w.viewer = new PreviewViewer;

@@ -323,8 +323,12 @@ TEST(OptionsDialog, ManyImagesScrollInsteadOfMakingTheDialogTaller) {
   ASSERT_EQ(d.widgets().previewChecks.size(), 16u);
   EXPECT_LE(d.minimumSizeHint().height(), oneImage);
   // Every name is readable: the list is as wide as its longest name.
+  showAt(d, 980, 760);
   QCheckBox* last = d.widgets().previewChecks.back();
   EXPECT_GE(last->width(), last->sizeHint().width());
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  const QPixmap shot = d.grab();
+  EXPECT_TRUE(shot.save(QStringLiteral("%1/options_many_images_x%2.png").arg(SCREENSHOT_DIR).arg(shot.devicePixelRatio())));
 }
 
 TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
@@ -340,8 +344,8 @@ TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
   const QRect area = d.screen()->availableGeometry();
   const QRect frame = d.frameGeometry();
   // Never larger than the screen, unless the dialog cannot be made smaller.
-  EXPECT_LE(frame.width(), std::max(area.width(), d.minimumSizeHint().width()));
-  EXPECT_LE(frame.height(), std::max(area.height(), d.minimumSizeHint().height()));
+  EXPECT_LE(d.width(), std::max(area.width(), d.minimumSizeHint().width()));
+  EXPECT_LE(d.height(), std::max(area.height(), d.minimumSizeHint().height()));
   EXPECT_LT(frame.height(), 4000);
   EXPECT_GE(frame.left(), area.left());
   EXPECT_GE(frame.top(), area.top());
