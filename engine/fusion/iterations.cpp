@@ -77,6 +77,8 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
 void writeIdentity(const std::string& path, const ResultIdentity& identity) {
   const std::string problem = writeResultIdentity(path, identity);
   if (!problem.empty()) consolePrintf("Warning: metadata not written to the result: %s\n", problem.c_str());
+}
+
 // Ghost removal for the final exposure blend of list: the consistency
 // weights, and the mask file when asked for.
 std::optional<GhostWeights> prepareGhostRemoval(const FusionSettings& p, const ImageList& list,
