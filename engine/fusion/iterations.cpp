@@ -18,6 +18,7 @@
 #include "engine/fusion/weight_maps.h"
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
+#include "engine/io/result_mark.h"
 
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
@@ -110,6 +111,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   }
 
   if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging, p.jpeg());
+  else markTiffResult(staging);
   finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
