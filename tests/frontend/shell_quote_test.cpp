@@ -2,7 +2,6 @@
 // them is exactly the arguments, and nothing in them runs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,18 +34,23 @@ TEST(ShellQuote, Words) {
   EXPECT_EQ(shellCommandLine({}), "");
 }
 
-TEST(ShellQuote, TheShellGivesBackTheArguments) {
-  testsupport::TempDir dir;
-  const std::vector<std::string> args = {"plain", "", "two words", "it's", "$(touch X)", "`touch Y`",
-                                         "$HOME", "a\\b", "tab\there", "new\nline", "*", "A=1", "!x", "-"};
-  testsupport::RunResult r = testsupport::runProgram(
-      {"/bin/sh", "-c", "set -- " + shellCommandLine(args) + "\nprintf '%s\\0' \"$@\""}, dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+// The words the shell, started in folder, makes of a command line.
+std::vector<std::string> wordsOf(const std::string& shell, const std::string& line, const std::string& folder) {
+  testsupport::RunResult r =
+      testsupport::runProgram({shell, "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, folder);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
   std::vector<std::string> words;
   size_t start = 0;
   for (size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
     words.push_back(r.output.substr(start, end - start));
-  EXPECT_EQ(words, args);
+  return words;
+}
+
+TEST(ShellQuote, TheShellGivesBackTheArguments) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> args = {"plain", "", "two words", "it's", "$(touch X)", "`touch Y`",
+                                         "$HOME", "a\\b", "tab\there", "new\nline", "*", "A=1", "!x", "-"};
+  EXPECT_EQ(wordsOf("/bin/sh", shellCommandLine(args), dir.path()), args);
   EXPECT_TRUE(testsupport::listDir(dir.path()).empty());  // nothing ran
 }
 
@@ -61,18 +65,10 @@ TEST(ShellJobLine, ControlCharactersStayOnOneLineAndComeBackFromBash) {
   EXPECT_EQ(shellQuoteOnOneLine("a\nb"), "$'a\\nb'");
   EXPECT_EQ(shellQuoteOnOneLine("a\x01'\\"), "$'a\\001\\047\\\\'");
   EXPECT_EQ(shellQuoteOnOneLine("two words"), "'two words'");
-  testsupport::RunResult r = testsupport::runProgram(
-      {"/bin/bash", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, dir.path());
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  std::vector<std::string> words;
-  size_t start = 0;
-  for (size_t end; (end = r.output.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(r.output.substr(start, end - start));
-  EXPECT_EQ(words, args);
+  EXPECT_EQ(wordsOf("/bin/bash", line, dir.path()), args);
   EXPECT_TRUE(testsupport::listDir(dir.path()).empty());  // nothing ran
   // A shell without $'...' reads one literal word per argument and runs nothing.
-  r = testsupport::runProgram({"/bin/sh", "-c", "set -- " + line + "\nprintf '%s\\0' \"$@\""}, dir.path());
-  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\0'), static_cast<long>(args.size())) << r.output;
+  EXPECT_EQ(wordsOf("/bin/sh", line, dir.path()).size(), args.size());
   EXPECT_TRUE(testsupport::listDir(dir.path()).empty());
 }
 
