@@ -86,6 +86,14 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
   return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
 }
 
+void keepPartLock(const std::string& path, int fd) {
+  PartLocks& locks = partLocks();
+  std::lock_guard<std::mutex> guard(locks.mutex);
+  int& slot = locks.fds[path];
+  if (slot > 0) close(slot);
+  slot = fd;
+}
+
 }  // namespace
 
 bool createPartFile(const std::string& path) {
@@ -100,12 +108,18 @@ bool createPartFile(const std::string& path) {
     errno = reason;
     return false;
   }
-  PartLocks& locks = partLocks();
-  std::lock_guard<std::mutex> guard(locks.mutex);
-  int& slot = locks.fds[path];
-  if (slot > 0) close(slot);
-  slot = fd;
+  keepPartLock(path, fd);
   return true;
+}
+
+void holdAsPartFile(const std::string& source, const std::string& path) {
+  const int fd = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX) != 0) {
+    close(fd);
+    return;
+  }
+  keepPartLock(path, fd);
 }
 
 void releasePartFile(const std::string& path) {

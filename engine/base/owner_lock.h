@@ -34,6 +34,11 @@ bool isPartName(const std::string& name);
 bool createPartFile(const std::string& path);
 void releasePartFile(const std::string& path);
 
+// Locks the file at source as the file in the making at path, for a file
+// that is about to be renamed to path in place of the one createPartFile
+// made (it stays locked under its new name).
+void holdAsPartFile(const std::string& source, const std::string& path);
+
 // Removes the leftovers in folder whose names pass `ours` (a file in the
 // making of a run that is gone). Other files are never touched.
 void removeLeftoversIn(const std::string& folder, bool (*ours)(const std::string& name));

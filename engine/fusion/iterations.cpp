@@ -7,6 +7,7 @@
 
 #include "engine/base/console.h"
 #include "engine/base/file_utils.h"
+#include "engine/base/owner_lock.h"
 #include "engine/base/result_file.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
@@ -93,6 +94,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   const std::string staging = beginResultFile(target);
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
     consolePrintf("Iteration 2: No images remain to be fused\n");
+    holdAsPartFile(finalList[0].name, staging);  // stays locked as the result in the making
     renameOver(finalList[0].name, staging);
     releaseTempFile(finalList[0].name);
   } else {
