@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/base/fatal_error.h"
+#include "engine/base/result_file.h"
 
 std::string outputFolder(const std::string& path) {
   const size_t cut = path.rfind('/');
@@ -26,9 +27,35 @@ void checkOutputFolder(const std::string& folder, const std::string& path) {
     fatalError("Cannot write to the output folder " + folder + " of " + path + ": " + std::strerror(errno));
 }
 
+namespace {
+
+// No one may write to it, or we may not (another user's file, a
+// read-only file system): the user protected it, and renaming a new file
+// over it would defeat that.
+bool isReadOnly(const std::string& file, const struct stat& info) {
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(file.c_str(), W_OK) != 0;
+}
+
+// In a folder with the sticky bit (/tmp) only the owner of a file, or of
+// the folder, may replace it: the rename at the end would fail.
+bool isKeptByTheStickyBit(const std::string& folder, const struct stat& info) {
+  struct stat folderInfo {};
+  const uid_t self = geteuid();
+  return stat(folder.c_str(), &folderInfo) == 0 && (folderInfo.st_mode & S_ISVTX) != 0 && self != 0 &&
+         info.st_uid != self && folderInfo.st_uid != self;
+}
+
+}  // namespace
+
 void checkOutputTarget(const std::string& path) {
-  struct stat target {};
-  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
-    fatalError("The output " + path + " exists and is not a regular file");
-  checkOutputFolder(outputFolder(path), path);
+  const std::string target = resultTarget(path);
+  const std::string folder = outputFolder(target);
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) fatalError("The output " + path + " exists and is not a regular file");
+    if (isKeptByTheStickyBit(folder, info))
+      fatalError("Cannot replace " + path + ": it belongs to another user in a folder where only the owner may replace it");
+    if (isReadOnly(target, info)) fatalError("Cannot overwrite read-only file " + path);
+  }
+  checkOutputFolder(folder, path);
 }

@@ -11,6 +11,9 @@ std::string outputFolder(const std::string& path);
 // folder or cannot be written to.
 void checkOutputFolder(const std::string& folder, const std::string& path);
 
-// checkOutputFolder for path's folder, and a fatal error when path exists
-// but is no regular file (a folder, a device, a named pipe).
+// checkOutputFolder for the folder of the file path names (through a
+// symbolic link: its target), and a fatal error when that file exists but
+// is no regular file (a folder, a device, a named pipe), is read-only, or
+// belongs to another user in a sticky folder (where it cannot be
+// replaced).
 void checkOutputTarget(const std::string& path);

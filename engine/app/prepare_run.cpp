@@ -19,6 +19,7 @@
 #include "engine/app/validate.h"
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
+#include "engine/base/result_file.h"
 #include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
@@ -241,6 +242,8 @@ ImageList prepareRun() {
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
   checkMaskTarget(gParams.deghost.maskPath);
+  // Results in the making that killed runs left beside it.
+  removeLeftoverResultFiles(outputFolder(resultTarget(gParams.outputName)));
 
   if (gParams.outputBits < 8) gParams.outputBits = largestBits;
   if (gParams.previewMode) gParams.outputBits = 8;

@@ -15,6 +15,14 @@ std::string resultTarget(const std::string& name);
 // that any end of the run other than finishResultFile removes it.
 std::string beginResultFile(const std::string& finalName);
 
-// Renames the complete file staging over finalName. A failure removes
-// staging and ends the run with the reason.
+// Renames the complete file staging over finalName, which keeps the
+// permissions of the file it replaces. A failure removes staging and ends
+// the run with the reason.
 void finishResultFile(const std::string& staging, const std::string& finalName);
+
+// Whether name (without folder) is that of a result in the making.
+bool isStagingName(const std::string& name);
+
+// Removes, in folder, results in the making left by runs that are gone
+// (killed while writing); those of live runs and all other files stay.
+void removeLeftoverResultFiles(const std::string& folder);

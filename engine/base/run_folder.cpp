@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 
 #include "engine/base/fatal_error.h"
+#include "engine/base/owner_lock.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 constexpr const char* kPrefix = "run-";
 constexpr size_t kRandomLength = 6;  // mkdtemp's XXXXXX
+// Held locked by the run for its whole life (owner_lock.h).
+constexpr const char* kLockName = ".lock";
+// A folder without its lock file is in the making, or left by a run that
+// died at once: gone once untouched for this long.
+constexpr time_t kLocklessSeconds = 60;
 
 // What closeRunFolder needs, kept where a signal handler can read it
 // without locks: the two folders as open descriptors and the run
@@ -29,6 +35,7 @@ constexpr size_t kRandomLength = 6;  // mkdtemp's XXXXXX
 struct OpenFolder {
   std::atomic<int> privateFd{-1};
   std::atomic<int> runFd{-1};
+  std::atomic<int> lockFd{-1};
   std::atomic<pid_t> owner{0};
   char name[64] = {};
 };
@@ -73,6 +80,11 @@ pid_t runFolderPid(const char* name) {
   return static_cast<pid_t>(pid);
 }
 
+// A preview cache file in the making: "<cache name>.<pid>.part".
+bool isCachePartName(const std::string& name) {
+  return isPartName(name) && name.find("_cache.tif.") != std::string::npos;
+}
+
 // Removes the entry `name` of the folder dirFd and, for a folder, all it
 // holds; links are removed, never followed.
 void removeTree(int dirFd, const char* name) {
@@ -112,6 +124,10 @@ int moveEntriesUp(int runFd, int privateFd) {
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (std::strncmp(name, kLockName, std::strlen(kLockName)) == 0) {
+        unlinkat(runFd, name, 0);  // the run's own lock: not a kept file
+        continue;
+      }
       if (renameat(runFd, name, privateFd, name) == 0) ++moved;
     }
   }
@@ -122,8 +138,28 @@ void forgetOpenFolder() {
   OpenFolder& open = openFolder();
   const int run = open.runFd.exchange(-1);
   const int priv = open.privateFd.exchange(-1);
+  const int lock = open.lockFd.exchange(-1);
   if (run >= 0) close(run);
   if (priv >= 0) close(priv);
+  if (lock >= 0) close(lock);
+}
+
+// Whether the run folder `name` in the folder fd belongs to a run that is
+// gone: its lock is free, or it never got one and has not changed for a
+// while.
+bool isDeadRunFolder(int fd, const char* name) {
+  const int run = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (run < 0) return false;
+  bool dead = false;
+  struct stat lock {};
+  if (fstatat(run, kLockName, &lock, AT_SYMLINK_NOFOLLOW) == 0) {
+    dead = isLeftover(run, kLockName);
+  } else {
+    struct stat folder {};
+    dead = fstat(run, &folder) == 0 && folder.st_mtime + kLocklessSeconds < std::time(nullptr);
+  }
+  close(run);
+  return dead;
 }
 
 // Makes the run folder in privateDir and remembers it for closeRunFolder.
@@ -140,8 +176,10 @@ std::string makeRunFolder(const std::string& privateDir) {
   const int priv = ::open(privateDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   const int run =
       priv < 0 ? -1 : openat(priv, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (run < 0) {
+  const int lock = run < 0 ? -1 : createLockedFile(run, kLockName, 0600);
+  if (lock < 0) {
     const int reason = errno;
+    if (run >= 0) close(run);
     if (priv >= 0) close(priv);
     rmdir(pattern.c_str());
     fatalError("Cannot open the work folder " + pattern + ": " + std::strerror(reason));
@@ -150,6 +188,7 @@ std::string makeRunFolder(const std::string& privateDir) {
   open.owner.store(getpid());
   open.privateFd.store(priv);
   open.runFd.store(run);
+  open.lockFd.store(lock);
   installRunEndHandlers();
   return pattern + '/';
 }
@@ -171,12 +210,11 @@ void removeStaleRunFolders(const std::string& privateDir) {
     struct stat info {};
     if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISDIR(info.st_mode) || info.st_uid != uid) continue;
-    // Only a process that is surely gone gives up its folder: EPERM
-    // means it lives on under another user.
-    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
-    removeTree(fd, entry->d_name);
+    if (isDeadRunFolder(fd, entry->d_name)) removeTree(fd, entry->d_name);
   }
   closedir(folder);
+  // Cache files in the making of runs killed while writing them.
+  removeLeftoversIn(privateDir, isCachePartName);
 }
 
 std::string getRunDir() {
@@ -208,6 +246,8 @@ void closeRunFolder() {
   unlinkat(priv, open.name, AT_REMOVEDIR);
   close(run);
   close(priv);
+  const int lock = open.lockFd.exchange(-1);
+  if (lock >= 0) close(lock);
 }
 
 std::string shownTempName(const std::string& path) {

@@ -19,7 +19,9 @@ std::string getRunDir();
 void closeRunFolder();
 
 // Removes the run folders in privateDir (a private folder of this user)
-// whose process no longer exists; anything else there is left alone.
+// whose run is gone: nobody holds the lock of the folder's ".lock" file,
+// which a run holds for its whole life (owner_lock.h). Anything else
+// there is left alone.
 void removeStaleRunFolders(const std::string& privateDir);
 
 // The name a file of the run folder is shown under in console lines: its

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,10 +136,22 @@ std::string makeTempName(const std::string& path, const std::string& tag, int nu
   return name + ".tif";
 }
 
-// "%s%s_%d_%d_%d_cache.tif": folder, base name with its last '.' turned
-// into '_', checksum, scale and exposure in ten-thousandths (truncated).
+std::string pathDigest(const std::string& path) {
+  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits
+  for (char c : path) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// "%s%s_%s_%d_%d_cache.tif": folder, base name with its last '.' turned
+// into '_', digest of the whole path, scale and exposure in ten-thousandths
+// (truncated). Same-named photos of two folders never share a cache file.
 std::string makeCacheName(const std::string& path, float scale, float exposure) {
   return getTempDir() + dotToUnderscore(baseName(path)) + "_" +
-         std::to_string(nameChecksum(path)) + "_" + std::to_string(static_cast<int>(scale * 10000)) +
+         pathDigest(path) + "_" + std::to_string(static_cast<int>(scale * 10000)) +
          "_" + std::to_string(static_cast<int>(exposure * 10000)) + "_cache.tif";
 }

@@ -9,6 +9,8 @@
 std::string getTempDir();
 
 int nameChecksum(const std::string& path);
+// 16 hex digits that stand for the whole path (FNV-1a, 64 bits).
+std::string pathDigest(const std::string& path);
 // The input names of the run, in order: makeTempName gives each its own
 // files even when two share base name and checksum.
 void setRunInputs(const std::vector<std::string>& names);

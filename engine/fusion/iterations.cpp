@@ -8,6 +8,7 @@
 
 #include "engine/base/console.h"
 #include "engine/base/file_utils.h"
+#include "engine/base/owner_lock.h"
 #include "engine/base/result_file.h"
 #include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
@@ -22,6 +23,7 @@
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
 #include "engine/io/result_metadata.h"
+#include "engine/io/result_mark.h"
 
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
@@ -125,6 +127,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   if (p.iterations > 1 && ungrouped == 0 && groups == 1) {
     consolePrintf("Iteration 2: No images remain to be fused\n");
     if (p.deghost.enabled()) consolePrintf("--deghost works on exposure blends only...ignoring\n");
+    holdAsPartFile(finalList[0].name, staging);  // stays locked as the result in the making
     renameOver(finalList[0].name, staging);
     releaseTempFile(finalList[0].name);
   } else {
@@ -144,6 +147,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   }
 
   if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging, p.jpeg());
+  else markTiffResult(staging);
   if (identity != nullptr) writeIdentity(staging, *identity);
   finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);

@@ -24,6 +24,7 @@
 #include "engine/base/fatal_error.h"
 #include "engine/base/tracked_alloc.h"
 #include "engine/io/image_format.h"
+#include "engine/io/result_mark.h"
 #include "engine/io/tiff_io.h"
 
 namespace {
@@ -208,6 +209,9 @@ int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int 
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (progressive != 0) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    const std::string mark = resultMarkText();
+    jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(mark.data()),
+                      static_cast<unsigned>(mark.size()));
     // Rows go to the compressor straight from the caller's image, which
     // libjpeg only reads.
     const size_t stride = static_cast<size_t>(width) * 3;

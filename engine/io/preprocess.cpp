@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/fatal_error.h"
 #include "engine/base/run_temp_files.h"
@@ -129,20 +130,25 @@ void preprocessImage(const std::string& path, void* buffer, size_t bufferBytes,
   getImageInfo(path, image.region, image.pixelBytes, image.bits, settings.raw);
 
   const std::string identity = cacheSourceIdentity(path, cacheSettings(raw, settings.raw));
-  bool cacheHit = useCache && scale < 1.0f && cacheIsCurrent(cacheName, identity);
+  // Checked and read as one file: another run may rename a new cache file
+  // over the name at any moment.
+  const bool cacheWanted = useCache && scale < 1.0f;
+  std::optional<PinnedCacheFile> cache;
+  if (cacheWanted) cache.emplace(cacheName);
+  bool cacheHit = cacheWanted && cacheIsCurrent(cache->name(), identity);
   // The size of a raw conversion is only known after converting.
   if (cacheHit && !raw) {
     PreparedImage expected = image;
     regionScale(expected.region, scale);
-    cacheHit = cacheMatches(cacheName, expected, settings.raw);
+    cacheHit = cacheMatches(cache->name(), expected, settings.raw);
   }
 
   if (cacheHit) {
-    getImageInfo(cacheName, image.region, image.pixelBytes, image.bits, settings.raw);
+    getImageInfo(cache->name(), image.region, image.pixelBytes, image.bits, settings.raw);
     consolePutchar('<');
     if (imageBytes(image.region, image.pixelBytes) > bufferBytes)
       fatalError("Cached image " + cacheName + " does not fit the image buffer");
-    readImage(cacheName, buffer);
+    readImage(cache->name(), buffer);
   } else {
     void* work = nullptr;
     if (raw) {

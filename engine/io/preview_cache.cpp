@@ -5,11 +5,14 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/base/fatal_error.h"
+#include "engine/base/owner_lock.h"
+#include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/io/tiff_io.h"
 
@@ -63,12 +66,36 @@ void writeCacheFile(const std::string& cacheName, const void* pixels, int pixelB
   // killed run is found by whatever cleans up after the input.
   const std::string partial = cacheName + "." + std::to_string(getpid()) + ".part";
   registerTempFile(partial);
+  // Locked while this run lives: a later run removes it only once we are gone.
+  TempFileCreation creation(partial);
+  const bool made = createPartFile(partial);
+  const int madeError = errno;
+  creation.done();
+  if (!made) fatalError("Cannot create the preview cache file " + partial + ": " + std::strerror(madeError));
   writeDescribedTiffImage(partial, pixels, region.width, region.height, pixelBytes, region,
                           identity, compression);
-  if (std::rename(partial.c_str(), cacheName.c_str()) != 0) {
-    const int reason = errno;
-    deleteTempFile(partial);
-    fatalError("Cannot store the preview cache file " + cacheName + ": " + std::strerror(reason));
-  }
+  const bool stored = std::rename(partial.c_str(), cacheName.c_str()) == 0;
+  const int reason = errno;
+  if (!stored) deleteTempFile(partial);
+  releasePartFile(partial);
+  if (!stored) fatalError("Cannot store the preview cache file " + cacheName + ": " + std::strerror(reason));
   releaseTempFile(partial);
+}
+
+PinnedCacheFile::PinnedCacheFile(const std::string& cacheName) : name_(cacheName) {
+  // A second name for the same file inside this run's own folder: nobody
+  // else can put another file there.
+  static std::atomic<int> counter{0};
+  const std::string pinned = getRunDir() + "pinned-cache-" + std::to_string(counter.fetch_add(1)) + ".tif";
+  registerTempFile(pinned);
+  if (link(cacheName.c_str(), pinned.c_str()) == 0) {
+    pinned_ = pinned;
+    name_ = pinned;
+  } else {
+    releaseTempFile(pinned);
+  }
+}
+
+PinnedCacheFile::~PinnedCacheFile() {
+  if (!pinned_.empty()) deleteTempFile(pinned_);
 }

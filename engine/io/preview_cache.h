@@ -22,3 +22,20 @@ bool cacheIsCurrent(const std::string& cacheName, const std::string& identity);
 // the TIFF compression given.
 void writeCacheFile(const std::string& cacheName, const void* pixels, int pixelBytes,
                     const Region& region, const std::string& identity, int compression);
+
+// The cache file at cacheName held under a second name in the run's own
+// work folder (a hard link): name() reaches that very file for every check
+// and read that follows, even when another run puts a new file under
+// cacheName meanwhile. Without the file, name() is cacheName itself.
+class PinnedCacheFile {
+ public:
+  explicit PinnedCacheFile(const std::string& cacheName);
+  ~PinnedCacheFile();
+  PinnedCacheFile(const PinnedCacheFile&) = delete;
+  PinnedCacheFile& operator=(const PinnedCacheFile&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string pinned_;
+  std::string name_;
+};

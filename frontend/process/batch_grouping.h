@@ -13,7 +13,12 @@
 struct Frame {
   std::string path;
   std::optional<CaptureTime> time;
+  bool unreadable = false;  // cannot be opened, empty, or not the image its name says
 };
+
+// Whether the file at path cannot be a frame: it cannot be opened, it is
+// empty, or a JPEG or TIFF name holds no such file.
+bool isUnreadableFrame(const std::string& path);
 
 struct GroupingRule {
   size_t groupSize = 0;                 // frames per batch; 0: no limit
@@ -28,3 +33,8 @@ void orderFrames(std::vector<Frame>& frames);
 // and between two frames whose capture times lie more than maxGapSeconds
 // apart or of which one has no capture time (its pause is unknown).
 std::vector<std::vector<Frame>> cutIntoBatches(const std::vector<Frame>& ordered, const GroupingRule& rule);
+
+// The warnings about the frames before they are cut: each unreadable
+// frame, and the frames without a capture time (they go last, so they
+// change the cuts of either rule).
+std::vector<std::string> frameWarnings(const std::vector<Frame>& frames, const GroupingRule& rule);

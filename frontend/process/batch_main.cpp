@@ -52,7 +52,8 @@ const char* const USAGE =
     "\n"
     "  --settings FILE.tft  fusion settings to use (default: the program settings\n"
     "                       file of Orvane Pro, else the defaults)\n"
-    "  -o NAME              output file name (default: the automatic name, the first\n"
+    "  -o NAME              output file name (\".tif\" added when it has no extension;\n"
+    "                       default: the automatic name, the first\n"
     "                       file's name without extension + \"_\" + the last file's\n"
     "                       short name without extension + \".tif\")\n"
     "  --print-command      print the engine command line (for a POSIX shell)\n"
@@ -77,8 +78,9 @@ const char* const USAGE =
     "  --skip-existing      leave out batches whose result exists\n"
     "  --jobs N             run N engines at once (default 1)\n"
     "  --print-batches      list the batches and their files, run nothing\n"
-    "  --print-jobs         print one engine command per batch, quoted for a POSIX\n"
-    "                       shell (for GNU parallel), run nothing\n"
+    "  --print-jobs         print one engine command per batch, one a line, quoted\n"
+    "                       for a POSIX shell (control characters in names as\n"
+    "                       $'...' for bash), for GNU parallel; run nothing\n"
     "\n"
     "One batch: Ctrl+C once: the run stops after the current batch; twice: the\n"
     "engine is stopped at once (it removes its temporary files). SIGTERM stops it\n"
@@ -236,6 +238,18 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The result's name as given with -o, with the engine's ".tif" (".jpg" for
+// a preview) added when it has no extension; an empty name or a folder is
+// a usage error.
+std::string resultFileName(const std::string& name, bool preview) {
+  if (name.empty()) usageError("-o needs a file name");
+  struct stat st {};
+  if (name.back() == '/' || (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    usageError("-o needs a file name, not the folder '" + name + "'");
+  if (!std::filesystem::path(name).extension().empty()) return name;
+  return name + (preview ? ".jpg" : ".tif");
+}
+
 // The console's texts end lines with CR LF; a terminal wants LF.
 void printConsoleText(const std::string& text) {
   std::string out;
@@ -263,6 +277,11 @@ int describe(const std::vector<std::string>& files) {
       continue;
     }
     ImageColumns c = readImageColumns(path);
+    if (c.width <= 0 || c.height <= 0) {
+      std::fprintf(stderr, "orvanepro-batch: cannot read the size of image file: %s\n", f.c_str());
+      if (status == 0) status = 1;
+      continue;
+    }
     std::printf("%d\t%d\t%d\t%d\t%s\t%s\t%s\t%s\n", c.width, c.height, c.xOffset, c.yOffset,
                 c.aperture.c_str(), c.shutter.c_str(), c.focalLength.c_str(), c.date.c_str());
   }
@@ -280,26 +299,23 @@ int runGrouped(const Options& o, cOrvaneConfig& config) {
   if (scan.files.empty()) usageError("no image files found");
 
   std::vector<Frame> frames;
-  size_t untimed = 0;
-  for (const auto& f : scan.files) {
-    frames.push_back({f, readCaptureTime(f)});
-    if (!frames.back().time) ++untimed;
-  }
-  if (untimed > 0 && o.grouping.maxGapSeconds)
-    std::fprintf(stderr, "orvanepro-batch: %zu of %zu files have no capture time; each is cut off from its neighbours\n",
-                 untimed, frames.size());
+  for (const auto& f : scan.files) frames.push_back({f, readCaptureTime(f), isUnreadableFrame(f)});
+  for (const auto& w : frameWarnings(frames, o.grouping)) std::fprintf(stderr, "orvanepro-batch: %s\n", w.c_str());
   orderFrames(frames);
 
   std::string outputFolder;
   if (o.haveName) {
-    outputFolder = std::filesystem::absolute(o.outputName).lexically_normal().string();
+    if (o.outputName.empty()) usageError("-o needs a folder name");
     std::error_code ec;
+    outputFolder = std::filesystem::absolute(o.outputName, ec).lexically_normal().string();
+    if (ec) usageError("cannot use the output folder '" + o.outputName + "': " + ec.message());
     // The printed jobs need the folder as much as the job run here.
     if (!o.printBatches && !std::filesystem::is_directory(outputFolder, ec) &&
         !std::filesystem::create_directories(outputFolder, ec))
       usageError("cannot make the output folder '" + o.outputName + "'");
   }
   std::vector<PlannedBatch> plan = planBatches(config, cutIntoBatches(frames, o.grouping), outputFolder);
+  for (const auto& note : planNotes(plan)) std::fprintf(stderr, "orvanepro-batch: %s\n", note.c_str());
   std::vector<std::string> conflicts = planConflicts(plan);
   for (const auto& c : conflicts) std::fprintf(stderr, "orvanepro-batch: %s\n", c.c_str());
   if (!conflicts.empty()) return EXIT_USAGE;
@@ -311,7 +327,7 @@ int runGrouped(const Options& o, cOrvaneConfig& config) {
   if (o.printJobs) {
     for (const auto& batch : plan)
       if (!(o.skipExisting && batch.resultExists))
-        std::printf("%s\n", shellCommandLine(batch.command.argv).c_str());
+        std::printf("%s\n", shellJobLine(batch.command.argv).c_str());
     return 0;
   }
 
@@ -336,8 +352,21 @@ int runGrouped(const Options& o, cOrvaneConfig& config) {
 
 }  // namespace
 
+int runProgram(std::vector<std::string> args);
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return runProgram(args);
+  } catch (const std::filesystem::filesystem_error& e) {
+    // A name that cannot be used (a relative one after the current folder
+    // was removed): the command line asked for something impossible.
+    std::fprintf(stderr, "orvanepro-batch: %s\n", e.what());
+    return EXIT_USAGE;
+  }
+}
+
+int runProgram(std::vector<std::string> args) {
   configureDebugLogger(args);
   Options o = parseOptions(args);
   if (o.describe) return describe(o.files);
@@ -371,8 +400,7 @@ int main(int argc, char** argv) {
 
   cBatchController ctl(list, config);
   ctl.outputManual = o.haveName;
-  ctl.outputName = o.haveName ? absolutePath(o.outputName) : "";
-  if (o.haveName && o.outputName.size() <= 1) ctl.outputName = o.outputName;
+  ctl.outputName = o.haveName ? absolutePath(resultFileName(o.outputName, o.preview)) : "";
   ctl.launchFinalImage = false;
 
   if (o.preview) {

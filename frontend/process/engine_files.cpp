@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/model/orvane_config.h"
@@ -121,11 +123,22 @@ int engineNameChecksum(const std::string& imagePath) {
   return sum;
 }
 
+std::string enginePathDigest(const std::string& imagePath) {
+  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a, 64 bits, as the engine
+  for (char c : imagePath) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 bool isEngineFileOf(const std::string& entryName, const std::string& imagePath) {
   const std::string name = cFileChecker::ShortName(imagePath);
   if (name.empty()) return false;
   const std::string checksum = std::to_string(engineNameChecksum(imagePath));
-  return isCacheName(entryName, nameWithDotAsUnderscore(name) + "_" + checksum + "_") ||
+  return isCacheName(entryName, nameWithDotAsUnderscore(name) + "_" + enginePathDigest(imagePath) + "_") ||
          isIntermediateName(entryName, cFileChecker::removeExtension(name), checksum);
 }
 

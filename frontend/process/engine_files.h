@@ -19,6 +19,10 @@ std::string getTempDirectory();
 // name apart: the length of the path plus the sum of its bytes (signed).
 int engineNameChecksum(const std::string& imagePath);
 
+// The digest the engine puts into the names of an image's preview cache
+// files: 16 hex digits of FNV-1a (64 bits) over the whole path.
+std::string enginePathDigest(const std::string& imagePath);
+
 // Whether entryName (a name inside the private folder) is one of the files
 // the engine makes for the input imagePath, given as the engine got it:
 //   cache:        <name with its last '.' as '_'>_<checksum>_<scale>_<exposure>_cache.tif

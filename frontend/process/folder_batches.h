@@ -17,7 +17,8 @@ struct PlannedBatch {
   size_t number = 0;  // from 1, in capture order
   std::vector<Frame> frames;
   std::string result;        // full name of the result file
-  bool resultExists = false;
+  std::string keptFile;      // the automatic name when another file holds it, else ""
+  bool resultExists = false;  // a complete earlier result of the engine is there
   EngineCommand command;
   std::vector<std::string> files() const;
 };
@@ -27,10 +28,16 @@ struct PlannedBatch {
 std::string batchResultName(const std::vector<std::string>& files, const std::string& outputFolder);
 
 // One planned batch per group of frames, numbered from 1, with the engine
-// command built from config for its files and result name. enginePath
-// empty: the engine beside the program.
+// command built from config for its files and result name. A file at the
+// automatic name that does not carry the engine's mark is kept: the
+// result takes the first name "<name>-<n>.tif" (n from 2) that is free or
+// holds an earlier result of the engine. enginePath empty: the engine
+// beside the program.
 std::vector<PlannedBatch> planBatches(cOrvaneConfig& config, const std::vector<std::vector<Frame>>& groups,
                                       const std::string& outputFolder, const std::string& enginePath = "");
+
+// A line per batch whose automatic name was taken by another file.
+std::vector<std::string> planNotes(const std::vector<PlannedBatch>& plan);
 
 // Reasons not to run the plan at all: two batches with one result name, a
 // result name that is one of the job's input files.
@@ -48,9 +55,14 @@ struct BatchOutcome {
   JobResult job;
 };
 
+// The file of a failed batch to name: the one the engine's fatal line
+// names, else one that cannot be read, else the one the engine was
+// working on (its last progress line), else the first.
+std::string failedFileOf(const PlannedBatch& batch, const std::string& output);
+
 // The line printed when a batch has ended (no line end).
 std::string batchEndLine(const PlannedBatch& batch, size_t total, const BatchOutcome& outcome);
 
-// The closing summary: counts, then every failed batch with its first file
-// and the engine's fatal line.
+// The closing summary: counts, then every failed batch with the file it
+// failed on (failedFileOf) and the engine's fatal line.
 std::string summaryText(const std::vector<PlannedBatch>& plan, const std::vector<BatchOutcome>& outcomes);

@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "frontend/metadata/result_mark.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,12 +30,28 @@ const std::set<std::string>& rawExtensions() {
 // The name without folder and extension.
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
 
-// Whether name (without folder) reads "<a>_<b>.tif" for two stems a and b of found files.
-bool isResultName(const std::string& name, const std::set<std::string>& stems) {
-  if (lowerCase(fs::path(name).extension().string()) != ".tif") return false;
-  const std::string base = stem(name);
+bool isStemPair(const std::string& base, const std::set<std::string>& stems) {
   for (size_t cut = base.find('_'); cut != std::string::npos; cut = base.find('_', cut + 1))
     if (stems.count(base.substr(0, cut)) != 0 && stems.count(base.substr(cut + 1)) != 0) return true;
+  return false;
+}
+
+// base without a trailing "-<number>" (the free name a result gets when
+// another file holds its own), else base itself.
+std::string withoutNumberSuffix(const std::string& base) {
+  const size_t dash = base.rfind('-');
+  if (dash == std::string::npos || dash + 1 == base.size()) return base;
+  for (size_t k = dash + 1; k < base.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(base[k]))) return base;
+  return base.substr(0, dash);
+}
+
+// Whether name (without folder) reads "<a>_<b>.tif" or "<a>_<b>-<n>.tif"
+// for two stems a and b of found files.
+bool isResultName(const std::string& name, const std::set<std::string>& stems) {
+  if (lowerCase(fs::path(name).extension().string()) != ".tif") return false;
+  for (const std::string& base : {stem(name), withoutNumberSuffix(stem(name))})
+    if (isStemPair(base, stems)) return true;
   return false;
 }
 
@@ -54,7 +72,12 @@ ImageScan collectImageFiles(const std::vector<std::string>& arguments) {
   std::set<std::string> seen;
   std::vector<std::string> fromFolders;  // candidates for the earlier-result check
   auto take = [&](const fs::path& path, bool inFolder) {
-    std::string full = fs::absolute(path).lexically_normal().string();
+    std::error_code ec;
+    std::string full = fs::absolute(path, ec).lexically_normal().string();
+    if (ec) {  // a relative name after the current folder was removed
+      scan.errors.push_back("cannot use '" + path.string() + "': " + ec.message());
+      return;
+    }
     if (!seen.insert(full).second) return;
     scan.files.push_back(full);
     if (inFolder) fromFolders.push_back(full);
@@ -92,7 +115,7 @@ ImageScan collectImageFiles(const std::vector<std::string>& arguments) {
   for (const auto& f : scan.files) stems.insert(stem(f));
   std::set<std::string> results;
   for (const auto& f : fromFolders)
-    if (isResultName(fs::path(f).filename().string(), stems)) results.insert(f);
+    if (isResultName(fs::path(f).filename().string(), stems) && carriesOrvaneMark(f)) results.insert(f);
   if (!results.empty()) {
     std::vector<std::string> kept;
     for (const auto& f : scan.files)

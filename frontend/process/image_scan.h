@@ -20,7 +20,9 @@ struct ImageScan {
 
 // Collects the files of the arguments (FILE or DIR each). Inside a folder,
 // hidden files (a result in the making is one) and files of other kinds
-// are passed over, and so is a TIFF file named like the automatic result
-// of two image files found ("<first>_<last>.tif"): a job run again over
-// the same folders must not take its own results for new frames.
+// are passed over, and so is an earlier result: a TIFF file named like the
+// automatic result of two image files found ("<first>_<last>.tif", or with
+// "-<n>" before ".tif") that carries the engine's mark. A job run again
+// over the same folders must not take its own results for new frames; a
+// photograph that only happens to be named so stays an input.
 ImageScan collectImageFiles(const std::vector<std::string>& arguments);

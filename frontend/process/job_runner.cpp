@@ -60,6 +60,7 @@ std::vector<JobResult> cJobRunner::run(const std::vector<std::vector<std::string
       };
       long long start = tickCountMs();
       result.exitCode = runner.ExecuteApp(commands[index]);
+      if (!runner.lastStartError.empty()) result.output += runner.lastStartError + "\n";
       result.elapsedMs = tickCountMs() - start;
       result.stopped = terminated;
       {

@@ -122,11 +122,13 @@ void cProcessRunner::pump() {
 }
 
 void cProcessRunner::reportStartError(int code, const std::string& what) {
-  if (code == ENOMEM)
-    showMessageBox("Not enough memory is available to start the process. ", APP_TITLE,
-                   MsgBoxIcon::Error);
-  else
-    showMessageBox(what + std::to_string(code));
+  if (code == ENOMEM) {
+    lastStartError = "Not enough memory is available to start the process. ";
+    showMessageBox(lastStartError, APP_TITLE, MsgBoxIcon::Error);
+  } else {
+    lastStartError = what + ": " + std::strerror(code) + " (error " + std::to_string(code) + ")";
+    showMessageBox(lastStartError);
+  }
 }
 
 int32_t cProcessRunner::ExecuteApp(const std::string& sCmdLine) {
@@ -135,8 +137,9 @@ int32_t cProcessRunner::ExecuteApp(const std::string& sCmdLine) {
 
 int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
   pump();
+  lastStartError.clear();
   if (argv.empty() || argv[0].empty()) {
-    reportStartError(ENOENT, "CreateProcess failed. Error: ");
+    reportStartError(ENOENT, "Cannot start a program without a name");
     return ENOENT;
   }
 
@@ -144,14 +147,14 @@ int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
   int reportPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0) {
     int err = errno;
-    reportStartError(err, "CreatePipe failed. Error: ");
+    reportStartError(err, "Cannot make a pipe to read the output of " + argv[0]);
     return err;
   }
   if (::pipe2(reportPipe, O_CLOEXEC) != 0) {
     int err = errno;
     closeFd(outPipe[0]);
     closeFd(outPipe[1]);
-    reportStartError(err, "CreatePipe failed. Error: ");
+    reportStartError(err, "Cannot make a pipe to read the output of " + argv[0]);
     return err;
   }
 
@@ -172,7 +175,7 @@ int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
   if (pid < 0) {
     closeFd(outPipe[0]);
     closeFd(reportPipe[0]);
-    reportStartError(forkErr, "CreateProcess failed. Error: ");
+    reportStartError(forkErr, "Cannot start " + argv[0]);
     return forkErr;
   }
   processId = pid;
@@ -191,7 +194,7 @@ int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     running_ = false;
-    reportStartError(startErr, "CreateProcess failed. Error: ");
+    reportStartError(startErr, "Cannot start " + argv[0]);
     return startErr;
   }
 

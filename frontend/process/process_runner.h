@@ -31,6 +31,9 @@ class cProcessRunner {
   std::string launchDirectory;    // empty: the current directory
   int32_t priority = PRIORITY_IDLE;
   pid_t processId = 0;            // child of the current or last call
+  // Why the last call could not start its program ("Cannot start
+  // /usr/bin/orvane: No such file or directory (error 2)"), else empty.
+  std::string lastStartError;
 
   EventPump eventPump;            // a turn of the caller's message loop
 

@@ -1,5 +1,7 @@
 #include "frontend/util/shell_quote.h"
 
+#include <cstdio>
+
 namespace {
 
 // '=' is quoted too: a first word such as A=1 would be an assignment.
@@ -11,6 +13,35 @@ bool isPlainCharacter(char ch) {
     default:
       return false;
   }
+}
+
+bool isControlCharacter(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+// $'...' with every control character as an escape: a newline inside a
+// name must never end the line (a job list is read line by line).
+std::string escapedWord(const std::string& argument) {
+  std::string quoted = "$'";
+  for (char ch : argument) {
+    switch (ch) {
+      case '\n': quoted += "\\n"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\'': quoted += "\\047"; break;  // never a quote: a shell without $'' sees one word
+      default:
+        if (isControlCharacter(ch)) {
+          char octal[8];
+          std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+          quoted += octal;
+        } else {
+          quoted += ch;
+        }
+    }
+  }
+  return quoted + "'";
 }
 
 }  // namespace
@@ -29,11 +60,26 @@ std::string shellQuote(const std::string& argument) {
   return quoted + "'";
 }
 
-std::string shellCommandLine(const std::vector<std::string>& argv) {
+std::string shellQuoteOnOneLine(const std::string& argument) {
+  for (char ch : argument)
+    if (isControlCharacter(ch)) return escapedWord(argument);
+  return shellQuote(argument);
+}
+
+namespace {
+
+template <typename Quote>
+std::string joinedWords(const std::vector<std::string>& argv, Quote quote) {
   std::string line;
   for (const std::string& argument : argv) {
     if (!line.empty()) line += ' ';
-    line += shellQuote(argument);
+    line += quote(argument);
   }
   return line;
 }
+
+}  // namespace
+
+std::string shellCommandLine(const std::vector<std::string>& argv) { return joinedWords(argv, shellQuote); }
+
+std::string shellJobLine(const std::vector<std::string>& argv) { return joinedWords(argv, shellQuoteOnOneLine); }

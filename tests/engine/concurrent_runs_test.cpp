@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +173,94 @@ TEST(ConcurrentRuns, WorkFolderIsGoneAfterSigterm) {
   if (status == 0) GTEST_SKIP() << "the run finished before the signal arrived";
   EXPECT_EQ(status, 128 + SIGTERM);
   EXPECT_EQ(s.leftovers(), std::vector<std::string>{});
+}
+
+// Creates path with text and, when `held`, locks it as a live run does;
+// returns the descriptor holding the lock (or -1).
+int fileWithLock(const std::string& path, const std::string& text, bool held) {
+  testsupport::writeFile(path, text);
+  if (!held) return -1;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(flock(fd, LOCK_EX), 0) << path;
+  return fd;
+}
+
+void makeOld(const std::string& path) {
+  const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Whether a run is alive is decided by the lock its work folder holds,
+// never by its process id: a run in another PID namespace sharing the
+// temporary folder has an id that means nothing here, and a dead run's
+// id may belong to a live process now.
+TEST(ConcurrentRuns, AWorkFolderGoesOnlyWhenNobodyHoldsItsLock) {
+  Scratch s;
+  auto first = s.run(withOutput("first.tif", bracketIn(s, "small", 2, 0, 64, 48)));
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  const std::string priv = s.privateDir() + "/";
+  const std::string noSuchPid = "2147483646";
+  const std::string livePid = std::to_string(getpid());
+  struct { const char* folder; bool lockFile; bool held; bool old; bool kept; } cases[] = {
+      {"live run elsewhere", true, true, false, true},
+      {"live run elsewhere, long busy", true, true, true, true},
+      {"dead run, its id taken", true, false, false, false},
+      {"dead run", true, false, true, false},
+      {"being made", false, false, false, true},
+      {"lockless and long untouched", false, false, true, false},
+  };
+  std::vector<int> locks;
+  std::vector<std::string> names;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    const std::string pid = std::string(c.folder).find("its id taken") != std::string::npos ? livePid : noSuchPid;
+    names.push_back("run-" + pid + "-Case0" + std::to_string(k));
+    const std::string folder = priv + names.back();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    testsupport::writeFile(folder + "/frame000_l_99.tif", "work");
+    if (c.lockFile) locks.push_back(fileWithLock(folder + "/.lock", "", c.held));
+    if (c.old) makeOld(folder);
+  }
+  auto next = s.run(withOutput("next.tif", bracketIn(s, "small", 2, 0, 64, 48)));
+  ASSERT_EQ(next.exitCode, 0) << next.output;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(testsupport::pathExists(priv + names[k]), cases[k].kept) << cases[k].folder;
+    if (cases[k].kept) {
+      EXPECT_EQ(testsupport::readFile(priv + names[k] + "/frame000_l_99.tif"), "work");
+    }
+  }
+  for (int fd : locks)
+    if (fd >= 0) close(fd);
+}
+
+// A run killed while writing its result or a preview cache file leaves
+// the file in the making; the next run removes it once nobody holds its
+// lock, and never touches other names.
+TEST(ConcurrentRuns, FilesInTheMakingOfDeadRunsGoWithTheNextRun) {
+  Scratch s;
+  auto first = s.run(withOutput("first.tif", bracketIn(s, "small", 2, 0, 64, 48)));
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  const std::string priv = s.privateDir() + "/";
+  struct { std::string path; bool held; bool kept; } cases[] = {
+      {s.file(".next.tif.orvane-2147483646.part"), false, false},
+      {s.file(".r.jpg.orvane-77.part"), false, false},
+      {s.file(".other.tif.orvane-78.part"), true, true},  // a live run writes it
+      {s.file(".r.tif.orvane-79.part.new"), false, true},  // in the making: too young
+      {s.file(".r.tif.part"), false, true},                // not our pattern
+      {s.file("r.tif.orvane-80.part"), false, true},
+      {s.file(".r.tif.orvane-x1.part"), false, true},
+      {priv + "a_jpg_0123456789abcdef_5000_0_cache.tif.2147483646.part", false, false},
+      {priv + "a_jpg_0123456789abcdef_5000_0_cache.tif.81.part", true, true},
+      {priv + "notes.part", false, true},
+  };
+  std::vector<int> locks;
+  for (const auto& c : cases) locks.push_back(fileWithLock(c.path, "partial", c.held));
+  auto next = s.run(withOutput("next.tif", bracketIn(s, "small", 2, 0, 64, 48)));
+  ASSERT_EQ(next.exitCode, 0) << next.output;
+  for (const auto& c : cases) EXPECT_EQ(testsupport::pathExists(c.path), c.kept) << c.path;
+  for (int fd : locks)
+    if (fd >= 0) close(fd);
 }
 
 }  // namespace

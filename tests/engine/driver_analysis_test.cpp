@@ -75,7 +75,8 @@ TEST_F(DriverTest, AnalysisWritesEveryLevelAndDeletionRemovesThem) {
   }
   deleteLevelFiles(list, 3);
   waitForTempFileDeletions();
-  EXPECT_EQ(testsupport::listDir(getRunDir()), std::vector<std::string>{});
+  // Only the run's own lock is left.
+  EXPECT_EQ(testsupport::listDir(getRunDir()), std::vector<std::string>{".lock"});
 }
 
 TEST_F(DriverTest, VerboseAnalysisShowsTheExposure) {

@@ -131,11 +131,16 @@ TEST_F(TempDirTest, TempNamesFollowTheirPattern) {
 TEST_F(TempDirTest, CacheNamesFollowTheirPattern) {
   const std::string dir = privateDir() + "/";
   const std::string photo = "/home/me/shoot.1/IMG_0042.JPG";
-  const std::string sum = std::to_string(nameChecksum(photo));
-  EXPECT_EQ(makeCacheName(photo, 0.25f, -1.5f), dir + "IMG_0042_JPG_" + sum + "_2500_-15000_cache.tif");
-  EXPECT_EQ(makeCacheName(photo, 0.1234567f, 0.0f), dir + "IMG_0042_JPG_" + sum + "_1234_0_cache.tif");
-  // Same base name in another folder: the checksum keeps them apart.
+  const std::string digest = pathDigest(photo);
+  EXPECT_EQ(makeCacheName(photo, 0.25f, -1.5f), dir + "IMG_0042_JPG_" + digest + "_2500_-15000_cache.tif");
+  EXPECT_EQ(makeCacheName(photo, 0.1234567f, 0.0f), dir + "IMG_0042_JPG_" + digest + "_1234_0_cache.tif");
+  // Same base name in another folder: the digest of the whole path keeps
+  // them apart, also where the name checksums agree.
   EXPECT_NE(makeCacheName("/a/IMG_0042.JPG", 0.5f, 0.0f), makeCacheName("/b/c/IMG_0042.JPG", 0.5f, 0.0f));
+  EXPECT_EQ(nameChecksum("/x/12/a.jpg"), nameChecksum("/x/21/a.jpg"));
+  EXPECT_NE(makeCacheName("/x/12/a.jpg", 0.5f, 0.0f), makeCacheName("/x/21/a.jpg", 0.5f, 0.0f));
+  EXPECT_EQ(pathDigest(""), "cbf29ce484222325");  // FNV-1a, 64 bits
+  EXPECT_EQ(pathDigest("a"), "af63dc4c8601ec8c");
 }
 
 TEST(ReadWholeFile, ReadsExactlyTheRequestedBytes) {

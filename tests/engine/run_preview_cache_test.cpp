@@ -50,4 +50,31 @@ TEST(PreviewCache, ShowsTheInputsAsTheyAreNow) {
   EXPECT_EQ(preview(s, "repaired.jpg"), fresh);
 }
 
+// "12/a.jpg" and "21/a.jpg" share base name and length and byte sum: the
+// cache names must still tell them apart, or two previews running at once
+// show each other's photos.
+TEST(PreviewCache, SameNamedPhotosOfTwoFoldersHaveCacheFilesOfTheirOwn) {
+  Scratch s;
+  for (const char* folder : {"12", "21"}) ASSERT_EQ(mkdir(s.file(folder).c_str(), 0755), 0);
+  programrun::writeFrame(s.file("12/a.jpg"), -50, 96, 80);
+  programrun::writeFrame(s.file("12/b.jpg"), 50, 96, 80);
+  fixtures::writeJpegFile(s.file("21/a.jpg"), 96, 80, [](int x, int y, int c) { return (x * y + c * 70) % 256; });
+  fixtures::writeJpegFile(s.file("21/b.jpg"), 96, 80, [](int x, int y, int c) { return (x + 3 * y + c * 40) % 256; });
+  auto previewOf = [&](const std::string& folder, const std::string& output) {
+    const testsupport::RunResult r =
+        s.run({"--gScale", "0.5", "-o", output, folder + "/a.jpg", folder + "/b.jpg"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return testsupport::readFile(s.file(output));
+  };
+  const std::string first12 = previewOf("12", "p12.jpg");
+  const size_t perFolder = cacheFiles(s).size();
+  ASSERT_GT(perFolder, 0u);
+  const std::string first21 = previewOf("21", "p21.jpg");
+  EXPECT_EQ(cacheFiles(s).size(), 2 * perFolder);
+  // Each folder's cache gives its own preview again.
+  EXPECT_EQ(previewOf("12", "again12.jpg"), first12);
+  EXPECT_EQ(previewOf("21", "again21.jpg"), first21);
+  EXPECT_NE(first12, first21);
+}
+
 }  // namespace

@@ -33,6 +33,13 @@ bool isFifo(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+void expectKept(const std::string& path, mode_t mode) {
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, mode);
+  EXPECT_EQ(testsupport::readFile(path), "kept");
+}
+
 const Refusal kRefusals[] = {
     {"a photo named like an option is no -o",
      [](const Scratch& s) {
@@ -72,6 +79,20 @@ const Refusal kRefusals[] = {
      },
      {"-o", "ro/res.tif", "a.jpg", "b.jpg"}, "Cannot write to the output folder ro of ro/res.tif: Permission denied",
      nullptr},
+    {"a write-protected result file",
+     [](const Scratch& s) {
+       testsupport::writeFile(s.file("old.tif"), "kept");
+       return chmod(s.file("old.tif").c_str(), 0444) == 0;
+     },
+     {"-o", "old.tif", "a.jpg", "b.jpg"}, "Cannot overwrite read-only file old.tif",
+     [](const Scratch& s) { expectKept(s.file("old.tif"), 0444); }},
+    {"a write-protected result behind a link",
+     [](const Scratch& s) {
+       testsupport::writeFile(s.file("target.tif"), "kept");
+       return chmod(s.file("target.tif").c_str(), 0400) == 0 && symlink("target.tif", s.file("link.tif").c_str()) == 0;
+     },
+     {"-o", "link.tif", "a.jpg", "b.jpg"}, "Cannot overwrite read-only file link.tif",
+     [](const Scratch& s) { expectKept(s.file("target.tif"), 0400); }},
 };
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
@@ -111,6 +132,61 @@ TEST(Program, DoubleDashMakesTheRestInputNames) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(contains(r.output, "Analyzing -dark.jpg")) << r.output;
   EXPECT_TRUE(testsupport::pathExists(s.file("res.tif")));
+}
+
+// A result that replaces a writable file keeps that file's permissions;
+// a new one gets those the user's umask gives.
+TEST(Program, ReplacedResultKeepsThePermissionsOfTheFileItReplaces) {
+  Scratch s;
+  programrun::writeFrame(s.file("a.jpg"), -30);
+  programrun::writeFrame(s.file("b.jpg"), 30);
+  const mode_t mask = umask(022);
+  umask(mask);
+  struct { const char* name; mode_t before; mode_t after; } cases[] = {
+      {"shared.tif", 0664, 0664}, {"private.tif", 0600, 0600}, {"open.jpg", 0666, 0666},
+      {"new.tif", 0, 0666 & ~mask},
+  };
+  for (const auto& c : cases) {
+    if (c.before != 0) {
+      testsupport::writeFile(s.file(c.name), "old");
+      ASSERT_EQ(chmod(s.file(c.name).c_str(), c.before), 0);
+    }
+    const testsupport::RunResult r = s.run({"-o", c.name, "a.jpg", "b.jpg"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << r.output;
+    struct stat info {};
+    ASSERT_EQ(stat(s.file(c.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.after) << c.name;
+    EXPECT_NE(testsupport::readFile(s.file(c.name)), "old") << c.name;
+  }
+}
+
+// In a sticky folder (/tmp) only a file's owner may replace it: the
+// engine, run as another user, must say so before the work, not fail
+// when it renames its finished result.
+TEST(Program, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheWork) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs the superuser and setpriv to run the engine as another user";
+  char pattern[] = "/tmp/orvane-sticky-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string top = pattern;
+  ASSERT_EQ(chmod(top.c_str(), 0755), 0);
+  const std::string shared = top + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  for (const char* name : {"a.jpg", "b.jpg"}) programrun::writeFrame(top + "/" + name, 10);
+  testsupport::writeFile(shared + "/r.tif", "kept");  // the superuser's, mode 0644
+  ASSERT_EQ(chmod((shared + "/r.tif").c_str(), 0666), 0);
+  const testsupport::RunResult r = testsupport::runProgram(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ORVANE_BIN, "-o", shared + "/r.tif",
+       top + "/a.jpg", top + "/b.jpg"},
+      top, {"TMPDIR=" + shared});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_TRUE(contains(r.output, "\nFatal Error: Cannot replace " + shared +
+                                     "/r.tif: it belongs to another user in a folder where only the owner may replace it\n"))
+      << r.output;
+  EXPECT_FALSE(contains(r.output, "Analyzing")) << r.output;
+  EXPECT_EQ(testsupport::readFile(shared + "/r.tif"), "kept");
+  testsupport::runProgram({"/bin/rm", "-rf", top});
 }
 
 }  // namespace

@@ -234,31 +234,37 @@ TEST_F(TempFolder, IsThePrivateFolderOfTheEngine) {
 
 // The checksum the engine writes into the names of an image's files.
 std::string sum(const std::string& path) { return std::to_string(engineNameChecksum(path)); }
+std::string digest(const std::string& path) { return enginePathDigest(path); }
 
 TEST(EngineFiles, ChecksumIsLengthPlusSignedBytes) {
   EXPECT_EQ(engineNameChecksum(""), 0);
   EXPECT_EQ(engineNameChecksum("a"), 1 + 97);
   EXPECT_EQ(engineNameChecksum("/p/a.jpg"), 8 + 47 + 112 + 47 + 97 + 46 + 106 + 112 + 103);
   EXPECT_EQ(engineNameChecksum("\xC3\xA9"), 2 - 61 - 87);  // bytes above 127 count negative
+  EXPECT_EQ(enginePathDigest(""), "cbf29ce484222325");
+  EXPECT_EQ(enginePathDigest("a"), "af63dc4c8601ec8c");
+  // Paths whose checksums agree have digests of their own.
+  EXPECT_EQ(engineNameChecksum("/x/12/a.jpg"), engineNameChecksum("/x/21/a.jpg"));
+  EXPECT_NE(enginePathDigest("/x/12/a.jpg"), enginePathDigest("/x/21/a.jpg"));
 }
 
 TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
   const std::string a = "/photos/a.jpg";
   struct { std::string entry; bool isOfA; } cases[] = {
-      {"a_jpg_" + sum(a) + "_2500_0_cache.tif", true},
-      {"a_jpg_" + sum(a) + "_10000_-15000_cache.tif", true},
+      {"a_jpg_" + digest(a) + "_2500_0_cache.tif", true},
+      {"a_jpg_" + digest(a) + "_10000_-15000_cache.tif", true},
       {"a00_l_" + sum(a) + ".tif", true},
       {"a12_exp_" + sum(a) + ".tif", true},
       {"a-05_exp_" + sum(a) + ".tif", true},
       {"a00_l_" + sum(a) + "_3.tif", true},  // input position within the run
       {"a00_l_" + sum(a) + "_12.tif", true},
       // Another image whose name starts with a's, or a's name elsewhere.
-      {"ab_jpg_" + sum("/photos/ab.jpg") + "_2500_0_cache.tif", false},
-      {"ab_jpg_" + sum(a) + "_2500_0_cache.tif", false},
-      {"a_jpg_" + sum("/other/a.jpg") + "_2500_0_cache.tif", false},
+      {"ab_jpg_" + digest("/photos/ab.jpg") + "_2500_0_cache.tif", false},
+      {"ab_jpg_" + digest(a) + "_2500_0_cache.tif", false},
+      {"a_jpg_" + digest("/other/a.jpg") + "_2500_0_cache.tif", false},
       {"a00_l_" + sum("/photos/a.tif") + ".tif", false},
-      {"a_jpg_" + sum(a) + "_2500_cache.tif", false},
-      {"a_jpg_" + sum(a) + "_2500_0_cache.tif.part", false},
+      {"a_jpg_" + digest(a) + "_2500_cache.tif", false},
+      {"a_jpg_" + digest(a) + "_2500_0_cache.tif.part", false},
       {"a0_l_" + sum(a) + ".tif", false},
       {"a00__" + sum(a) + ".tif", false},
       {"a00_l_" + sum(a) + "1.tif", false},
@@ -270,16 +276,16 @@ TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
   for (const auto& c : cases) EXPECT_EQ(isEngineFileOf(c.entry, a), c.isOfA) << c.entry;
   // Only the last '/' separates: a backslash belongs to the file name.
   const std::string odd = "/p/Trip\\x.jpg";
-  EXPECT_TRUE(isEngineFileOf("Trip\\x_jpg_" + sum(odd) + "_1_0_cache.tif", odd));
-  EXPECT_FALSE(isEngineFileOf("x_jpg_" + sum(odd) + "_1_0_cache.tif", odd));
+  EXPECT_TRUE(isEngineFileOf("Trip\\x_jpg_" + digest(odd) + "_1_0_cache.tif", odd));
+  EXPECT_FALSE(isEngineFileOf("x_jpg_" + digest(odd) + "_1_0_cache.tif", odd));
 }
 
 TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
   const std::string a = "/photos/a.jpg";
-  const std::string cache = "a_jpg_" + sum(a) + "_2500_0_cache.tif";
+  const std::string cache = "a_jpg_" + digest(a) + "_2500_0_cache.tif";
   const std::string level = "a00_l_" + sum(a) + ".tif";
-  const std::string other = "ab_jpg_" + sum("/photos/ab.jpg") + "_2500_0_cache.tif";
+  const std::string other = "ab_jpg_" + digest("/photos/ab.jpg") + "_2500_0_cache.tif";
   for (const std::string& f : {cache, level, other, std::string("ab.tif"), std::string("a")})
     testsupport::writeFile(priv + "/" + f, "x");
   testsupport::writeFile(tmp.file(level), "outside");
@@ -315,8 +321,8 @@ TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
   // b has no files; a's and c's files go all the same.
   testsupport::writeFile(priv + "/a00_t_" + sum("/p/a.jpg") + ".tif", "x");
-  testsupport::writeFile(priv + "/c_jpg_" + sum("/p/c.jpg") + "_5000_0_cache.tif", "x");
-  testsupport::writeFile(priv + "/d_jpg_" + sum("/p/d.jpg") + "_5000_0_cache.tif", "x");
+  testsupport::writeFile(priv + "/c_jpg_" + digest("/p/c.jpg") + "_5000_0_cache.tif", "x");
+  testsupport::writeFile(priv + "/d_jpg_" + digest("/p/d.jpg") + "_5000_0_cache.tif", "x");
   std::vector<cFile> images;
   for (const char* f : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) {
     cFile file;
@@ -328,7 +334,7 @@ TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
   EXPECT_EQ(clearCache("", images), 2);
   setDebugLogHandler(old);
   EXPECT_EQ(testsupport::listDir(priv),
-            std::vector<std::string>{"d_jpg_" + sum("/p/d.jpg") + "_5000_0_cache.tif"});
+            std::vector<std::string>{"d_jpg_" + digest("/p/d.jpg") + "_5000_0_cache.tif"});
   EXPECT_EQ(std::count(log.begin(), log.end(), "clearCache error: 53: File not found"), 1);
 }
 
@@ -639,7 +645,7 @@ TEST_F(Batches, MissingEngineIsReportedAsABatchError) {
   MessageBoxCapture boxes;
   ctl.processButtonClick();
   ASSERT_EQ(boxes.texts.size(), 2u);
-  EXPECT_EQ(boxes.texts[0], "CreateProcess failed. Error: 2");
+  EXPECT_EQ(boxes.texts[0], "Cannot start " + dir.file("no-engine") + ": No such file or directory (error 2)");
   EXPECT_EQ(boxes.texts[1], "An error was encountered processing batch 1\r\n\r\nProcessing returned : 2\r\n");
   EXPECT_EQ(ctl.lastErrorCode, 2);
   EXPECT_EQ(ctl.lastOutcome, RunOutcome::Failed);

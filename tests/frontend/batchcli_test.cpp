@@ -173,6 +173,31 @@ TEST_F(BatchCli, RunsTheEngineAndWritesTheAutomaticallyNamedResult) {
   EXPECT_EQ(r.output.find('\r'), std::string::npos);
 }
 
+TEST_F(BatchCli, OutputNameWithoutExtensionGetsTheEnginesTif) {
+  image("A.tif", 0);
+  image("B.tif", 2);
+  mkdir(dir.file("folder").c_str(), 0755);
+  struct { const char* name; int status; const char* written; const char* text; } cases[] = {
+      {"x", 0, "x.tif", "Writing "},
+      {"out/y", 0, "out/y.tif", "Writing "},
+      {"z.jpg", 0, "z.jpg", "Writing "},
+      {"", 2, nullptr, "-o needs a file name"},
+      {"folder", 2, nullptr, "-o needs a file name, not the folder 'folder'"},
+      {"folder/", 2, nullptr, "-o needs a file name, not the folder 'folder/'"},
+  };
+  mkdir(dir.file("out").c_str(), 0755);
+  for (const auto& c : cases) {
+    RunResult r = run({"-o", c.name, "A.tif", "B.tif"});
+    EXPECT_EQ(r.exitCode, c.status) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.name << "\n" << r.output;
+    if (c.written != nullptr) {
+      EXPECT_TRUE(testsupport::pathExists(dir.file(c.written))) << c.name;
+      EXPECT_NE(r.output.find("Writing " + dir.file(c.written)), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(testsupport::pathExists(dir.file("A_B.tif"))) << c.name;
+  }
+}
+
 TEST_F(BatchCli, EngineFailureGivesItsStatus) {
   image("a.tif", 0);
   testsupport::writeFile(dir.file("b.tif"), "not an image");
@@ -194,7 +219,18 @@ TEST_F(BatchCli, StandInEngineStatusAndMissingEngine) {
   ASSERT_EQ(unlink(dir.file("bin/orvane").c_str()), 0);
   RunResult missing = run({"a.tif"}, program);
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.output.find("CreateProcess failed. Error: 2"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("Cannot start " + dir.file("bin/orvane") + ": No such file or directory (error 2)"),
+            std::string::npos) << missing.output;
+  EXPECT_EQ(missing.output.find("CreateProcess"), std::string::npos) << missing.output;
+  // Many batches: the batch line and the summary say why.
+  RunResult folder = run({"--group-size", "1", "a.tif"}, program);
+  EXPECT_EQ(folder.exitCode, 1) << folder.output;
+  const std::string reason = "Cannot start " + dir.file("bin/orvane") + ": No such file or directory (error 2)";
+  EXPECT_NE(folder.output.find("[1/1] FAILED with status 2: " + dir.file("a.tif") + ": " + reason), std::string::npos)
+      << folder.output;
+  EXPECT_NE(folder.output.find("Failed batch 1 (" + dir.file("a.tif") + "), status 2: " + reason), std::string::npos)
+      << folder.output;
+  EXPECT_EQ(folder.output.find("CreateProcess"), std::string::npos) << folder.output;
 }
 
 // A stand-in engine that says it has started, then waits (at most 30
@@ -282,6 +318,20 @@ TEST_F(BatchCli, DescribePrintsTheListColumns) {
   RunResult r = run({"--describe", "placed.tif", "shot.jpg"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, "64\t48\t300\t150\t\t\t\t\n752\t500\t0\t0\t5.6\t1/250\t50\t2024:05:01 10:30:00\n");
+}
+
+TEST_F(BatchCli, DescribeOfFilesWithoutAnImageSaysSoAndFails) {
+  image("good.tif", 0);
+  testsupport::writeFile(dir.file("empty.jpg"), "");
+  testsupport::writeFile(dir.file("text.tif"), "not an image");
+  for (const char* name : {"empty.jpg", "text.tif"}) {
+    RunResult r = run({"--describe", "good.tif", name});
+    EXPECT_EQ(r.exitCode, 1) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find("40\t30\t0\t0\t\t\t\t\n"), std::string::npos) << r.output;  // the good file still
+    EXPECT_NE(r.output.find(std::string("orvanepro-batch: cannot read the size of image file: ") + name + "\n"),
+              std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("0\t0\t0\t0"), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(BatchCli, DescribeReadsATiffWithAHugePrivateTag) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/exif_photo_fixture.h"
+#include "tests/frontend/metadata_fixtures.h"
 #include "tests/frontend/running_program.h"
 #include "tests/support/test_support.h"
 
@@ -145,7 +147,12 @@ TEST_F(FolderBatches, SkipExistingResumesAndEarlierResultsAreNoInputs) {
 
   RunResult jobs = run({"--group-size", "2", "--skip-existing", "--print-jobs", "shoot"});
   ASSERT_EQ(jobs.exitCode, 0) << jobs.output;
-  EXPECT_EQ(std::count(jobs.output.begin(), jobs.output.end(), '\n'), 2) << jobs.output;  // a note and one job
+  // Notes on standard error, and one job.
+  size_t notes = 0;
+  for (size_t at = jobs.output.find("orvanepro-batch: "); at != std::string::npos;
+       at = jobs.output.find("orvanepro-batch: ", at + 1))
+    ++notes;
+  EXPECT_EQ(std::count(jobs.output.begin(), jobs.output.end(), '\n') - static_cast<long>(notes), 1) << jobs.output;
   EXPECT_TRUE(contains(jobs.output, "leaving out an earlier result: " + shot("a1_a2.tif"))) << jobs.output;
   EXPECT_TRUE(contains(jobs.output, " -o " + shot("b1_b2.tif") + " ")) << jobs.output;
 
@@ -162,6 +169,63 @@ TEST_F(FolderBatches, SkipExistingResumesAndEarlierResultsAreNoInputs) {
   EXPECT_EQ(testsupport::readFile(shot("a1_a2.tif")), kept);
 }
 
+TEST_F(FolderBatches, APhotographNamedLikeAResultIsAnInputAndNeverOverwritten) {
+  shoot({{"a.jpg", "2024:05:01 10:00:00", 60}, {"b.jpg", "2024:05:01 10:00:01", 200}});
+  const std::string photo = metafix::rgbTiff(40, 30, [](int x, int y) {
+    return std::array<int, 3>{x * 6, y * 8, 128};
+  });
+  testsupport::writeFile(shot("a_b.tif"), photo);
+  RunResult first = run({"--group-size", "2", "shoot"});
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(testsupport::readFile(shot("a_b.tif")), photo);
+  EXPECT_FALSE(contains(first.output, "earlier result")) << first.output;
+  EXPECT_TRUE(contains(first.output, shot("a_b.tif") + " is not a result of Orvane and stays as it is: batch 1 writes " +
+                                         shot("a_b-2.tif"))) << first.output;
+  EXPECT_TRUE(contains(first.output, "[1/2] done in ")) << first.output;
+  EXPECT_TRUE(contains(first.output, ": " + shot("a_b-2.tif") + "\n")) << first.output;
+  EXPECT_TRUE(testsupport::pathExists(shot("a_b_a_b.tif")));  // the photograph's own batch
+
+  // Run again: the results are known by their mark, the photograph is not.
+  RunResult again = run({"--group-size", "2", "--skip-existing", "shoot"});
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_TRUE(contains(again.output, "leaving out an earlier result: " + shot("a_b-2.tif"))) << again.output;
+  EXPECT_TRUE(contains(again.output, "leaving out an earlier result: " + shot("a_b_a_b.tif"))) << again.output;
+  EXPECT_TRUE(contains(again.output, "skipped, result exists: " + shot("a_b-2.tif"))) << again.output;
+  EXPECT_TRUE(contains(again.output, "Batches: 2, done: 0, skipped: 2, failed: 0\n")) << again.output;
+  EXPECT_EQ(testsupport::readFile(shot("a_b.tif")), photo);
+}
+
+TEST_F(FolderBatches, SkipExistingCountsOnlyAWholeResultWithTheEnginesMark) {
+  shoot({{"a1.jpg", "", 60}, {"a2.jpg", "", 200}});
+  RunResult made = run({"--group-size", "2", "-o", "made", "shoot"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string result = testsupport::readFile(dir.file("made/a1_a2.tif"));
+  const std::string unmarked = metafix::rgbTiff(48, 32, [](int x, int y) {
+    return std::array<int, 3>{x, y, 100};
+  });
+  struct { const char* name; std::string bytes; bool skipped; } cases[] = {
+      {"whole result", result, true},
+      {"empty file", "", false},
+      {"truncated result", result.substr(0, result.size() / 2), false},
+      {"image without the mark", unmarked, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir.file("out"));
+    mkdir(dir.file("out").c_str(), 0755);
+    testsupport::writeFile(dir.file("out/a1_a2.tif"), c.bytes);
+    RunResult r = run({"--group-size", "2", "--skip-existing", "-o", "out", "shoot"});
+    ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.output;
+    if (c.skipped) {
+      EXPECT_TRUE(contains(r.output, "[1/1] skipped, result exists: " + dir.file("out/a1_a2.tif"))) << c.name << r.output;
+      continue;
+    }
+    EXPECT_TRUE(contains(r.output, "[1/1] done in ")) << c.name << "\n" << r.output;
+    // Not the engine's whole result, so not ours to replace either.
+    EXPECT_EQ(testsupport::readFile(dir.file("out/a1_a2.tif")), c.bytes) << c.name;
+    EXPECT_EQ(testsupport::readFile(dir.file("out/a1_a2-2.tif")), result) << c.name;
+  }
+}
+
 TEST_F(FolderBatches, AFailingBatchNeverStopsTheOthers) {
   shoot({{"a1.jpg", "", 60}, {"a2.jpg", "", 200}, {"b1.jpg", "", 70}, {"c1.jpg", "", 80}, {"c2.jpg", "", 180}});
   testsupport::writeFile(shot("b2.jpg"), "not a photograph");
@@ -171,8 +235,9 @@ TEST_F(FolderBatches, AFailingBatchNeverStopsTheOthers) {
   EXPECT_TRUE(testsupport::pathExists(dir.file("out/a1_a2.tif")));
   EXPECT_TRUE(testsupport::pathExists(dir.file("out/c1_c2.tif")));
   EXPECT_FALSE(testsupport::pathExists(dir.file("out/b1_b2.tif")));
-  EXPECT_TRUE(contains(r.output, "[2/3] FAILED with status 1: " + shot("b1.jpg") + ": Fatal Error: ")) << r.output;
-  EXPECT_TRUE(contains(r.output, "Batches: 3, done: 2, skipped: 0, failed: 1\nFailed batch 2 (" + shot("b1.jpg") +
+  // The batch is named by the file it failed on, not by its first file.
+  EXPECT_TRUE(contains(r.output, "[2/3] FAILED with status 1: " + shot("b2.jpg") + ": Fatal Error: ")) << r.output;
+  EXPECT_TRUE(contains(r.output, "Batches: 3, done: 2, skipped: 0, failed: 1\nFailed batch 2 (" + shot("b2.jpg") +
                                      "), status 1: Fatal Error: ")) << r.output;
   EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
   EXPECT_EQ(testsupport::listDir(dir.file("out")).size(), 2u);
@@ -238,6 +303,63 @@ TEST_F(FolderBatches, PrintedJobsThroughGnuParallelGiveTheSameResults) {
   EXPECT_FALSE(testsupport::pathExists(dir.file("PWNED")));
 }
 
+TEST_F(FolderBatches, PrintedJobsStayOneLineEachWhateverTheNamesHold) {
+  if (findInPath("parallel").empty()) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
+  shoot({{"B\ntouch INJECTED\n.jpg", "2024:05:01 10:00:00", 60},
+         {"tab\there.jpg", "2024:05:01 10:00:01", 200},
+         {"esc\x1b[1m x.jpg", "2024:05:01 10:00:02", 90},
+         {"bell\x07 cr\r.jpg", "2024:05:01 10:00:03", 170}});
+  RunResult jobs = run({"--group-size", "2", "-o", "viaparallel", "--print-jobs", "shoot"});
+  ASSERT_EQ(jobs.exitCode, 0) << jobs.output;
+  EXPECT_EQ(std::count(jobs.output.begin(), jobs.output.end(), '\n'), 2) << jobs.output;
+  RunResult direct = run({"--group-size", "2", "-o", "direct", "shoot"});
+  ASSERT_EQ(direct.exitCode, 0) << direct.output;
+  std::vector<std::string> env = environment();
+  env.push_back("SHELL=/bin/bash");
+  RunResult viaParallel = testsupport::runProgram(
+      {"/bin/bash", "-c",
+       std::string("'") + ORVANEPRO_BATCH_BIN + "' --print-jobs --group-size 2 -o viaparallel shoot | "
+       "parallel --will-cite -j 2"},
+      dir.path(), env);
+  ASSERT_EQ(viaParallel.exitCode, 0) << viaParallel.output;
+  std::map<std::string, std::string> a = filesBelow(dir.file("direct"));
+  std::map<std::string, std::string> b = filesBelow(dir.file("viaparallel"));
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (const char* name : {"B\ntouch INJECTED\n_tab\there.tif", "esc\x1b[1m x_bell\x07 cr\r.tif"}) {
+    ASSERT_TRUE(a.count(dir.file(std::string("direct/") + name))) << name;
+    ASSERT_TRUE(b.count(dir.file(std::string("viaparallel/") + name))) << name;
+    EXPECT_EQ(a[dir.file(std::string("direct/") + name)], b[dir.file(std::string("viaparallel/") + name)]) << name;
+  }
+  EXPECT_FALSE(testsupport::pathExists(dir.file("INJECTED")));
+}
+
+TEST_F(FolderBatches, FramesWithoutCaptureTimeAndUnreadableFilesAreReported) {
+  shoot({{"p1.jpg", "2024:05:01 10:00:00", 60}, {"p2.jpg", "2024:05:01 10:00:01", 200},
+         {"p3.jpg", "2024:05:01 10:00:02", 60}, {"p4.jpg", "2024:05:01 10:00:03", 200},
+         {"u.jpg", "", 120}});
+  testsupport::writeFile(shot("bad.jpg"), "not a photograph");
+  testsupport::writeFile(shot("empty.tif"), "");
+  struct { std::vector<std::string> rule; std::string untimed; } cases[] = {
+      {{"--group-size", "2"}, "3 of 7 files have no capture time; they come after the others, by name, so the "
+                              "batches of --group-size 2 may not hold whole brackets"},
+      {{"--max-gap", "5"}, "3 of 7 files have no capture time; each is cut off from its neighbours"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.rule;
+    args.insert(args.end(), {"--print-batches", "shoot"});
+    RunResult r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "orvanepro-batch: " + c.untimed + "\n")) << r.output;
+    for (const char* name : {"bad.jpg", "empty.tif"}) {
+      EXPECT_TRUE(contains(r.output, "orvanepro-batch: cannot read " + shot(name) + " as an image: its batch will fail\n"))
+          << r.output;
+      EXPECT_TRUE(contains(r.output, "  " + shot(name) + "  (unreadable)\n")) << r.output;
+    }
+    EXPECT_TRUE(contains(r.output, "  " + shot("u.jpg") + "  (no capture time)\n")) << r.output;
+  }
+}
+
 TEST_F(FolderBatches, UsageErrors) {
   shoot({{"a.jpg", "", 100}});
   mkdir(dir.file("empty").c_str(), 0755);
@@ -253,11 +375,23 @@ TEST_F(FolderBatches, UsageErrors) {
       {{"--group-size", "2", "--print-batches", "--print-jobs", "shoot"}, "exclude each other"},
       {{"--group-size", "2", "missing"}, "cannot find 'missing'"},
       {{"--group-size", "2", "empty"}, "no image files found"},
+      {{"--group-size", "4", "-o", "", "shoot"}, "-o needs a folder name"},
   };
   for (const auto& c : cases) {
     RunResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_TRUE(contains(r.output, c.text)) << c.text << "\n" << r.output;
+  }
+  // Relative names after the current folder was removed.
+  for (const std::string& tail : std::vector<std::string>{" -o out " + dir.file("shoot"), " shoot",
+                                                         " -o " + dir.file("out") + " shoot"}) {
+    RunResult r = testsupport::runProgram(
+        {"/bin/sh", "-c", "mkdir gone && cd gone && rmdir ../gone && exec '" + std::string(ORVANEPRO_BATCH_BIN) +
+                              "' --group-size 4" + tail},
+        dir.path(), environment());
+    EXPECT_EQ(r.exitCode, 2) << tail << "\n" << r.output;
+    EXPECT_TRUE(contains(r.output, "orvanepro-batch: cannot ")) << r.output;
+    EXPECT_FALSE(contains(r.output, "terminate called")) << r.output;
   }
   // A comma as decimal point is a number of seconds too.
   EXPECT_EQ(run({"--max-gap", "1,5", "--print-batches", "shoot"}).exitCode, 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/batch_grouping.h"
 #include "frontend/process/capture_time.h"
@@ -11,6 +13,7 @@
 #include "frontend/process/image_scan.h"
 #include "frontend/process/progress_line.h"
 #include "tests/frontend/exif_photo_fixture.h"
+#include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -122,16 +125,29 @@ TEST(ImageScan, FolderIsReadWithoutSubFoldersHiddenFilesOrOtherKinds) {
                                                   dir.file("other.png")}));
 }
 
+// A small TIFF image; marked: with the engine's Software tag.
+std::string tiffImage(bool marked) {
+  std::vector<metafix::Entry> extra;
+  if (marked) extra.push_back(metafix::ascii(305, "Orvane 1.0.0"));
+  return metafix::rgbTiff(8, 6, [](int x, int y) { return std::array<int, 3>{x * 20, y * 30, 90}; }, extra);
+}
+
 TEST(ImageScan, EarlierResultsInAScannedFolderAreLeftOut) {
   testsupport::TempDir dir;
-  for (const char* name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg", "IMG_1_IMG_3.tif", "IMG_2_IMG_2.tif",
-                           "IMG_1_other.tif", "IMG_1_IMG_3.jpg"})
+  for (const char* name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg", "IMG_1_other.tif", "IMG_1_IMG_3.jpg"})
     testsupport::writeFile(dir.file(name), "x");
+  // Named like results: only those with the engine's mark are results.
+  for (const char* name : {"IMG_1_IMG_3.tif", "IMG_2_IMG_2.tif", "IMG_1_IMG_2-3.tif"})
+    testsupport::writeFile(dir.file(name), tiffImage(true));
+  for (const char* name : {"IMG_2_IMG_3.tif", "IMG_3_IMG_3-2.tif"}) testsupport::writeFile(dir.file(name), tiffImage(false));
+  testsupport::writeFile(dir.file("IMG_1_IMG_1.tif"), "");
   ImageScan scan = collectImageFiles({dir.path()});
-  EXPECT_EQ(scan.earlierResults, (std::vector<std::string>{dir.file("IMG_1_IMG_3.tif"), dir.file("IMG_2_IMG_2.tif")}));
-  EXPECT_EQ(scan.files, (std::vector<std::string>{dir.file("IMG_1.jpg"), dir.file("IMG_1_IMG_3.jpg"),
-                                                  dir.file("IMG_1_other.tif"), dir.file("IMG_2.jpg"),
-                                                  dir.file("IMG_3.jpg")}));
+  EXPECT_EQ(scan.earlierResults, (std::vector<std::string>{dir.file("IMG_1_IMG_2-3.tif"), dir.file("IMG_1_IMG_3.tif"),
+                                                           dir.file("IMG_2_IMG_2.tif")}));
+  EXPECT_EQ(scan.files, (std::vector<std::string>{dir.file("IMG_1.jpg"), dir.file("IMG_1_IMG_1.tif"),
+                                                  dir.file("IMG_1_IMG_3.jpg"), dir.file("IMG_1_other.tif"),
+                                                  dir.file("IMG_2.jpg"), dir.file("IMG_2_IMG_3.tif"),
+                                                  dir.file("IMG_3.jpg"), dir.file("IMG_3_IMG_3-2.tif")}));
   // Named on its own, such a file is an input like any other.
   EXPECT_EQ(collectImageFiles({dir.file("IMG_1.jpg"), dir.file("IMG_1_IMG_3.tif")}).files.size(), 2u);
 }
@@ -163,8 +179,26 @@ TEST(FolderPlan, ResultNamesCommandsListingAndConflicts) {
   std::vector<PlannedBatch> inFolder = planBatches(config, groups, dir.path(), "/bin/orvane");
   EXPECT_EQ(inFolder[0].result, dir.file("IMG_1_IMG_3.tif"));
   EXPECT_FALSE(inFolder[0].resultExists);
+  // Another file at the name is kept: the result takes a free numbered
+  // name, or the engine's own earlier result found there.
   testsupport::writeFile(dir.file("IMG_4_IMG_4.tif"), "x");
-  EXPECT_TRUE(planBatches(config, groups, dir.path() + "/", "/bin/orvane")[1].resultExists);
+  std::vector<PlannedBatch> kept = planBatches(config, groups, dir.path() + "/", "/bin/orvane");
+  EXPECT_EQ(kept[1].result, dir.file("IMG_4_IMG_4-2.tif"));
+  EXPECT_EQ(kept[1].keptFile, dir.file("IMG_4_IMG_4.tif"));
+  EXPECT_FALSE(kept[1].resultExists);
+  EXPECT_EQ(planNotes(kept), (std::vector<std::string>{dir.file("IMG_4_IMG_4.tif") +
+                                                       " is not a result of Orvane and stays as it is: batch 2 writes " +
+                                                       dir.file("IMG_4_IMG_4-2.tif")}));
+  testsupport::writeFile(dir.file("IMG_4_IMG_4-2.tif"), tiffImage(false));
+  testsupport::writeFile(dir.file("IMG_4_IMG_4-3.tif"), tiffImage(true));
+  kept = planBatches(config, groups, dir.path(), "/bin/orvane");
+  EXPECT_EQ(kept[1].result, dir.file("IMG_4_IMG_4-3.tif"));
+  EXPECT_TRUE(kept[1].resultExists);
+  testsupport::writeFile(dir.file("IMG_4_IMG_4.tif"), tiffImage(true));
+  kept = planBatches(config, groups, dir.path(), "/bin/orvane");
+  EXPECT_EQ(kept[1].result, dir.file("IMG_4_IMG_4.tif"));
+  EXPECT_TRUE(kept[1].resultExists);
+  EXPECT_TRUE(planNotes(kept).empty());
 
   EXPECT_EQ(batchListing(beside),
             "Batch 1: 2 images -> /s/IMG_1_IMG_3.tif\n  /s/IMG_1.jpg  t0\n  /s/IMG_3.jpg  t1\n"
@@ -202,6 +236,31 @@ TEST(FolderPlan, EndLinesAndSummary) {
             "Failed batch 2 (/s/b.jpg), status 1: Fatal Error: Cannot read /s/b.jpg\n");
   outcomes[3].end = BatchEnd::Stopped;
   EXPECT_EQ(summaryText(plan, outcomes).substr(0, 55), "Batches: 4, done: 1, skipped: 1, failed: 1, stopped: 1\n");
+}
+
+TEST(FolderPlan, AFailedBatchIsNamedByTheFileItFailedOn) {
+  cOrvaneConfig config;
+  std::vector<Frame> frames = {frame("/s/a.jpg"), frame("/s/b.jpg"), frame("/s/c.jpg")};
+  PlannedBatch batch = planBatches(config, {frames}, "", "o")[0];
+  struct { const char* name; std::string output; bool bUnreadable; std::string named; } cases[] = {
+      {"named in the fatal line", "[1/3] Analyzing /s/a.jpg..\nFatal Error: Cannot read /s/c.jpg\n", false, "/s/c.jpg"},
+      {"unreadable, unnamed", "Fatal Error: Error reading input JPEG file\n", true, "/s/b.jpg"},
+      {"while analysing", "[1/3] Analyzing /s/a.jpg..\n[2/3] Analyzing /s/b.jpg.\nFatal Error: out of memory\n",
+       false, "/s/b.jpg"},
+      {"while preparing", "[3/3] Pre-Processing /s/c.jpg\nFatal Error: dcraw failed\n", false, "/s/c.jpg"},
+      {"no clue", "Fatal Error: something\n", false, "/s/a.jpg"},
+  };
+  for (const auto& c : cases) {
+    batch.frames[1].unreadable = c.bUnreadable;
+    EXPECT_EQ(failedFileOf(batch, c.output), c.named) << c.name;
+  }
+  std::vector<BatchOutcome> outcomes(1);
+  outcomes[0].end = BatchEnd::Failed;
+  outcomes[0].job.exitCode = 1;
+  outcomes[0].job.output = cases[2].output;
+  batch.frames[1].unreadable = false;
+  EXPECT_EQ(summaryText({batch}, outcomes),
+            "Batches: 1, done: 0, skipped: 0, failed: 1\nFailed batch 1 (/s/b.jpg), status 1: Fatal Error: out of memory\n");
 }
 
 TEST(ProgressLine, DurationsEstimatesAndWidth) {

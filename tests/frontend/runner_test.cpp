@@ -88,7 +88,7 @@ TEST(ProcessRunner, MissingProgramReturnsTwoWithTheStartMessage) {
     execute(run, {program, "-h"});
     EXPECT_EQ(run.rc, 2) << program;
     ASSERT_EQ(run.box.texts.size(), 1u);
-    EXPECT_EQ(run.box.texts[0], "CreateProcess failed. Error: 2");
+    EXPECT_EQ(run.box.texts[0], "Cannot start " + program + ": No such file or directory (error 2)");
     EXPECT_TRUE(run.pieces.empty());
   }
 }
@@ -100,7 +100,8 @@ TEST(ProcessRunner, ProgramThatCannotBeExecutedReportsItsError) {
   execute(run, {dir.file("plain.txt")});
   EXPECT_EQ(run.rc, EACCES);
   ASSERT_EQ(run.box.texts.size(), 1u);
-  EXPECT_EQ(run.box.texts[0], "CreateProcess failed. Error: " + std::to_string(EACCES));
+  EXPECT_EQ(run.box.texts[0],
+            "Cannot start " + dir.file("plain.txt") + ": Permission denied (error " + std::to_string(EACCES) + ")");
 }
 
 TEST(ProcessRunner, LaunchDirectoryIsTheChildsWorkingDirectory) {
