@@ -3,6 +3,8 @@
 // itself.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include "engine/imaging/registration.h"
 #include "engine/imaging/warp.h"
 
@@ -18,3 +20,7 @@ FrameTransform registerToReference(const PreparedReference& reference, const Wor
 
 void warpWithOpenCV(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
                     int canvasWidth, int canvasHeight, WarpFilter filter);
+
+// True for OpenCV's failure to allocate memory, raised directly or passed
+// on from inside one of its parallel loops.
+bool isOutOfMemory(const cv::Exception& error);
