@@ -124,6 +124,7 @@ const LongOption kLongFlags[] = {
        p.align.model = MotionModel::perspective;
      }},
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
+    {"-allow-large-canvas", [](FusionParams& p, const char*, const char*) { p.allowLargeCanvas = true; }},
 };
 
 // Long options are named in full: "--" and a name of the table.

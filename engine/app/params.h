@@ -18,6 +18,9 @@ struct FusionParams : FusionSettings {
   int previewBoxWidth = 0;
   int previewBoxHeight = 0;
   std::string infoFile;              // empty: no --info request
+  // A canvas far larger than every input (inputs placed far apart) is
+  // refused unless asked for with --allow-large-canvas.
+  bool allowLargeCanvas = false;
 
   std::vector<std::string> inputNames;  // in command-line order
   std::string programName = "orvane";   // argv[0] as typed

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/app/canvas_memory.h"
 #include "engine/app/params.h"
 #include "engine/fusion/combine_mode.h"
 
@@ -37,6 +38,8 @@ const char kUsageFormat[] =
     "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n"
     "  --align=perspective  Align with a full perspective model\n"
     "  --align-crop   Crop the aligned result to the area every frame covers\n"
+    "  --allow-large-canvas  Accept inputs placed so far apart that the canvas\n"
+    "                 is more than %d times the area of the largest input\n"
     "\n"
     "  -h             Shows this help message\n"
     "  -v             Show verbose output\n"
@@ -100,7 +103,8 @@ void printBanner() {
 
 void printUsage() {
   const FusionParams& p = gParams;
-  consolePrintf(kUsageFormat, kCommandName, p.iterations, p.iteration[0].combineMode,
+  consolePrintf(kUsageFormat, kCommandName, p.iterations, kCanvasSpreadLimit,
+              p.iteration[0].combineMode,
               p.iteration[1].combineMode, p.iteration[0].exposureWeight,
               p.iteration[1].exposureWeight, p.iteration[0].contrastWeight,
               p.iteration[1].contrastWeight, p.iteration[0].saturationWeight,
