@@ -15,6 +15,7 @@
 #include "engine/app/canvas_memory.h"
 #include "engine/app/output_target.h"
 #include "engine/app/params.h"
+#include "engine/app/repeated_inputs.h"
 #include "engine/app/validate.h"
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
@@ -144,6 +145,7 @@ ImageList prepareRun() {
   }
   // The scan has already switched noise reduction to the end of the run
   // when a -n option came without -nf or -nb.
+  gParams.inputNames = withoutRepeatedFiles(gParams.inputNames);
   const std::vector<std::string>& inputs = gParams.inputNames;
   if (inputs.empty()) fatalError("Not enough images specified for fusion");
   normalizeWeights();
@@ -167,6 +169,7 @@ ImageList prepareRun() {
     largestBits = std::max(largestBits, bits);
   }
   Region canvas = unionRegion(regions);
+  if (!gParams.allowLargeCanvas) checkCanvasSpread(canvas, regions, inputs);
 
   // A --gScale factor counts when no --gConstrain box says otherwise.
   const bool useGivenFactor = gParams.previewBoxWidth == 0 && gParams.previewBoxHeight == 0 &&
