@@ -3,9 +3,7 @@
 // frame is left alone and --align-crop cuts the result to the area every
 // frame covers.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,9 +374,7 @@ TEST(AlignRun, WithoutTheAlignmentModuleOnlyAlignedRunsStopAndSaySo) {
   testsupport::TempDir place;
   const std::string bin = place.file("bin");
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  const std::string program = bin + "/orvane";
-  testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string program = programrun::copyOfProgram(bin);
   Scratch s;
   const SyntheticSet set;
   set.write(s.file("a.tif"), set.motion(-6, -4));
@@ -425,22 +421,15 @@ TEST(AlignRun, UnderAMemoryLimitFramesAreAlignedOrTheRunEndsWithTheMemoryLine) {
   // complete; where each run fails depends on the machine.
   for (rlim_t kilobytes = 150000; kilobytes <= 450000; kilobytes += 20000) {
     SCOPED_TRACE(kilobytes);
-    const std::string log = s.file("log.txt");
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const pid_t pid = s.start(args, fd, kilobytes * 1024);
-    close(fd);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string output = testsupport::readFile(log);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
-    EXPECT_FALSE(contains(output, "Cannot align")) << output;
-    if (WEXITSTATUS(status) == 0) {
-      EXPECT_TRUE(testsupport::pathExists(s.file("r.tif"))) << output;
+    const testsupport::RunResult r = s.runWithLimit(args, kilobytes * 1024);
+    ASSERT_LT(r.exitCode, 128) << "ended by a signal\n" << r.output;
+    EXPECT_FALSE(contains(r.output, "Cannot align")) << r.output;
+    if (r.exitCode == 0) {
+      EXPECT_TRUE(testsupport::pathExists(s.file("r.tif"))) << r.output;
     } else {
-      EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-      EXPECT_TRUE(contains(output, "\nFatal Error: Insufficient memory available to continue\n"))
-          << output;
+      EXPECT_EQ(r.exitCode, 1) << r.output;
+      EXPECT_TRUE(contains(r.output, "\nFatal Error: Insufficient memory available to continue\n"))
+          << r.output;
     }
     EXPECT_EQ(s.leftovers(), std::vector<std::string>{});
     std::remove(s.file("r.tif").c_str());
@@ -480,9 +469,7 @@ TEST(AlignRun, LoadsOnlyAModuleBesideItThatNoOtherUserCouldHaveWritten) {
     testsupport::TempDir place;
     const std::string bin = place.file("bin");
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-    const std::string program = bin + "/orvane";
-    testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const std::string program = programrun::copyOfProgram(bin);
     const std::string planted = place.file(c.folder) + "/liborvane-registration.so";
     testsupport::writeFile(planted, module);
     ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);

@@ -46,14 +46,18 @@ int64_t largestCoveredArea(const std::vector<CoveringFrame>& frames, int w, int 
   return best;
 }
 
+void expectRegion(const Region& r, int x, int y, int width, int height) {
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.width, width);
+  EXPECT_EQ(r.height, height);
+}
+
 TEST(CommonCover, SameSizedUnmovedFramesCoverTheWholeCanvas) {
   const std::vector<CoveringFrame> frames = {{identityTransform(), 300, 200},
                                              {identityTransform(), 300, 200}};
   const Region r = commonCoverRegion(frames, 300, 200);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 0);
-  EXPECT_EQ(r.width, 300);
-  EXPECT_EQ(r.height, 200);
+  expectRegion(r, 0, 0, 300, 200);
 }
 
 TEST(CommonCover, ShiftedFramesCutTheirEdges) {
@@ -63,19 +67,13 @@ TEST(CommonCover, ShiftedFramesCutTheirEdges) {
   const Region r = commonCoverRegion(frames, w, h);
   // (x + 5, y + 3) inside needs x <= w - 6 and y <= h - 4; (x - 2, y - 4)
   // inside needs x >= 2 and y >= 4.
-  EXPECT_EQ(r.x, 2);
-  EXPECT_EQ(r.y, 4);
-  EXPECT_EQ(r.width, w - 6 - 2 + 1);
-  EXPECT_EQ(r.height, h - 4 - 4 + 1);
+  expectRegion(r, 2, 4, w - 6 - 2 + 1, h - 4 - 4 + 1);
 }
 
 TEST(CommonCover, FractionalShiftsLoseTheWholeEdgePixel) {
   const std::vector<CoveringFrame> frames = {{translation(0.25, -0.5), 100, 80}};
   const Region r = commonCoverRegion(frames, 100, 80);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 1);
-  EXPECT_EQ(r.width, 99);
-  EXPECT_EQ(r.height, 79);
+  expectRegion(r, 0, 1, 99, 79);
 }
 
 struct TurnedCase {
@@ -125,10 +123,7 @@ TEST(CommonCover, SmallerFrameLimitsTheAreaToItsExtent) {
                                              {translation(0.3, -0.2), 752, 500},
                                              {identityTransform(), 600, 400, 0, 0}};
   const Region r = commonCoverRegion(frames, 752, 500);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 1);
-  EXPECT_EQ(r.width, 600);
-  EXPECT_EQ(r.height, 399);
+  expectRegion(r, 0, 1, 600, 399);
 }
 
 // A canvas millions of rows tall (strips of a scanner, say) is searched
@@ -139,10 +134,7 @@ TEST(CommonCover, TallNarrowCanvasIsSearchedInOnePass) {
   const std::vector<CoveringFrame> frames = {{identityTransform(), w, h},
                                              {translation(0, 2), w, h}};
   const Region r = commonCoverRegion(frames, w, h);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 0);
-  EXPECT_EQ(r.width, w);
-  EXPECT_EQ(r.height, h - 2);
+  expectRegion(r, 0, 0, w, h - 2);
 }
 
 TEST(CommonCover, FramesWithNothingInCommonGiveAnEmptyRegion) {

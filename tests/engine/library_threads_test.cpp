@@ -31,9 +31,7 @@ TEST_P(LibraryThreads, RunEndsAsIfTheLibraryHadNoThreads) {
   const Case& c = GetParam();
   // The engine and the stand-in module side by side, as installed.
   testsupport::TempDir place;
-  const std::string program = place.file("orvane");
-  testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string program = programrun::copyOfProgram(place.path());
   const std::string module = place.file("liborvane-registration.so");
   testsupport::writeFile(module, testsupport::readFile(STAND_IN_MODULE));
   ASSERT_EQ(chmod(module.c_str(), 0644), 0);
