@@ -169,7 +169,7 @@ ImageList prepareRun() {
     largestBits = std::max(largestBits, bits);
   }
   Region canvas = unionRegion(regions);
-  if (!gParams.allowLargeCanvas) checkCanvasSpread(canvas, regions, inputs);
+  const Region fullCanvas = canvas;
 
   // A --gScale factor counts when no --gConstrain box says otherwise.
   const bool useGivenFactor = gParams.previewBoxWidth == 0 && gParams.previewBoxHeight == 0 &&
@@ -184,6 +184,8 @@ ImageList prepareRun() {
     if (canvas.width <= 0 || canvas.height <= 0) fatalError("Preview size too small for the images");
   }
   checkCanvasFits(canvas, regions, inputs, usableMemoryBytes());
+  // One that fits is still refused when the inputs are spread absurdly far.
+  if (!gParams.allowLargeCanvas) checkCanvasSpread(fullCanvas, regions, inputs);
   gParams.canvas = canvas;
 
   validateBracketing();
