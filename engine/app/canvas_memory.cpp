@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 #include "engine/base/fatal_error.h"
@@ -46,16 +47,35 @@ uint64_t usableMemoryBytes() {
 }
 
 size_t inputWideningCanvas(const std::vector<Region>& regions) {
+  // Of two inputs alone either leaves the other's area: the one placed
+  // away from the origin is taken, as placement tags are what moved it.
+  const auto offset = [](const Region& r) { return std::abs(int64_t{r.x}) + std::abs(int64_t{r.y}); };
   size_t culprit = 0;
   double smallest = -1.0;
   for (size_t k = 0; k < regions.size(); ++k) {
     const double span = spanWithout(regions, k);
-    if (smallest < 0.0 || span < smallest) {
+    if (smallest < 0.0 || span < smallest ||
+        (span == smallest && offset(regions[k]) > offset(regions[culprit]))) {
       smallest = span;
       culprit = k;
     }
   }
   return culprit;
+}
+
+void checkCanvasSpread(const Region& canvas, const std::vector<Region>& regions,
+                       const std::vector<std::string>& inputs) {
+  double largest = 0;
+  for (const Region& r : regions)
+    largest = std::max(largest, static_cast<double>(r.width) * static_cast<double>(r.height));
+  const double area = static_cast<double>(canvas.width) * static_cast<double>(canvas.height);
+  if (area <= kCanvasSpreadLimit * largest || inputs.empty()) return;
+  const size_t culprit = std::min(inputWideningCanvas(regions), inputs.size() - 1);
+  char sizes[160];
+  std::snprintf(sizes, sizeof sizes, "%dx%d pixels is more than %d times the largest input",
+                canvas.width, canvas.height, kCanvasSpreadLimit);
+  fatalError("The output canvas of " + std::string(sizes) + " (made so large by the placement of " +
+             inputs[culprit] + "); --allow-large-canvas accepts it");
 }
 
 void checkCanvasFits(const Region& canvas, const std::vector<Region>& regions,

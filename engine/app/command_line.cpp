@@ -136,6 +136,7 @@ const LongOption kLongFlags[] = {
     {"-no-metadata", [](FusionParams& p, const char*, const char*) { p.copyMetadata = false; }},
     {"-halo-free", [](FusionParams& p, const char*, const char*) { p.haloFree = true; }},
     {"-deghost", [](FusionParams& p, const char*, const char*) { p.deghost.level = DEGHOST_MEDIUM; }},
+    {"-allow-large-canvas", [](FusionParams& p, const char*, const char*) { p.allowLargeCanvas = true; }},
 };
 
 // Long options whose value follows '=' in the same argument; any text

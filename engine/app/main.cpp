@@ -2,10 +2,18 @@
 // run, then analyses the images and fuses them.
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ORVANE_LEAK_CHECKED 1
+#else
+#define ORVANE_LEAK_CHECKED 0
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "engine/app/command_line.h"
@@ -38,42 +46,69 @@ void keepFreedBuffersForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-// An engine error ends the run: its lines, the run's clean-up (temporary
-// files and a result in the making removed, files kept on purpose with -d
-// or -f moved out of the work folder, which goes too), then the process
-// ends with its status. The code the error left behind gave its buffers
-// and handles to the ending process, so the process ends at once instead
-// of through exit(), whose leak checks in sanitizer builds would count
-// them.
-[[noreturn]] void endRunWith(const EngineError& error) {
-  printEngineError(error);
+// The end of every run that got as far as its work: its clean-up
+// (temporary files and a result in the making removed, files kept on
+// purpose with -d or -f moved out of the work folder, which goes too),
+// then the process ends with its status at once. Not through exit():
+// library threads (a linear algebra pool started with the alignment
+// module, say) would be waited for there, and one stuck under a memory
+// limit would keep a finished run from ever ending; after an error, the
+// code left behind gave its buffers and handles to the ending process,
+// which exit()'s leak checks in sanitizer builds would count.
+[[noreturn]] void endRun(int status) {
   std::fflush(nullptr);  // the console and any open log
   waitForTempFileDeletions();
   deleteRegisteredTempFiles();
   closeRunFolder();
-  std::_Exit(error.status());
+#if ORVANE_LEAK_CHECKED
+  // A completed run is still checked for leaks in sanitizer builds.
+  if (status == 0) __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
 }
 
-// An engine error that could not travel up to main (raised where no
-// exception may pass, such as memory running out inside a noexcept
-// function) still ends the run the same way.
+// An engine error ends the run: its lines, then the clean-up.
+[[noreturn]] void endRunWith(const EngineError& error) {
+  printEngineError(error);
+  endRun(error.status());
+}
+
+// Any other error that reaches the top (one from a library or the
+// standard library) ends the run the same way, as a fatal error.
+[[noreturn]] void endRunWith(const std::exception& error) {
+  if (const auto* engineError = dynamic_cast<const EngineError*>(&error))
+    endRunWith(*engineError);
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    endRunWith(EngineError("Insufficient memory available to continue"));
+  endRunWith(EngineError(error.what()));
+}
+
+// An error that could not travel up to main (raised where no exception
+// may pass, such as memory running out inside a noexcept function) still
+// ends the run the same way.
 [[noreturn]] void endRunOnUncaughtError() {
   if (std::exception_ptr error = std::current_exception()) {
     try {
       std::rethrow_exception(error);
-    } catch (const EngineError& engineError) {
-      endRunWith(engineError);
+    } catch (const std::exception& caught) {
+      endRunWith(caught);
     } catch (...) {
     }
   }
   std::abort();
 }
 
+// Libraries that the alignment module brings may start thread pools of
+// their own when they load (OpenBLAS does, one thread a core); the engine
+// runs its own threads and needs none of theirs. Set before they load.
+void keepLibrariesSingleThreaded() { setenv("OPENBLAS_NUM_THREADS", "1", 1); }
+
 }  // namespace
 
-// An engine error raised anywhere below, on any thread, arrives here.
+// An error raised anywhere below, on any thread, arrives here.
 int main(int argc, char** argv) try {
   keepFreedBuffersForReuse();
+  keepLibrariesSingleThreaded();
   endRunTidilyWhenMemoryRunsOut();
   std::set_terminate(endRunOnUncaughtError);
   // A reader that goes away makes the next console write fail, which ends
@@ -104,7 +139,7 @@ int main(int argc, char** argv) try {
   analyzeImages(settings, tables, images, settings.levels);
   runIterations(settings, tables, images, crop ? &*crop : nullptr, &gParams.identity);
   printElapsed(argv[0], startTicks, clockTicks());
-  return 0;
-} catch (const EngineError& error) {
+  endRun(0);
+} catch (const std::exception& error) {
   endRunWith(error);
 }

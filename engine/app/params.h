@@ -22,6 +22,9 @@ struct FusionParams : FusionSettings {
   bool copyMetadata = true;          // false: --no-metadata
   std::string optionText;            // the options as given, for the result's fusion record
   ResultIdentity identity;           // made by run preparation
+  // A canvas far larger than every input (inputs placed far apart) is
+  // refused unless asked for with --allow-large-canvas.
+  bool allowLargeCanvas = false;
 
   std::vector<std::string> inputNames;  // in command-line order
   std::string programName = "orvane";   // argv[0] as typed

@@ -16,6 +16,7 @@
 #include "engine/app/frame_identity.h"
 #include "engine/app/output_target.h"
 #include "engine/app/params.h"
+#include "engine/app/repeated_inputs.h"
 #include "engine/app/validate.h"
 #include "engine/base/console.h"
 #include "engine/base/fatal_error.h"
@@ -166,6 +167,7 @@ ImageList prepareRun() {
   }
   // The scan has already switched noise reduction to the end of the run
   // when a -n option came without -nf or -nb.
+  gParams.inputNames = withoutRepeatedFiles(gParams.inputNames);
   const std::vector<std::string>& inputs = gParams.inputNames;
   if (inputs.empty()) fatalError("Not enough images specified for fusion");
   normalizeWeights();
@@ -199,6 +201,7 @@ ImageList prepareRun() {
     getImageInfo(readNames[i], regions[i], layout, bits, gParams.raw);
   }
   Region canvas = unionRegion(regions);
+  const Region fullCanvas = canvas;
 
   // A --gScale factor counts when no --gConstrain box says otherwise.
   const bool useGivenFactor = gParams.previewBoxWidth == 0 && gParams.previewBoxHeight == 0 &&
@@ -213,6 +216,8 @@ ImageList prepareRun() {
     if (canvas.width <= 0 || canvas.height <= 0) fatalError("Preview size too small for the images");
   }
   checkCanvasFits(canvas, regions, inputs, usableMemoryBytes());
+  // One that fits is still refused when the inputs are spread absurdly far.
+  if (!gParams.allowLargeCanvas) checkCanvasSpread(fullCanvas, regions, inputs);
   gParams.canvas = canvas;
 
   validateBracketing();

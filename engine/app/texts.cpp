@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/app/canvas_memory.h"
 #include "engine/app/params.h"
 #include "engine/fusion/combine_mode.h"
 
@@ -43,6 +44,8 @@ const char kUsageFormat[] =
     "  --deghost[=low|medium|high]  Remove ghosts of moving objects (default medium)\n"
     "  --deghost-ref n  Take moving objects from input n (default: best-exposed frame)\n"
     "  --deghost-mask file  Write where motion was found as a greyscale TIFF\n"
+    "  --allow-large-canvas  Accept inputs placed so far apart that the canvas\n"
+    "                 is more than %d times the area of the largest input\n"
     "\n"
     "  -h             Shows this help message\n"
     "  -v             Show verbose output\n"
@@ -106,7 +109,8 @@ void printBanner() {
 
 void printUsage() {
   const FusionParams& p = gParams;
-  consolePrintf(kUsageFormat, kCommandName, p.iterations, p.iteration[0].combineMode,
+  consolePrintf(kUsageFormat, kCommandName, p.iterations, kCanvasSpreadLimit,
+              p.iteration[0].combineMode,
               p.iteration[1].combineMode, p.iteration[0].exposureWeight,
               p.iteration[1].exposureWeight, p.iteration[0].contrastWeight,
               p.iteration[1].contrastWeight, p.iteration[0].saturationWeight,

@@ -4,11 +4,10 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/base/console.h"
+#include "engine/base/thread_start.h"
 
 namespace {
 
@@ -83,12 +82,7 @@ class OrderedTasks {
 void runTasksInOrder(int count, int workers, const std::function<void(int k, int worker)>& task) {
   if (count <= 0) return;
   OrderedTasks tasks(count, task);
-  std::vector<std::thread> threads;
-  // Under a memory or process limit fewer threads (or none) may start.
-  try {
-    for (int w = 0; w < workers; ++w) threads.emplace_back([&tasks, w] { tasks.work(w); });
-  } catch (const std::system_error&) {
-  }
+  std::vector<std::thread> threads = startThreads(workers, [&tasks](int w) { tasks.work(w); });
   if (threads.empty()) {
     for (int k = 0; k < count; ++k) task(k, 0);
     return;

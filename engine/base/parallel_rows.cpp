@@ -10,24 +10,19 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/base/first_error.h"
 #include "engine/base/thread_budget.h"
+#include "engine/base/thread_start.h"
 
 namespace {
 
 class RowPool {
  public:
   // Under a memory or process limit fewer helpers (or none) may start.
-  explicit RowPool(int helpers) {
-    try {
-      for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { serve(i); });
-    } catch (const std::system_error&) {
-    }
-  }
+  explicit RowPool(int helpers) { threads_ = startThreads(helpers, [this](int i) { serve(i); }); }
 
   int helpers() const { return static_cast<int>(threads_.size()); }
 
@@ -132,12 +127,7 @@ void forRowRanges(int rows, size_t rowUnits, const std::function<void(int begin,
     return;
   }
 
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<size_t>(threads - 1));
-  try {
-    for (int part = 0; part < threads - 1; ++part) helpers.emplace_back(helperPart, part);
-  } catch (const std::system_error&) {
-  }
+  std::vector<std::thread> helpers = startThreads(threads - 1, helperPart);
   ownParts(static_cast<int>(helpers.size()));
   for (std::thread& helper : helpers) helper.join();
   error.rethrowIfAny();

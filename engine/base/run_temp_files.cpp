@@ -105,7 +105,7 @@ void deleteAtExit() {
 // SetChange) and takes microseconds of running time; it is waited for
 // however long a busy machine leaves that thread without a core, within
 // a bound that keeps a wedged process from never ending.
-void deleteOnSignal(int signal) {
+void deleteFilesOnSignal() {
   gEnding.store(1);
   for (int waited = 0; (gChanging.load() != 0 || gCreating.load() != 0) && waited < 10000;
        ++waited)
@@ -119,8 +119,31 @@ void deleteOnSignal(int signal) {
     // folder is then left for the next run to remove.)
     closeRunFolder();
   }
+}
+
+void deleteOnSignal(int signal) {
+  deleteFilesOnSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+// SIGINT that the process sends itself is no user's interrupt: a library
+// that gives up (OpenBLAS when it cannot start its threads, for one) ends
+// the process that way. The run ends as on a fatal error.
+void onSignal(int signal, siginfo_t* info, void*) {
+  const bool selfSent = signal == SIGINT && info != nullptr && info->si_pid == getpid() &&
+                        (info->si_code == SI_TKILL || info->si_code == SI_USER);
+  if (!selfSent) {
+    deleteOnSignal(signal);  // the signal ends the process once this returns
+    return;
+  }
+  static const char kLine[] =
+      "\nFatal Error: A library the engine uses stopped the run (see its message above)\n";
+  deleteFilesOnSignal();
+  if (write(STDOUT_FILENO, kLine, sizeof kLine - 1) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(1);
 }
 
 [[noreturn]] void endAsSignalled(int signal) {
@@ -137,7 +160,8 @@ void installHandlers() {
   std::atexit(deleteAtExit);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
-    action.sa_handler = deleteOnSignal;
+    action.sa_sigaction = onSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
   }

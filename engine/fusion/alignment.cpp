@@ -100,12 +100,15 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
   options.model = settings.align.model;
 
   std::vector<FrameTransform> found(shots.size(), identityTransform());
+  // Where each frame lies on the canvas: a smaller frame covers less.
+  std::vector<Region> places(shots.size(), whole);
   {
     // The registrar keeps reduced copies of the reference only.
     std::optional<FrameRegistrar> registrar;
     {
       CanvasBuffer reference(pixelCount);
-      readOntoCanvas(settings, list[shots[static_cast<size_t>(middle)].readEntry], reference.get());
+      places[static_cast<size_t>(middle)] =
+          readOntoCanvas(settings, list[shots[static_cast<size_t>(middle)].readEntry], reference.get());
       registrar.emplace(WorkImageView{reference.get(), canvas.width, canvas.height, false}, options);
     }
     const int workers = alignmentWorkers(canvas, frames - 1, options.refinePixelLimit);
@@ -123,7 +126,7 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
       t.registered = false;
       if (registrar->usable()) {
         WorkPixel* frame = buffers[static_cast<size_t>(worker)]->get();
-        readOntoCanvas(settings, entry, frame);
+        places[static_cast<size_t>(k)] = readOntoCanvas(settings, entry, frame);
         t = registrar->registerFrame({frame, canvas.width, canvas.height, false});
       }
       if (!t.registered) {
@@ -139,7 +142,8 @@ std::optional<Region> alignImages(const FusionSettings& settings, ImageList& lis
 
   std::vector<CoveringFrame> covering;
   for (size_t k = 0; k < shots.size(); ++k) {
-    covering.push_back({found[k], canvas.width, canvas.height});
+    const Region& place = places[k];
+    covering.push_back({found[k], place.width, place.height, place.x, place.y});
     if (static_cast<int>(k) == middle || !found[k].registered) continue;
     for (int e : shots[k].entries) list[e].alignment = found[k];
   }

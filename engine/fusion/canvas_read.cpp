@@ -11,11 +11,19 @@ namespace {
 // Canvas pixels outside the image's own region carry no data. Conversion of
 // a layout without alpha marks every pixel covered, so the uncovered ones
 // are cleared here; they stay transparent through the whole fusion.
-void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& region) {
+// The region in canvas coordinates, limited to the canvas.
+Region placeOnCanvas(const Region& canvas, const Region& region) {
   const long left = std::clamp<long>(static_cast<long>(region.x) - canvas.x, 0, canvas.width);
   const long top = std::clamp<long>(static_cast<long>(region.y) - canvas.y, 0, canvas.height);
   const long right = std::clamp<long>(left + region.width, left, canvas.width);
   const long bottom = std::clamp<long>(top + region.height, top, canvas.height);
+  return {static_cast<int32_t>(left), static_cast<int32_t>(top),
+          static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+}
+
+void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& place) {
+  const long left = place.x, top = place.y;
+  const long right = left + place.width, bottom = top + place.height;
   const WorkPixel empty{0, 0, 0, 0};
   for (long y = 0; y < canvas.height; ++y) {
     WorkPixel* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(canvas.width);
@@ -30,7 +38,7 @@ void clearOutsideRegion(WorkPixel* pixels, const Region& canvas, const Region& r
 
 }  // namespace
 
-void readOntoCanvas(const FusionSettings& settings, const ImageEntry& entry,
+Region readOntoCanvas(const FusionSettings& settings, const ImageEntry& entry,
                     WorkPixel* canvasPixels) {
   const Region& canvas = settings.canvas;
   const size_t pixelCount = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
@@ -47,5 +55,7 @@ void readOntoCanvas(const FusionSettings& settings, const ImageEntry& entry,
   const bool eightBit = image.bits == 8;
   convertPixels(canvasPixels, image.pixelBytes, canvas.width, canvas.height, canvasPixels,
                 LAYOUT_WORK, eightBit ? 64 : 4, eightBit ? 1 : 2);
-  clearOutsideRegion(canvasPixels, canvas, image.region);
+  const Region place = placeOnCanvas(canvas, image.region);
+  clearOutsideRegion(canvasPixels, canvas, place);
+  return place;
 }

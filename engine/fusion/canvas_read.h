@@ -9,6 +9,7 @@
 // Fills canvasPixels (canvas width x height) with the entry's image at its
 // place on the canvas, shrunk in preview mode when the file is full size;
 // pixels outside the image are uncovered (alpha 0). RGB, whatever the
-// colour space of the run. Prints the "Read image" time with -dt.
-void readOntoCanvas(const FusionSettings& settings, const ImageEntry& entry,
+// colour space of the run. Prints the "Read image" time with -dt. Returns
+// the image's place on the canvas (canvas coordinates, within it).
+Region readOntoCanvas(const FusionSettings& settings, const ImageEntry& entry,
                     WorkPixel* canvasPixels);

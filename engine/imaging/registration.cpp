@@ -14,7 +14,8 @@ struct FrameRegistrar::Reference {
 FrameRegistrar::FrameRegistrar(const WorkImageView& reference, const RegistrationOptions& options)
     : reference_(std::make_unique<Reference>()) {
   reference_->module = &registrationModule();
-  reference_->prepared = reference_->module->prepare(reference, options);
+  reference_->prepared =
+      callModule([&] { return reference_->module->prepare(reference, options); });
 }
 
 FrameRegistrar::~FrameRegistrar() = default;
@@ -22,5 +23,6 @@ FrameRegistrar::~FrameRegistrar() = default;
 bool FrameRegistrar::usable() const { return reference_->module->usable(reference_->prepared); }
 
 FrameTransform FrameRegistrar::registerFrame(const WorkImageView& frame) const {
-  return reference_->module->registerFrame(reference_->prepared, frame);
+  return callModule(
+      [&] { return reference_->module->registerFrame(reference_->prepared, frame); });
 }

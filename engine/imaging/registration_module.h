@@ -5,9 +5,11 @@
 // fusion). The engine reaches the module through this table only.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "engine/imaging/motion_mask.h"
+#include "engine/base/fatal_error.h"
 #include "engine/imaging/registration.h"
 #include "engine/imaging/warp.h"
 
@@ -30,8 +32,20 @@ struct RegistrationModule {
 constexpr const char* kRegistrationModuleFile = "liborvane-registration.so";
 constexpr const char* kRegistrationModuleEntry = "orvaneRegistrationModule";
 
-// The loaded module: found beside the running program, one folder up (the
-// test programs' build folders) or in ../lib/orvane (an installation).
-// Loaded once; an EngineError names the places tried when it is missing
-// or of another version.
+// The loaded module: found beside the running program or in the installed
+// library folder, nowhere else. A file that is writable by others or owned
+// by another user than root or the one running the program is refused.
+// Loaded once; an EngineError names the places tried when it is missing,
+// refused or of another version.
 const RegistrationModule& registrationModule();
+
+// Calls into the module: memory that runs out in there (the module hands
+// it on as std::bad_alloc) ends the run as it does anywhere in the engine.
+template <typename Call>
+auto callModule(Call&& call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    fatalError("Insufficient memory available to continue");
+  }
+}

@@ -5,5 +5,6 @@
 
 void warpFrame(const WorkImageView& frame, const FrameTransform& t, WorkPixel* canvas,
                int canvasWidth, int canvasHeight, WarpFilter filter) {
-  registrationModule().warp(frame, t, canvas, canvasWidth, canvasHeight, filter);
+  const RegistrationModule& module = registrationModule();
+  callModule([&] { module.warp(frame, t, canvas, canvasWidth, canvasHeight, filter); });
 }

@@ -61,7 +61,8 @@ void getImageInfo(const std::string& path, Region& region, int& pixelBytes, int&
                   const RawSettings& raw) {
   if (isRawName(path)) {
     Region probed;
-    if (probeRawSize(path, probed, raw) != 0) fatalError("Cannot determine RAW file dimensions\n");
+    if (probeRawSize(path, probed, raw) != 0)
+      fatalError("Cannot determine RAW file dimensions: " + path + "\n");
     region = Region{0, 0, probed.width, probed.height};
     pixelBytes = LAYOUT_RGB8;
     bits = 8;

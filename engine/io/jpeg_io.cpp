@@ -136,6 +136,13 @@ void greyToRgb(uint8_t* pixels, size_t pixelCount, int samples) {
   }
 }
 
+// Colour separations for print (CMYK, YCCK) are not photographs the engine
+// can blend: refused by name before any work.
+void refuseSeparations(const jpeg_decompress_struct& cinfo, const std::string& path) {
+  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+    fatalError("Cannot read " + path + ": a CMYK JPEG file; save it as RGB first");
+}
+
 }  // namespace
 
 int probeJpeg(const std::string& path, int& width, int& height, int& components, int& bits) {
@@ -145,6 +152,7 @@ int probeJpeg(const std::string& path, int& width, int& height, int& components,
     return -1;
   }
   JpegReader reader(path, file);
+  refuseSeparations(reader.cinfo, path);
   width = static_cast<int>(reader.cinfo.image_width);
   height = static_cast<int>(reader.cinfo.image_height);
   components = reader.cinfo.num_components;
@@ -160,13 +168,16 @@ int readJpeg(const std::string& path, void* buffer) {
   }
   JpegReader reader(path, file);
   jpeg_decompress_struct& cinfo = reader.cinfo;
+  refuseSeparations(cinfo, path);
   if (!jpegCallsSucceed(reader.errors, [&] { jpeg_start_decompress(&cinfo); }))
     failWithLibjpegMessage(reader.errors);
-  if (cinfo.output_components != 3) {
+  // Grey photographs arrive as grey samples (layout 1), as from a TIFF file.
+  if (cinfo.output_components != 3 && cinfo.output_components != 1) {
     reportError("JPEG Image must have 3 channels");
     return -1;
   }
-  const size_t stride = static_cast<size_t>(cinfo.output_width) * 3;
+  const size_t stride =
+      static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
   auto* pixels = static_cast<JSAMPLE*>(buffer);
   std::vector<JSAMPROW> rows(static_cast<size_t>(std::max(cinfo.rec_outbuf_height, 1)));
   const bool read = jpegCallsSucceed(reader.errors, [&] {

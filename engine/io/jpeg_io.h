@@ -9,13 +9,15 @@
 #include <string>
 
 // Reads the header of a JPEG file: width, height, number of colour
-// components, and 8 bits per sample. Returns 0, or -1 when the file cannot
-// be opened (reported as "Cannot open JPEG file: <path>").
+// components (1 grey, 3 colour), and 8 bits per sample. Returns 0, or -1
+// when the file cannot be opened (reported as "Cannot open JPEG file:
+// <path>"). A CMYK file ends the run with a line that names it.
 int probeJpeg(const std::string& path, int& width, int& height, int& components, int& bits);
 
-// Decodes a JPEG file into buffer as 8-bit RGB (3 bytes per pixel, rows
-// top to bottom, no padding). Returns 0, or -1 when the file cannot be
-// opened or does not decode to 3 colour components.
+// Decodes a JPEG file into buffer as 8-bit RGB (3 bytes per pixel), or
+// grey (1 byte per pixel) for a grey file, rows top to bottom, no padding.
+// Returns 0, or -1 when the file cannot be opened or decodes to another
+// number of components. A CMYK file ends the run with a line that names it.
 int readJpeg(const std::string& path, void* buffer);
 
 // Writes 8-bit RGB pixels as a baseline JPEG file (progressive coding

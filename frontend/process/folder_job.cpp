@@ -65,6 +65,8 @@ std::vector<BatchOutcome> runFolderJob(const std::vector<PlannedBatch>& plan, co
     // An engine that finished just as the stop came has its result.
     o.end = job.exitCode == 0 ? BatchEnd::Done : job.stopped ? BatchEnd::Stopped : BatchEnd::Failed;
     display.line(batchEndLine(plan[toRun[k]], plan.size(), o));
+    // A finished batch may still have been made differently than asked.
+    for (const std::string& warning : warningLinesOf(job.output)) display.line("  " + warning);
   };
   runner.onTick = [&] {
     if (!stopping) display.bar(done, commands.size(), running, tickCountMs() - start);

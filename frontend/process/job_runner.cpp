@@ -117,3 +117,16 @@ std::string fatalLineOf(const std::string& output) {
   }
   return lastFatal.empty() ? lastLine : lastFatal;
 }
+
+std::vector<std::string> warningLinesOf(const std::string& output) {
+  std::vector<std::string> warnings;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = output.size();
+    const size_t warning = output.find("Warning: ", start);
+    if (warning < end) warnings.push_back(output.substr(warning, end - warning));
+    start = end + 1;
+  }
+  return warnings;
+}

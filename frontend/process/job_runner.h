@@ -41,3 +41,7 @@ class cJobRunner {
 // The line of an engine's output that says why it failed: the last line
 // beginning with "Fatal Error: ", else the last line that is not empty.
 std::string fatalLineOf(const std::string& output);
+
+// The engine's warnings in its output, each from "Warning: " to the end
+// of its line, in order.
+std::vector<std::string> warningLinesOf(const std::string& output);

@@ -4,9 +4,12 @@
 // frame covers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -251,6 +254,32 @@ TEST(AlignRun, CropKeepsTheAreaEveryFrameCovers) {
   }
 }
 
+// A frame smaller than the others covers only its own extent: the crop
+// keeps within it.
+TEST(AlignRun, CropKeepsWithinASmallerFrame) {
+  Scratch s;
+  const SyntheticSet set;
+  set.write(s.file("a.tif"), set.motion(-2, -1), 0, 1);
+  set.write(s.file("b.tif"), identityTransform(), 0, 2);
+  set.write(s.file("whole.tif"), identityTransform(), 0, 3);
+  const Frame whole = readFrame(s.file("whole.tif"));
+  const int w = 150, h = 110;
+  Frame small{std::vector<WorkPixel>(static_cast<size_t>(w) * h), w, h};
+  for (int y = 0; y < h; ++y)
+    std::copy_n(whole.pixels.begin() + static_cast<long>(y) * whole.width, w,
+                small.pixels.begin() + static_cast<long>(y) * w);
+  writeFrame(s.file("c.tif"), small);
+  const testsupport::RunResult r =
+      s.run({"--align", "--align-crop", "-o", "out.tif", "a.tif", "b.tif", "c.tif"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Frame out = readFrame(s.file("out.tif"));
+  EXPECT_LE(out.width, w);
+  EXPECT_LE(out.height, h);
+  EXPECT_GE(out.width, w - 4);
+  EXPECT_GE(out.height, h - 4);
+  for (const WorkPixel& p : out.pixels) ASSERT_NE(p.a, 0) << "uncovered pixel kept";
+}
+
 TEST(AlignRun, CropWithoutAlignIsIgnoredWithALine) {
   Scratch s;
   const SyntheticSet set;
@@ -345,9 +374,7 @@ TEST(AlignRun, WithoutTheAlignmentModuleOnlyAlignedRunsStopAndSaySo) {
   testsupport::TempDir place;
   const std::string bin = place.file("bin");
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  const std::string program = bin + "/orvane";
-  testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string program = programrun::copyOfProgram(bin);
   Scratch s;
   const SyntheticSet set;
   set.write(s.file("a.tif"), set.motion(-6, -4));
@@ -362,6 +389,100 @@ TEST(AlignRun, WithoutTheAlignmentModuleOnlyAlignedRunsStopAndSaySo) {
                                        "liborvane-registration.so not found in "))
       << aligned.output;
   EXPECT_FALSE(testsupport::pathExists(s.file("aligned.tif")));
+}
+
+// A frame of blocks of random brightness, moved by (dx, dy) and brighter
+// by `exposure`: plenty of detail at every scale for the registration.
+void writeTexturedFrame(const std::string& path, int dx, int dy, int exposure) {
+  fixtures::writeJpegFile(path, 800, 600, [=](int x, int y, int c) {
+    const unsigned bx = static_cast<unsigned>(x + dx + 64) / 5, by = static_cast<unsigned>(y + dy + 64) / 5;
+    const unsigned hash = (bx * 73856093u) ^ (by * 19349663u) ^ (static_cast<unsigned>(c) * 83492791u);
+    return std::clamp(static_cast<int>(hash % 200u) + exposure, 0, 255);
+  });
+}
+
+// Memory that runs out while frames are registered (OpenCV's buffers, the
+// registration threads themselves) ends the run with the memory line; a
+// frame is never quietly used as shot for want of memory, and the run
+// never aborts, whatever the thread count asked for.
+TEST(AlignRun, UnderAMemoryLimitFramesAreAlignedOrTheRunEndsWithTheMemoryLine) {
+  if (testsupport::kSanitizedBuild) GTEST_SKIP() << "the sanitizer needs more address space";
+  Scratch s;
+  writeTexturedFrame(s.file("a.jpg"), 5, 3, -30);
+  writeTexturedFrame(s.file("b.jpg"), 0, 0, 0);
+  writeTexturedFrame(s.file("c.jpg"), -4, 6, 30);
+  const std::vector<std::string> args = {"--align", "-o", "r.tif", "a.jpg", "b.jpg", "c.jpg"};
+  const testsupport::RunResult free = s.run(args);
+  ASSERT_EQ(free.exitCode, 0) << free.output;
+  ASSERT_FALSE(contains(free.output, "Cannot align")) << free.output;
+  std::remove(s.file("r.tif").c_str());
+  setenv("ORVANE_THREADS", "16", 1);
+  // From a limit below what loading OpenCV needs to one where most runs
+  // complete; where each run fails depends on the machine.
+  for (rlim_t kilobytes = 150000; kilobytes <= 450000; kilobytes += 20000) {
+    SCOPED_TRACE(kilobytes);
+    const testsupport::RunResult r = s.runWithLimit(args, kilobytes * 1024);
+    ASSERT_LT(r.exitCode, 128) << "ended by a signal\n" << r.output;
+    EXPECT_FALSE(contains(r.output, "Cannot align")) << r.output;
+    if (r.exitCode == 0) {
+      EXPECT_TRUE(testsupport::pathExists(s.file("r.tif"))) << r.output;
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.output;
+      EXPECT_TRUE(contains(r.output, "\nFatal Error: Insufficient memory available to continue\n"))
+          << r.output;
+    }
+    EXPECT_EQ(s.leftovers(), std::vector<std::string>{});
+    std::remove(s.file("r.tif").c_str());
+  }
+  unsetenv("ORVANE_THREADS");
+}
+
+// Where a module file lies and how it may be changed decide whether a run
+// loads it: only beside the program or in the installed library folder,
+// and only a file that no other user could have written.
+TEST(AlignRun, LoadsOnlyAModuleBesideItThatNoOtherUserCouldHaveWritten) {
+  const std::string module = testsupport::readFile(std::string(ORVANE_BIN_DIR) +
+                                                   "/liborvane-registration.so");
+  ASSERT_FALSE(module.empty());
+  struct Case {
+    const char* what;
+    const char* folder;  // of the module file, relative to the program's parent
+    mode_t mode;
+    bool otherOwner;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"beside the program", "bin", 0644, false, 0, ""},
+      {"one folder up", ".", 0644, false, 1, "liborvane-registration.so not found in "},
+      {"writable by the group", "bin", 0664, false, 1, "is writable by others, not loaded"},
+      {"writable by anyone", "bin", 0666, false, 1, "is writable by others, not loaded"},
+      {"owned by another user", "bin", 0644, true, 1, "is owned by another user, not loaded"},
+  };
+  const SyntheticSet set;
+  Scratch s;
+  set.write(s.file("a.tif"), set.motion(-6, -4));
+  set.write(s.file("b.tif"), identityTransform());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherOwner && geteuid() != 0) continue;  // only root can give a file away
+    testsupport::TempDir place;
+    const std::string bin = place.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    const std::string program = programrun::copyOfProgram(bin);
+    const std::string planted = place.file(c.folder) + "/liborvane-registration.so";
+    testsupport::writeFile(planted, module);
+    ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+    }
+    const testsupport::RunResult run =
+        testsupport::runProgram({program, "--align", "-o", "r.tif", "a.tif", "b.tif"}, s.path());
+    EXPECT_EQ(run.exitCode, c.status) << run.output;
+    EXPECT_TRUE(contains(run.output, c.says)) << run.output;
+    EXPECT_EQ(testsupport::pathExists(s.file("r.tif")), c.status == 0);
+    std::remove(s.file("r.tif").c_str());
+  }
 }
 
 }  // namespace

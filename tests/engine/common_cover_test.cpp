@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/imaging/common_cover.h"
@@ -19,7 +20,8 @@ FrameTransform translation(double dx, double dy) {
 
 bool covers(const CoveringFrame& f, int x, int y) {
   const PointD p = mapPoint(f.transform, {double(x), double(y)});
-  return p.x >= -1e-6 && p.y >= -1e-6 && p.x <= f.width - 1 + 1e-6 && p.y <= f.height - 1 + 1e-6;
+  return p.x >= f.x - 1e-6 && p.y >= f.y - 1e-6 && p.x <= f.x + f.width - 1 + 1e-6 &&
+         p.y <= f.y + f.height - 1 + 1e-6;
 }
 
 // Largest all-covered rectangle by exhaustive search over a coverage mask.
@@ -44,14 +46,18 @@ int64_t largestCoveredArea(const std::vector<CoveringFrame>& frames, int w, int 
   return best;
 }
 
+void expectRegion(const Region& r, int x, int y, int width, int height) {
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.width, width);
+  EXPECT_EQ(r.height, height);
+}
+
 TEST(CommonCover, SameSizedUnmovedFramesCoverTheWholeCanvas) {
   const std::vector<CoveringFrame> frames = {{identityTransform(), 300, 200},
                                              {identityTransform(), 300, 200}};
   const Region r = commonCoverRegion(frames, 300, 200);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 0);
-  EXPECT_EQ(r.width, 300);
-  EXPECT_EQ(r.height, 200);
+  expectRegion(r, 0, 0, 300, 200);
 }
 
 TEST(CommonCover, ShiftedFramesCutTheirEdges) {
@@ -61,19 +67,13 @@ TEST(CommonCover, ShiftedFramesCutTheirEdges) {
   const Region r = commonCoverRegion(frames, w, h);
   // (x + 5, y + 3) inside needs x <= w - 6 and y <= h - 4; (x - 2, y - 4)
   // inside needs x >= 2 and y >= 4.
-  EXPECT_EQ(r.x, 2);
-  EXPECT_EQ(r.y, 4);
-  EXPECT_EQ(r.width, w - 6 - 2 + 1);
-  EXPECT_EQ(r.height, h - 4 - 4 + 1);
+  expectRegion(r, 2, 4, w - 6 - 2 + 1, h - 4 - 4 + 1);
 }
 
 TEST(CommonCover, FractionalShiftsLoseTheWholeEdgePixel) {
   const std::vector<CoveringFrame> frames = {{translation(0.25, -0.5), 100, 80}};
   const Region r = commonCoverRegion(frames, 100, 80);
-  EXPECT_EQ(r.x, 0);
-  EXPECT_EQ(r.y, 1);
-  EXPECT_EQ(r.width, 99);
-  EXPECT_EQ(r.height, 79);
+  expectRegion(r, 0, 1, 99, 79);
 }
 
 struct TurnedCase {
@@ -83,16 +83,23 @@ struct TurnedCase {
 
 class TurnedFrames : public testing::TestWithParam<TurnedCase> {};
 
+// On a wide and on a tall canvas (searched on its columns), with a frame
+// of the canvas's size and one smaller frame placed inside it.
 TEST_P(TurnedFrames, RectangleIsCoveredAndLargest) {
-  const int w = 72, h = 48;
-  std::vector<CoveringFrame> frames = {{identityTransform(), w, h}};
-  for (auto make : GetParam().transforms) frames.push_back({make(w, h), w, h});
-  const Region r = commonCoverRegion(frames, w, h);
-  ASSERT_GT(r.width, 0);
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x)
-      for (const CoveringFrame& f : frames) ASSERT_TRUE(covers(f, x, y)) << x << "," << y;
-  EXPECT_EQ(static_cast<int64_t>(r.width) * r.height, largestCoveredArea(frames, w, h));
+  for (const auto& [w, h] : {std::pair(72, 48), std::pair(48, 72)}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    for (const bool smaller : {false, true}) {
+      std::vector<CoveringFrame> frames = {{identityTransform(), w, h}};
+      if (smaller) frames.push_back({identityTransform(), w - 9, h - 7, 5, 3});
+      for (auto make : GetParam().transforms) frames.push_back({make(w, h), w, h});
+      const Region r = commonCoverRegion(frames, w, h);
+      ASSERT_GT(r.width, 0);
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+          for (const CoveringFrame& f : frames) ASSERT_TRUE(covers(f, x, y)) << x << "," << y;
+      EXPECT_EQ(static_cast<int64_t>(r.width) * r.height, largestCoveredArea(frames, w, h));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
                      return transformFromMatrix(m, w, h);
                    }}}),
     [](const testing::TestParamInfo<TurnedCase>& info) { return info.param.name; });
+
+// A smaller frame among larger ones limits the area to its own extent.
+TEST(CommonCover, SmallerFrameLimitsTheAreaToItsExtent) {
+  const std::vector<CoveringFrame> frames = {{identityTransform(), 752, 500},
+                                             {translation(0.3, -0.2), 752, 500},
+                                             {identityTransform(), 600, 400, 0, 0}};
+  const Region r = commonCoverRegion(frames, 752, 500);
+  expectRegion(r, 0, 1, 600, 399);
+}
+
+// A canvas millions of rows tall (strips of a scanner, say) is searched
+// in one pass over its rows: a search over every pair of rows would not
+// end in hours.
+TEST(CommonCover, TallNarrowCanvasIsSearchedInOnePass) {
+  const int w = 4, h = 3'000'000;
+  const std::vector<CoveringFrame> frames = {{identityTransform(), w, h},
+                                             {translation(0, 2), w, h}};
+  const Region r = commonCoverRegion(frames, w, h);
+  expectRegion(r, 0, 0, w, h - 2);
+}
 
 TEST(CommonCover, FramesWithNothingInCommonGiveAnEmptyRegion) {
   const std::vector<CoveringFrame> frames = {{translation(-60, 0), 50, 40}, {translation(0, 0), 50, 40}};

@@ -70,16 +70,13 @@ TEST_F(JpegEngine, CutHeaderEndsTheRunBeforeAnyWork) {
   EXPECT_FALSE(contains(r.output, "Analyzing")) << r.output;
 }
 
-TEST_F(JpegEngine, GreyscaleInputIsRefusedWhenRead) {
+TEST_F(JpegEngine, GreyscaleInputIsFusedLikeAGreyTiff) {
   writeFrame("a.jpg", 40);
-  ASSERT_TRUE(jpegfixture::writeGreyJpeg(work.file("grey.jpg"), 64, 48));
+  ASSERT_TRUE(jpegfixture::writeGreyJpeg(work.file("grey.jpg"), 48, 40));
   RunResult r = run({"-o", "out.tif", "a.jpg", "grey.jpg"});
-  EXPECT_EQ(r.exitCode, 1) << r.output;
-  EXPECT_TRUE(contains(r.output,
-                       "JPEG Image must have 3 channels\nFatal Error: Error reading input JPEG "
-                       "file data\n"))
-      << r.output;
-  EXPECT_FALSE(pathExists(work.file("out.tif")));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "Analyzing grey.jpg")) << r.output;
+  EXPECT_TRUE(pathExists(work.file("out.tif")));
 }
 
 TEST_F(JpegEngine, JpegResultHasTheAskedQualityAndNoTiffData) {

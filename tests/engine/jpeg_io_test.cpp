@@ -150,23 +150,30 @@ TEST(JpegOpen, MissingFilesAreReportedAndRefused) {
   EXPECT_EQ(out, "Cannot open " + unwritable + "\n");
 }
 
-TEST(JpegGrey, ReportedWithLayoutOneAndRefusedWhenRead) {
+// A grey JPEG is read as grey samples, one byte a pixel, as a grey TIFF is.
+TEST(JpegGrey, ReportedWithLayoutOneAndReadAsGreySamples) {
   TempDir dir;
   const std::string path = dir.file("grey.jpg");
   ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
   EXPECT_EQ(describeInfo(imageInfo(path)), "0,0 30x20 layout 1 bits 8");
-  std::vector<uint8_t> pixels(30 * 20 * 3);
-  std::string out = capturedStdout([&] { EXPECT_EQ(readJpeg(path, pixels.data()), -1); });
-  EXPECT_EQ(out, "JPEG Image must have 3 channels\n");
+  std::vector<uint8_t> pixels(30 * 20 * 3, 0xAB);
+  std::string out = capturedStdout([&] { EXPECT_EQ(readJpeg(path, pixels.data()), 0); });
+  EXPECT_EQ(out, "");
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      EXPECT_NEAR(pixels[static_cast<size_t>(y) * 30 + x], x * 4 + y, 12) << x << "," << y;
+  // Nothing beyond the grey samples is written.
+  EXPECT_TRUE(std::all_of(pixels.begin() + 30 * 20, pixels.end(), [](uint8_t b) { return b == 0xAB; }));
 }
 
-TEST(JpegGrey, ReadImageEndsTheRun) {
+// CMYK is refused by name, at the probe and at the read.
+TEST(JpegCmyk, RefusedWithALineThatNamesTheFile) {
   TempDir dir;
-  const std::string path = dir.file("grey.jpg");
-  ASSERT_TRUE(jpegfixture::writeGreyJpeg(path, 30, 20));
-  EXPECT_ENGINE_ERROR(readWhole(path, 30, 20), 1,
-                     "JPEG Image must have 3 channels\nFatal Error: Error reading input JPEG "
-                     "file data");
+  const std::string path = dir.file("print.jpg");
+  ASSERT_TRUE(jpegfixture::writeCmykJpeg(path, 30, 20));
+  const std::string line = "Fatal Error: Cannot read " + path + ": a CMYK JPEG file; save it as RGB first";
+  EXPECT_ENGINE_ERROR(imageInfo(path), 1, line);
+  EXPECT_ENGINE_ERROR(readWhole(path, 30, 20), 1, line);
 }
 
 TEST(JpegDamage, TruncatedDataEndsTheRunWithLibjpegsMessage) {

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -66,6 +69,24 @@ class Scratch {
     _exit(127);
   }
 
+  // Runs the engine as start() does under an address space limit of
+  // limitBytes: its exit status (128 + the signal when one ended it) and
+  // its output.
+  testsupport::RunResult runWithLimit(const std::vector<std::string>& args,
+                                      rlim_t limitBytes) const {
+    const std::string log = file("limited-run.txt");
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = start(args, fd, limitBytes);
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    testsupport::RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = testsupport::readFile(log);
+    std::remove(log.c_str());
+    return result;
+  }
+
   // Runs the engine in the scratch folder with its temporary folder in tmp().
   testsupport::RunResult run(std::vector<std::string> args) const {
     args.insert(args.begin(), ORVANE_BIN);
@@ -75,6 +96,15 @@ class Scratch {
  private:
   testsupport::TempDir dir_;
 };
+
+// A copy of the engine program in folder (as a program installed there
+// would be, with nothing beside it); its path.
+inline std::string copyOfProgram(const std::string& folder) {
+  const std::string program = folder + "/orvane";
+  testsupport::writeFile(program, testsupport::readFile(ORVANE_BIN));
+  chmod(program.c_str(), 0755);
+  return program;
+}
 
 // Sets the access and modification time of path to `seconds` after the
 // epoch (a replaced photo must look replaced, whatever the clock does).

@@ -117,7 +117,8 @@ TEST_F(RawDcraw, ProbeFailsForMissingConverterMissingFileAndNonRawData) {
 
 TEST_F(RawDcraw, MissingConverterEndsTheRunAtTheSizeProbe) {
   settings.dcrawPath = temp.file("no-dcraw-here");
-  EXPECT_ENGINE_ERROR(imageInfo(raw, settings), 1, "Fatal Error: Cannot determine RAW file dimensions\n");
+  EXPECT_ENGINE_ERROR(imageInfo(raw, settings), 1,
+                      "Fatal Error: Cannot determine RAW file dimensions: " + raw + "\n");
 }
 
 TEST_F(RawDcraw, ConvertsAtExposureZeroAndMinusOne) {

@@ -60,7 +60,7 @@ TEST_F(RawEngine, MissingConverterEndsTheRunAtTheSizeProbe) {
   writeDng("b.dng");
   RunResult r = run({"-x", tmp.file("no-dcraw"), "-o", "out.tif", "a.dng", "b.dng"});
   EXPECT_EQ(r.exitCode, 1) << r.output;
-  EXPECT_TRUE(contains(r.output, "Fatal Error: Cannot determine RAW file dimensions\n"))
+  EXPECT_TRUE(contains(r.output, "Fatal Error: Cannot determine RAW file dimensions: a.dng\n"))
       << r.output;
   EXPECT_FALSE(contains(r.output, "Converting RAW file")) << r.output;
 }

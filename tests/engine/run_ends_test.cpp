@@ -181,20 +181,13 @@ TEST(RunEnd, MemoryLimitEndsWithTheMemoryLineOrAResult) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".jpg") args.push_back(set + "/" + name);
   for (rlim_t kilobytes : {300000, 160000, 140000, 130000, 120000, 100000}) {
     SCOPED_TRACE(kilobytes);
-    const std::string log = s.file("log.txt");
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const pid_t pid = s.start(args, fd, kilobytes * 1024);
-    close(fd);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const std::string output = testsupport::readFile(log);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
-    if (WEXITSTATUS(status) == 0) {
+    const testsupport::RunResult r = s.runWithLimit(args, kilobytes * 1024);
+    ASSERT_LT(r.exitCode, 128) << "ended by a signal\n" << r.output;
+    if (r.exitCode == 0) {
       EXPECT_TRUE(testsupport::pathExists(s.file("r.tif")));
     } else {
-      EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-      EXPECT_TRUE(contains(output, "\nFatal Error: Insufficient memory")) << output;
+      EXPECT_EQ(r.exitCode, 1) << r.output;
+      EXPECT_TRUE(contains(r.output, "\nFatal Error: Insufficient memory")) << r.output;
     }
     EXPECT_EQ(s.leftovers(), std::vector<std::string>{});
     EXPECT_FALSE(holdsPartialResult(s));

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/image_format.h"
+#include "engine/io/tiff_io.h"
+#include "tests/engine/jpeg_fixture.h"
 #include "tests/engine/program_run_fixture.h"
 
 namespace {
@@ -38,6 +41,12 @@ void expectKept(const std::string& path, mode_t mode) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, mode);
   EXPECT_EQ(testsupport::readFile(path), "kept");
+// A 48 x 40 frame whose position tags place it at x, y on the canvas.
+bool writePlacedFrame(const std::string& path, int x, int y) {
+  std::vector<WorkPixel> pixels(48 * 40, WorkPixel{4000, 8000, 12000, ALPHA_OPAQUE});
+  writeWorkImage16(path, pixels.data(), 48, 40,
+                   TiffWriteSettings{TIFF_COMPRESSION_LZW, {x, y, 48, 40}, false});
+  return true;
 }
 
 const Refusal kRefusals[] = {
@@ -72,6 +81,22 @@ const Refusal kRefusals[] = {
      "Cannot use the output folder missing of missing/res.tif: No such file or directory", nullptr},
     {"an output folder that is a file", nullptr, {"-o", "a.jpg/res.tif", "a.jpg", "b.jpg"},
      "The output folder a.jpg of a.jpg/res.tif is not a folder", nullptr},
+    {"a .cr2 file that is no camera file",
+     [](const Scratch& s) {
+       testsupport::writeFile(s.file("notes.cr2"), "this is no camera file\n");
+       return true;
+     },
+     {"-o", "res.tif", "a.jpg", "notes.cr2"}, "Cannot determine RAW file dimensions: notes.cr2",
+     nullptr},
+    {"a CMYK JPEG", [](const Scratch& s) { return jpegfixture::writeCmykJpeg(s.file("print.jpg"), 48, 40); },
+     {"-o", "res.tif", "a.jpg", "print.jpg"},
+     "Cannot read print.jpg: a CMYK JPEG file; save it as RGB first", nullptr},
+    {"an input placed far from the others",
+     [](const Scratch& s) { return writePlacedFrame(s.file("far.tif"), 2000, 0); },
+     {"-o", "res.tif", "a.jpg", "far.tif"},
+     "The output canvas of 2048x40 pixels is more than 16 times the largest input (made so large "
+     "by the placement of far.tif); --allow-large-canvas accepts it",
+     nullptr},
     {"a read-only output folder",
      [](const Scratch& s) {
        // The superuser may write anywhere: nothing to refuse then.
@@ -187,6 +212,46 @@ TEST(Program, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheWork) {
   EXPECT_FALSE(contains(r.output, "Analyzing")) << r.output;
   EXPECT_EQ(testsupport::readFile(shared + "/r.tif"), "kept");
   testsupport::runProgram({"/bin/rm", "-rf", top});
+std::vector<uint8_t> pixelsOf(const std::string& tiff) {
+  Region region;
+  int layout = 0, bits = 0;
+  getTiffInfo(tiff, region, layout, bits);
+  std::vector<uint8_t> pixels(static_cast<size_t>(region.width) * region.height * layout);
+  readTiffImage(tiff, pixels.data(), nullptr, nullptr);
+  return pixels;
+}
+
+// Inputs placed far apart are fused when the user asks for the canvas.
+TEST(Program, AllowLargeCanvasAcceptsInputsPlacedFarApart) {
+  Scratch s;
+  programrun::writeFrame(s.file("a.jpg"), 10);
+  ASSERT_TRUE(writePlacedFrame(s.file("far.tif"), 2000, 0));
+  const testsupport::RunResult r =
+      s.run({"--allow-large-canvas", "-o", "res.tif", "a.jpg", "far.tif"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(testsupport::pathExists(s.file("res.tif")));
+}
+
+// A second name of a frame already in the run (the same name again, a
+// symbolic or a hard link) is left out with a line; the result is that of
+// the frames without it.
+TEST(Program, SecondNamesOfAFrameAreUsedOnce) {
+  Scratch s;
+  programrun::writeFrame(s.file("a.jpg"), -40);
+  programrun::writeFrame(s.file("b.jpg"), 40);
+  ASSERT_EQ(symlink("a.jpg", s.file("link.jpg").c_str()), 0);
+  ASSERT_EQ(link(s.file("b.jpg").c_str(), s.file("hard.jpg").c_str()), 0);
+  const testsupport::RunResult plain = s.run({"-o", "plain.tif", "a.jpg", "b.jpg"});
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  const testsupport::RunResult r =
+      s.run({"-o", "res.tif", "a.jpg", "link.jpg", "b.jpg", "./a.jpg", "hard.jpg"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* line : {"Warning: link.jpg is the same file as a.jpg, used once\n",
+                           "Warning: ./a.jpg is the same file as a.jpg, used once\n",
+                           "Warning: hard.jpg is the same file as b.jpg, used once\n"})
+    EXPECT_TRUE(contains(r.output, line)) << r.output;
+  EXPECT_FALSE(contains(r.output, "Analyzing link.jpg")) << r.output;
+  EXPECT_EQ(pixelsOf(s.file("res.tif")), pixelsOf(s.file("plain.tif")));
 }
 
 }  // namespace

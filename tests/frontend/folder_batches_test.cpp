@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -242,6 +243,23 @@ TEST_F(FolderBatches, AFailingBatchNeverStopsTheOthers) {
   EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
   EXPECT_EQ(testsupport::listDir(dir.file("out")).size(), 2u);
   EXPECT_TRUE(filesBelow(tmp.path()).empty());
+}
+
+// A batch that is done may still have been made otherwise than asked (a
+// frame used as shot, a frame used once): the engine's warnings are shown
+// under its line.
+TEST_F(FolderBatches, EngineWarningsAreShownUnderTheBatchLine) {
+  shoot({{"a1.jpg", "", 60}, {"a2.jpg", "", 200}});
+  ASSERT_EQ(symlink("a1.jpg", shot("a3.jpg").c_str()), 0);
+  RunResult r = run({"--group-size", "3", "-o", "out", "shoot"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, "] done in ")) << r.output;
+  // Whichever of the two names comes later in the batch is left out.
+  EXPECT_TRUE(contains(r.output, "\n  Warning: " + shot("a3.jpg") + " is the same file as " +
+                                     shot("a1.jpg") + ", used once\n") ||
+              contains(r.output, "\n  Warning: " + shot("a1.jpg") + " is the same file as " +
+                                     shot("a3.jpg") + ", used once\n"))
+      << r.output;
 }
 
 TEST_F(FolderBatches, CtrlCStopsTheRunningEnginesAndPrintsTheSummary) {

@@ -12,7 +12,8 @@
 
 namespace testjpeg {
 
-// Sample c (0 for grey; 0, 1, 2 for r, g, b) of the pixel at x, y.
+// Sample c (0 for grey; 0, 1, 2 for r, g, b; 0 to 3 for c, m, y, k) of the
+// pixel at x, y.
 using SampleAt = std::function<JSAMPLE(int x, int y, int c)>;
 
 inline bool writeJpeg(const std::string& path, int width, int height, int components,
@@ -27,7 +28,7 @@ inline bool writeJpeg(const std::string& path, int width, int height, int compon
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);

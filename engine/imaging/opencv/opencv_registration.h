@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/imaging/motion_mask.h"
+#include <opencv2/core.hpp>
+
 #include "engine/imaging/registration.h"
 #include "engine/imaging/warp.h"
 
@@ -22,3 +24,6 @@ void warpWithOpenCV(const WorkImageView& frame, const FrameTransform& t, WorkPix
 
 void cleanMotionMaskWithOpenCV(const uint8_t* raw, int width, int height,
                                const MotionMaskCleanup& cleanup, uint16_t* soft);
+// True for OpenCV's failure to allocate memory, raised directly or passed
+// on from inside one of its parallel loops.
+bool isOutOfMemory(const cv::Exception& error);

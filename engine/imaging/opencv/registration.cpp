@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <opencv2/calib3d.hpp>
@@ -313,7 +314,9 @@ double refine(const cv::Mat& reference, const cv::Mat& referenceExclude, const c
     if (!std::isfinite(rho) || !cv::checkRange(trial)) return -1;
     warp = shiftedTemplate(trial, -kBorder);
     return rho;
-  } catch (const cv::Exception&) {
+  } catch (const cv::Exception& error) {
+    // A search that fails is no match; memory that runs out is not.
+    if (isOutOfMemory(error)) throw;
     return -1;
   }
 }
@@ -383,6 +386,15 @@ FrameTransform notRegistered() {
 }
 
 }  // namespace
+
+bool isOutOfMemory(const cv::Exception& error) {
+  if (error.code == cv::Error::StsNoMem) return true;
+  // A parallel loop passes its body's failure on as a general error that
+  // quotes the original one.
+  const std::string& text = error.err;
+  return text.find("Insufficient memory") != std::string::npos ||
+         text.find("bad_alloc") != std::string::npos;
+}
 
 struct PreparedReference {
   RegistrationOptions options;
