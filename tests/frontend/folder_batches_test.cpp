@@ -127,8 +127,9 @@ TEST_F(FolderBatches, RunsEveryBatchIntoTheOutputFolderTwoAtOnce) {
   EXPECT_EQ(filesBelow(dir.file("shoot")), inputs);
   EXPECT_TRUE(filesBelow(tmp.path()).empty());
 
-  // The result of one batch is what the engine makes of its files alone.
-  RunResult single = testsupport::runProgram({std::string(ORVANE_BIN_DIR) + "/orvane", "-o", dir.file("q.tif"),
+  // The result of one batch is what the engine makes of its files alone
+  // (with the halo-free blend a fresh configuration asks for).
+  RunResult single = testsupport::runProgram({std::string(ORVANE_BIN_DIR) + "/orvane", "--halo-free", "-o", dir.file("q.tif"),
                                               shot("q1.jpg"), shot("q2.jpg"), shot("q3.jpg")}, dir.path(), environment());
   ASSERT_EQ(single.exitCode, 0) << single.output;
   EXPECT_EQ(testsupport::readFile(dir.file("q.tif")), testsupport::readFile(dir.file("out/q1_q3.tif")));

@@ -211,6 +211,23 @@ TEST(OptionsDialog, GhostRemovalChoiceShowsAndApplies) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(OptionsDialog, ReduceHalosIsOnInAFreshConfigurationAndOkStoresItOff) {
+  auto config = std::make_shared<cOrvaneConfig>();
+  QWidget mainWindow;
+  OptionsDialogLauncher launcher(&mainWindow);
+  OptionsDialog* d = launcher.show(config);
+  QCheckBox* box = d->widgets().reduceHalos;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Reduce halos");
+  EXPECT_FALSE(box->toolTip().isEmpty());
+  EXPECT_TRUE(box->isChecked());
+  box->click();
+  EXPECT_FALSE(d->controller().state().reduceHalos);
+  QTest::mouseClick(dialogButton(*d, "OK"), Qt::LeftButton);
+  EXPECT_FALSE(config->reduceHalos);
+  EXPECT_EQ(config->getMiscCommand().find("--halo-free"), std::string::npos);
+}
+
 TEST(OptionsDialog, ConfigureAgainRaisesTheSameDialogAndRereads) {
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
