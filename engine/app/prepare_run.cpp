@@ -218,7 +218,7 @@ ImageList prepareRun() {
     gParams.outputName = makeOutputName(images[0].name, images[images.count() - 1].name);
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
-  checkMaskTarget(gParams.deghost.maskPath);
+  if (gParams.deghost.level != DEGHOST_OFF) checkMaskTarget(gParams.deghost.maskPath);
 
   if (gParams.outputBits < 8) gParams.outputBits = largestBits;
   if (gParams.previewMode) gParams.outputBits = 8;
