@@ -75,7 +75,13 @@ QGroupBox* buildMisc(OptionsWidgets& w, QObject* owner) {
   w.assignNewBatchID = addCheckRow(
       grid, 5, QStringLiteral("Assign a new batch ID to newly added images"),
       QStringLiteral("If checked, each group of images that are added to main screen are assigned a new batch ID"));
-  addResetButton(w, grid, 6, ResetGroup::Misc);
+  w.deghost = addComboRow(grid, 6, QStringLiteral("Remove ghosts (moving objects)"),
+                          {QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium"),
+                           QStringLiteral("High")});
+  w.deghost->setToolTip(QStringLiteral(
+      "Take people, leaves or water that moved between the frames from one frame only, so they "
+      "appear once and without transparent copies"));
+  addResetButton(w, grid, 7, ResetGroup::Misc);
   return box;
 }
 
