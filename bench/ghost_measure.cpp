@@ -182,21 +182,25 @@ void realSet(const std::string& engine, const std::string& work, const std::stri
   const std::string log = work + "/run.log";
   const double plainTime =
       medianTime(withInputs({engine, "--align", "-o", work + "/ghost-plain.tif"}, inputs), log, runs);
-  const double ghostTime = medianTime(
-      withInputs({engine, "--align", "--deghost", "--deghost-mask", work + "/ghost-mask.tif", "-o",
-                  work + "/ghost-clean.tif"}, inputs), log, runs);
-  const auto plain = load(work + "/ghost-plain.tif"), clean = load(work + "/ghost-clean.tif");
-  const auto mask = load(work + "/ghost-mask.tif");
-  auto masked = [&](int x, int y) { return mask.at(x, y, 0) != 0; };
-  long maskedPixels = 0;
-  for (int v : mask.data) maskedPixels += v != 0 ? 1 : 0;
+  const auto plain = load(work + "/ghost-plain.tif");
   std::printf("Real hand-held bracket (ghost set, 900 x 600, 3 frames, --align):\n\n");
   std::printf("| run | time (s) | masked | unmasked pixels changed > 2 levels |\n|---|---|---|---|\n");
   std::printf("| orvane --align | %.2f | | |\n", plainTime);
-  std::printf("| orvane --align --deghost | %.2f (x %.2f) | %.2f %% | %.3f %% |\n\n", ghostTime,
-              ghostTime / plainTime, 100.0 * static_cast<double>(maskedPixels) / static_cast<double>(mask.data.size()),
-              changedShare(clean, plain, masked, false));
-  if (!figure.empty()) writeFigure(work + "/ghost-plain.tif", work + "/ghost-clean.tif", work + "/ghost-mask.tif", figure);
+  for (const char* level : {"--deghost", "--deghost=high"}) {
+    const std::string clean = work + "/ghost-clean" + level + ".tif", maskFile = work + "/ghost-mask" + level + ".tif";
+    const double ghostTime = medianTime(
+        withInputs({engine, "--align", level, "--deghost-mask", maskFile, "-o", clean}, inputs), log, runs);
+    const auto result = load(clean), mask = load(maskFile);
+    auto masked = [&](int x, int y) { return mask.at(x, y, 0) != 0; };
+    long maskedPixels = 0;
+    for (int v : mask.data) maskedPixels += v != 0 ? 1 : 0;
+    std::printf("| orvane --align %s | %.2f (x %.2f) | %.2f %% | %.3f %% |\n", level, ghostTime,
+                ghostTime / plainTime, 100.0 * static_cast<double>(maskedPixels) / static_cast<double>(mask.data.size()),
+                changedShare(result, plain, masked, false));
+    if (!figure.empty() && std::string(level) == "--deghost=high")
+      writeFigure(work + "/ghost-plain.tif", clean, maskFile, figure);
+  }
+  std::printf("\n");
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ ImageList prepareRun() {
         gParams.bracketPlus != 0 ? images[images.count() - 1].name : inputs.back());
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
-  checkMaskTarget(gParams.deghost.maskPath);
+  if (gParams.deghost.level != DEGHOST_OFF) checkMaskTarget(gParams.deghost.maskPath);
   // Results in the making that killed runs left beside it.
   removeLeftoverResultFiles(outputFolder(resultTarget(gParams.outputName)));
 

@@ -59,17 +59,65 @@ std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample
   return result;
 }
 
-// The distance between what a's value stands for in b's tones and b's own
-// value, both widened by the noise allowance; 0 when they overlap.
-int distance(const ToneMapping& aToB, const WorkPixel& a, const WorkPixel& b) {
+// The values a target pixel may show, per channel: its own value, or the
+// range over its neighbourhood where frames may be a pixel or two apart
+// (edges then differ without anything having moved).
+struct TargetRange {
+  int low[3];
+  int high[3];
+};
+
+TargetRange rangeOf(const WorkPixel& p) {
+  TargetRange r;
+  for (int c = 0; c < 3; ++c) r.low[c] = r.high[c] = channel(p, c);
+  return r;
+}
+
+// The distance between what a's value stands for in b's tones and the
+// values b may show there, both widened by the noise allowance; 0 when
+// they overlap.
+int distance(const ToneMapping& aToB, const WorkPixel& a, const TargetRange& b) {
   int worst = 0;
   for (int c = 0; c < 3; ++c) {
-    const int va = channel(a, c), vb = channel(b, c);
+    const int va = channel(a, c);
     const int low = aToB.low(c, std::max(va - kNoise, 0));
     const int high = aToB.high(c, std::min(va + kNoise, WORK_MAX));
-    worst = std::max({worst, low - (vb + kNoise), (vb - kNoise) - high});
+    worst = std::max({worst, low - (b.high[c] + kNoise), (b.low[c] - kNoise) - high});
   }
   return worst;
+}
+
+// Per pixel of a sample the range of every channel over the covered
+// pixels within kShiftAllowance of it.
+constexpr int kShiftAllowance = 1;
+std::vector<TargetRange> neighbourhoodRanges(const GhostSample& s) {
+  const int w = s.width, h = s.height;
+  std::vector<TargetRange> rows(s.pixels.size()), out(s.pixels.size());
+  auto widen = [](TargetRange& r, const TargetRange& q) {
+    for (int c = 0; c < 3; ++c) {
+      r.low[c] = std::min(r.low[c], q.low[c]);
+      r.high[c] = std::max(r.high[c], q.high[c]);
+    }
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+      TargetRange r = rangeOf(s.pixels[i]);
+      for (int dx = std::max(x - kShiftAllowance, 0); dx <= std::min(x + kShiftAllowance, w - 1); ++dx) {
+        const WorkPixel& q = s.pixels[static_cast<size_t>(y) * w + static_cast<size_t>(dx)];
+        if (covered(q)) widen(r, rangeOf(q));
+      }
+      rows[i] = r;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+      TargetRange r = rows[i];
+      for (int dy = std::max(y - kShiftAllowance, 0); dy <= std::min(y + kShiftAllowance, h - 1); ++dy)
+        widen(r, rows[static_cast<size_t>(dy) * w + static_cast<size_t>(x)]);
+      out[i] = r;
+    }
+  return out;
 }
 
 }  // namespace
@@ -177,6 +225,10 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<std::vector<uint8_t>> moving(static_cast<size_t>(n), std::vector<uint8_t>(pixels, 0));
   auto at = [&](int image, size_t i) -> const WorkPixel& { return samples[static_cast<size_t>(image)]->pixels[i]; };
+  // Frames a pixel or two apart (hand-held, or aligned to a fraction of
+  // a pixel) differ at every edge: what the reference shows near a pixel
+  // counts as agreeing.
+  const std::vector<TargetRange> refRange = neighbourhoodRanges(*samples[static_cast<size_t>(reference)]);
 
   // The frame that stands in for the reference where it is not well
   // exposed: nearest in exposure on the side that sees what the reference
@@ -192,7 +244,7 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
         if (rank < 0 || rank >= n) continue;
         const int j = order[static_cast<size_t>(rank)];
         if (!wellExposed(at(j, i))) continue;
-        if (covered(ref) && distance(mapping(j, reference), at(j, i), ref) > threshold) continue;
+        if (covered(ref) && distance(mapping(j, reference), at(j, i), refRange[i]) > threshold) continue;
         return j;
       }
     }
@@ -206,8 +258,9 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
       for (int k = 0; k < n; ++k) {
         if (k == reference || k == anchor || !covered(at(k, i))) continue;
         const bool differs =
-            (covered(ref) && distance(mapping(k, reference), at(k, i), ref) > threshold) ||
-            (anchor != reference && distance(mapping(k, anchor), at(k, i), at(anchor, i)) > threshold);
+            (covered(ref) && distance(mapping(k, reference), at(k, i), refRange[i]) > threshold) ||
+            (anchor != reference &&
+             distance(mapping(k, anchor), at(k, i), rangeOf(at(anchor, i))) > threshold);
         moving[static_cast<size_t>(k)][i] = differs ? 1 : 0;
       }
     }

@@ -19,20 +19,30 @@ MotionMaskCleanup cleanupFor(int level, int width, int height) {
   return cleanup;
 }
 
-// The next coarser map: every pixel the largest value of its four
-// children, so that no trace of a moved object gets through at a coarse
-// level (an average lets a faint copy through), while the masked area
-// grows no more than the level's own pixels.
+// Levels above the sample level whose maps keep the largest value of
+// their children; higher up they keep the mean.
+constexpr int kLevelsWithLargest = 4;
+
+// The next coarser map. Near the sample level every pixel takes the
+// largest value of its four children, so that no trace of a moved object
+// gets through (a mean lets a faint copy through); at the coarsest levels,
+// where an object covers a small part of a pixel and its trace is faint
+// anyway, the mean, so that a small moved object does not take a frame's
+// weight from a large area (a change of tone around it).
 std::vector<uint16_t> coarserMap(const std::vector<uint16_t>& fine, LevelDims fineDims,
-                                 LevelDims dims) {
+                                 LevelDims dims, bool largest) {
   std::vector<uint16_t> coarse(static_cast<size_t>(dims.width) * static_cast<size_t>(dims.height));
   for (int y = 0; y < dims.height; ++y)
     for (int x = 0; x < dims.width; ++x) {
-      uint16_t v = 0;
+      uint32_t most = 0, sum = 0, count = 0;
       for (int fy = 2 * y; fy <= std::min(2 * y + 1, fineDims.height - 1); ++fy)
-        for (int fx = 2 * x; fx <= std::min(2 * x + 1, fineDims.width - 1); ++fx)
-          v = std::max(v, fine[static_cast<size_t>(fy) * fineDims.width + static_cast<size_t>(fx)]);
-      coarse[static_cast<size_t>(y) * dims.width + static_cast<size_t>(x)] = v;
+        for (int fx = 2 * x; fx <= std::min(2 * x + 1, fineDims.width - 1); ++fx, ++count) {
+          const uint32_t v = fine[static_cast<size_t>(fy) * fineDims.width + static_cast<size_t>(fx)];
+          most = std::max(most, v);
+          sum += v;
+        }
+      coarse[static_cast<size_t>(y) * dims.width + static_cast<size_t>(x)] =
+          static_cast<uint16_t>(largest ? most : sum / count);
     }
   return coarse;
 }
@@ -105,7 +115,7 @@ GhostWeights::MapPyramid GhostWeights::buildPyramid(std::vector<uint16_t> base) 
   pyramid.push_back(std::move(base));
   for (int l = sampleLevel_ + 1; l < levels_; ++l)
     pyramid.push_back(coarserMap(pyramid.back(), levelSize(width_, height_, l - 1),
-                                 levelSize(width_, height_, l)));
+                                 levelSize(width_, height_, l), l - sampleLevel_ <= kLevelsWithLargest));
   return pyramid;
 }
 

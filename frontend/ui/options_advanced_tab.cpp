@@ -83,7 +83,13 @@ QGroupBox* buildMisc(OptionsWidgets& w, QObject* owner) {
       grid, 6, QStringLiteral("Reduce halos"),
       QStringLiteral("Blend exposures without dark or grey halos around bright lights and windows, "
                      "keeping local detail (takes a little longer)"));
-  addResetButton(w, grid, 7, ResetGroup::Misc);
+  w.deghost = addComboRow(grid, 7, QStringLiteral("Remove ghosts (moving objects)"),
+                          {QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium"),
+                           QStringLiteral("High")});
+  w.deghost->setToolTip(QStringLiteral(
+      "Take people, leaves or water that moved between the frames from one frame only, so they "
+      "appear once and without transparent copies"));
+  addResetButton(w, grid, 8, ResetGroup::Misc);
   return box;
 }
 

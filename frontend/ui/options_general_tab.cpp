@@ -38,17 +38,6 @@ QGroupBox* buildPresets(OptionsWidgets& w) {
     w.preset->addButton(option, i);
     layout->addWidget(option);
   }
-  const QString ghostTip = QStringLiteral(
-      "Take people, leaves or water that moved between the frames from one frame only, so they "
-      "appear once and without transparent copies");
-  auto* ghostLabel = new QLabel(QStringLiteral("Remove ghosts (moving objects)"));
-  ghostLabel->setToolTip(ghostTip);
-  layout->addWidget(ghostLabel);
-  w.deghost = new QComboBox;
-  w.deghost->addItems({QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium"),
-                       QStringLiteral("High")});
-  w.deghost->setToolTip(ghostTip);
-  layout->addWidget(w.deghost);
   layout->addStretch();
   return box;
 }

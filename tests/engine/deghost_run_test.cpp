@@ -136,6 +136,23 @@ TEST_F(DeghostRun, MaskFileMarksTheMovedObjectAtResultSize) {
   EXPECT_EQ(meanChannel(m, Square{90, 90, 25}, 0, 0), 0);
 }
 
+TEST_F(DeghostRun, MaskFileNeverReplacesAnInputOrTheResult) {
+  const std::string before = testsupport::readFile(moving[0]);
+  std::vector<std::string> args{"--deghost", "--deghost-mask", moving[0], "-o", s.file("out.tif")};
+  args.insert(args.end(), moving.begin(), moving.end());
+  const auto overInput = s.run(args);
+  EXPECT_NE(overInput.exitCode, 0);
+  EXPECT_TRUE(contains(overInput.output, "The mask file " + moving[0] + " is one of the input files"))
+      << overInput.output;
+  EXPECT_TRUE(testsupport::readFile(moving[0]) == before);
+  args[2] = s.file("out.tif");
+  const auto overResult = s.run(args);
+  EXPECT_NE(overResult.exitCode, 0);
+  EXPECT_TRUE(contains(overResult.output, "is the output file")) << overResult.output;
+  args[2] = s.file("missing/mask.tif");
+  EXPECT_NE(s.run(args).exitCode, 0) << "a mask in a folder that does not exist";
+}
+
 TEST_F(DeghostRun, ThreadCountChangesNoByte) {
   const std::string output = s.file("out.tif"), mask = s.file("mask.tif");
   std::vector<std::string> args{ORVANE_BIN, "--deghost", "--deghost-mask", mask, "-o", output};

@@ -91,24 +91,25 @@ TEST(DetectMotion, FindsTheMovedPixelsOnly) {
     s.height = 8;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 64; ++x) {
-        const int scene = x >= movedAt && x < movedAt + 4 ? 600 : 2000 + x * 40;
+        const int scene = x >= movedAt && x < movedAt + 10 ? 600 : 2000 + x * 40;
         const auto v = static_cast<int16_t>(std::min(scene * factor, WORK_MAX));
         s.pixels.push_back(WorkPixel{v, v, v, ALPHA_OPAQUE});
       }
     return s;
   };
-  const GhostSample a = frame(1, 10), b = frame(2, 30), c = frame(4, 50);
+  const GhostSample a = frame(1, 4), b = frame(2, 27), c = frame(4, 50);
   const MotionMasks masks = detectMotion({&a, &b, &c}, {1, 2, 4}, 1, 2);
   ASSERT_EQ(masks.moving.size(), 3u);
   EXPECT_TRUE(masks.moving[1].empty()) << "the reference never moves";
   // Each other frame differs where its own square is and where the
-  // reference's is, and nowhere else.
+  // reference's is (the reference's edges a pixel or two off count as
+  // agreeing), and nowhere else.
   for (int k : {0, 2}) {
     ASSERT_EQ(masks.moving[static_cast<size_t>(k)].size(), 64u * 8u);
-    const int own = k == 0 ? 10 : 50;
+    const int own = k == 0 ? 4 : 50;
     for (int x = 0; x < 64; ++x) {
-      const bool square = (x >= own && x < own + 4) || (x >= 30 && x < 34);
-      const bool near = (x >= own - 2 && x < own + 6) || (x >= 28 && x < 36);
+      const bool square = (x >= own + 2 && x < own + 8) || (x >= 29 && x < 35);
+      const bool near = (x >= own - 3 && x < own + 13) || (x >= 24 && x < 40);
       const uint8_t found = masks.moving[static_cast<size_t>(k)][static_cast<size_t>(3 * 64 + x)];
       if (square) {
         EXPECT_EQ(found, 1) << "frame " << k << " x " << x;

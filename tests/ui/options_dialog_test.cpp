@@ -206,6 +206,7 @@ TEST(OptionsDialog, GhostRemovalChoiceShowsAndApplies) {
     labelled = labelled || label->text() == "Remove ghosts (moving objects)";
   EXPECT_TRUE(labelled);
   ghosts->setCurrentIndex(3);
+  emit ghosts->activated(3);  // as a choice from the list
   QTest::mouseClick(dialogButton(*d, "OK"), Qt::LeftButton);
   EXPECT_EQ(config->deghostLevel, 3);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
