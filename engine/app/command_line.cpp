@@ -271,9 +271,10 @@ const char* aliasOf(const char* arg) {
 }
 
 // The options of the run as the result's fusion record keeps them; the
-// output name is the result's own and is left out.
+// output name (the result's own) and the raw converter's path (this
+// machine's) are left out.
 void recordOption(std::string& text, const char* option, const char* value) {
-  if (std::strcmp(option, "-o") == 0) return;
+  if (std::strcmp(option, "-o") == 0 || std::strcmp(option, "-x") == 0) return;
   if (!text.empty()) text += ' ';
   text += option;
   if (value != nullptr) {

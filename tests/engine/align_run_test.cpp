@@ -225,8 +225,10 @@ TEST(AlignRun, SingleFrameGivesTheSameFileAsWithoutAlignment) {
   Scratch s;
   const SyntheticSet set;
   set.write(s.file("one.tif"), identityTransform());
-  const testsupport::RunResult plain = s.run({"-o", "plain.tif", "one.tif"});
-  const testsupport::RunResult aligned = s.run({"--align", "--align-crop", "-o", "aligned.tif", "one.tif"});
+  // Without the fusion record, which names the options of each run.
+  const testsupport::RunResult plain = s.run({"--no-metadata", "-o", "plain.tif", "one.tif"});
+  const testsupport::RunResult aligned =
+      s.run({"--no-metadata", "--align", "--align-crop", "-o", "aligned.tif", "one.tif"});
   ASSERT_EQ(plain.exitCode, 0) << plain.output;
   ASSERT_EQ(aligned.exitCode, 0) << aligned.output;
   EXPECT_FALSE(contains(aligned.output, "Aligning"));

@@ -357,8 +357,9 @@ TEST_F(EngineRun, ParallelAnalysisGivesTheSameRunAsOneImageAtATime) {
   const std::vector<std::string> distinct = {names[1], names[2], names[3]};
   const std::vector<std::string> sharing = {"ab/img.jpg", "ba/img.jpg", names[1], names[2]};
   for (const auto& inputs : {distinct, sharing}) {
-    auto parallel = run(concat({"-o", "parallel.tif"}, inputs));
-    auto serial = run(concat({"-dm", "-o", "serial.tif"}, inputs));
+    // Without the fusion record, which names the options of each run.
+    auto parallel = run(concat({"--no-metadata", "-o", "parallel.tif"}, inputs));
+    auto serial = run(concat({"--no-metadata", "-dm", "-o", "serial.tif"}, inputs));
     ASSERT_EQ(parallel.exitCode, 0) << parallel.output;
     ASSERT_EQ(serial.exitCode, 0) << serial.output;
     const std::string serialText = withoutTraceLines(serial.output);

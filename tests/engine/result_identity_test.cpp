@@ -174,7 +174,7 @@ TEST(ResultOrientation, MixedOrientationsAreTurnedUpright) {
     int orientation;
     bool swapped;
   };
-  // (x, y) of the stored image that shows upright pixel (ux, uy).
+  // The middle frame is stored turned by the orientation, the others upright.
   for (const Stored stored : {Stored{6, true}, Stored{8, true}, Stored{3, false}}) {
     Scratch upright, mixed;
     const int exposures[] = {-40, 0, 40};

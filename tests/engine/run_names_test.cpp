@@ -38,7 +38,9 @@ TEST_P(InputNames, EveryInputIsFusedFromItsOwnFiles) {
   Scratch s;
   programrun::writeFrame(s.file("plain_a.jpg"), -60);
   programrun::writeFrame(s.file("plain_b.jpg"), 60);
-  const testsupport::RunResult plain = s.run({"-o", "plain.tif", "plain_a.jpg", "plain_b.jpg"});
+  // Without the fusion record, which names the inputs.
+  const testsupport::RunResult plain =
+      s.run({"--no-metadata", "-o", "plain.tif", "plain_a.jpg", "plain_b.jpg"});
   ASSERT_EQ(plain.exitCode, 0) << plain.output;
 
   mkdir(s.file(c.folderA).c_str(), 0700);
@@ -56,7 +58,7 @@ TEST_P(InputNames, EveryInputIsFusedFromItsOwnFiles) {
   symlink(trap.c_str(), (s.privateDir() + "/Trip").c_str());
   symlink(trap.c_str(), (s.privateDir() + "/12").c_str());
 
-  const testsupport::RunResult r = s.run({"-o", "named.tif", a, b});
+  const testsupport::RunResult r = s.run({"--no-metadata", "-o", "named.tif", a, b});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(testsupport::readFile(s.file("named.tif")), testsupport::readFile(s.file("plain.tif")));
   struct stat trapInfo {};

@@ -2,6 +2,7 @@
 // engine on small photographs that carry their capture time.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <tiffio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,26 @@ TEST_F(FolderBatches, PrintsBatchesCutBySizeAndByCaptureTimeGap) {
   EXPECT_TRUE(contains(both.output, "Batch 5: 1 image -> " + shot("r1_r1.tif"))) << both.output;
 }
 
+// The size and the rows of a TIFF file, as bytes; empty when unreadable.
+std::string tiffPixels(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return {};
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  std::string pixels = std::to_string(width) + "x" + std::to_string(height) + ":";
+  std::string row(static_cast<size_t>(TIFFScanlineSize(tif)), '\0');
+  for (uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tif, row.data(), y) < 0) {
+      TIFFClose(tif);
+      return {};
+    }
+    pixels += row;
+  }
+  TIFFClose(tif);
+  return pixels;
+}
+
 TEST_F(FolderBatches, RunsEveryBatchIntoTheOutputFolderTwoAtOnce) {
   shoot(kTwoBrackets);
   std::map<std::string, std::string> inputs = filesBelow(dir.file("shoot"));
@@ -128,11 +149,13 @@ TEST_F(FolderBatches, RunsEveryBatchIntoTheOutputFolderTwoAtOnce) {
   EXPECT_TRUE(filesBelow(tmp.path()).empty());
 
   // The result of one batch is what the engine makes of its files alone
-  // (with the halo-free blend a fresh configuration asks for).
+  // (with the halo-free blend a fresh configuration asks for): the same
+  // pixels (the fusion record in each file names its own options).
   RunResult single = testsupport::runProgram({std::string(ORVANE_BIN_DIR) + "/orvane", "--halo-free", "-o", dir.file("q.tif"),
                                               shot("q1.jpg"), shot("q2.jpg"), shot("q3.jpg")}, dir.path(), environment());
   ASSERT_EQ(single.exitCode, 0) << single.output;
-  EXPECT_EQ(testsupport::readFile(dir.file("q.tif")), testsupport::readFile(dir.file("out/q1_q3.tif")));
+  EXPECT_EQ(tiffPixels(dir.file("q.tif")), tiffPixels(dir.file("out/q1_q3.tif")));
+  EXPECT_FALSE(tiffPixels(dir.file("q.tif")).empty());
 }
 
 TEST_F(FolderBatches, SkipExistingResumesAndEarlierResultsAreNoInputs) {
