@@ -41,6 +41,8 @@ void expectKept(const std::string& path, mode_t mode) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, mode);
   EXPECT_EQ(testsupport::readFile(path), "kept");
+}
+
 // A 48 x 40 frame whose position tags place it at x, y on the canvas.
 bool writePlacedFrame(const std::string& path, int x, int y) {
   std::vector<WorkPixel> pixels(48 * 40, WorkPixel{4000, 8000, 12000, ALPHA_OPAQUE});
@@ -212,6 +214,8 @@ TEST(Program, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheWork) {
   EXPECT_FALSE(contains(r.output, "Analyzing")) << r.output;
   EXPECT_EQ(testsupport::readFile(shared + "/r.tif"), "kept");
   testsupport::runProgram({"/bin/rm", "-rf", top});
+}
+
 std::vector<uint8_t> pixelsOf(const std::string& tiff) {
   Region region;
   int layout = 0, bits = 0;

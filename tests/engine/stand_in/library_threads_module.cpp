@@ -61,6 +61,7 @@ const RegistrationModule kModule = {
       return t;
     },
     [](const WorkImageView&, const FrameTransform&, WorkPixel*, int, int, WarpFilter) {},
+    [](const uint8_t*, int, int, const MotionMaskCleanup&, uint16_t*) {},
 };
 
 }  // namespace
