@@ -306,6 +306,7 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
 // stack: it has no exposures to take moving content from.
 TEST_F(Builder, GhostRemovalOnlyForAnExposureBlend) {
   cOrvaneConfig c;
+  c.reduceHalos = false;
   c.deghostLevel = 2;
   c.weightCombineMode2 = 1;
   EXPECT_EQ(c.getMiscCommand(), "");

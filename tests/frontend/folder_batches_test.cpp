@@ -228,11 +228,16 @@ TEST_F(FolderBatches, SkipExistingCountsOnlyAWholeResultWithTheEnginesMark) {
   const std::string unmarked = metafix::rgbTiff(48, 32, [](int x, int y) {
     return std::array<int, 3>{x, y, 100};
   });
-  struct { const char* name; std::string bytes; bool skipped; } cases[] = {
-      {"whole result", result, true},
-      {"empty file", "", false},
-      {"truncated result", result.substr(0, result.size() / 2), false},
-      {"image without the mark", unmarked, false},
+  // What becomes of the file at the result's name: kept as the earlier
+  // result, remade in place (the engine's mark on a broken image), or kept
+  // untouched with the result written beside it.
+  enum class Fate { Skipped, Remade, KeptBeside };
+  struct { const char* name; std::string bytes; Fate fate; } cases[] = {
+      {"whole result", result, Fate::Skipped},
+      {"empty file", "", Fate::KeptBeside},
+      // The metadata sits before the pixels, so the mark survives the cut.
+      {"truncated result", result.substr(0, result.size() / 2), Fate::Remade},
+      {"image without the mark", unmarked, Fate::KeptBeside},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir.file("out"));
@@ -240,12 +245,17 @@ TEST_F(FolderBatches, SkipExistingCountsOnlyAWholeResultWithTheEnginesMark) {
     testsupport::writeFile(dir.file("out/a1_a2.tif"), c.bytes);
     RunResult r = run({"--group-size", "2", "--skip-existing", "-o", "out", "shoot"});
     ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.output;
-    if (c.skipped) {
+    if (c.fate == Fate::Skipped) {
       EXPECT_TRUE(contains(r.output, "[1/1] skipped, result exists: " + dir.file("out/a1_a2.tif"))) << c.name << r.output;
       continue;
     }
     EXPECT_TRUE(contains(r.output, "[1/1] done in ")) << c.name << "\n" << r.output;
-    // Not the engine's whole result, so not ours to replace either.
+    if (c.fate == Fate::Remade) {
+      EXPECT_EQ(testsupport::readFile(dir.file("out/a1_a2.tif")), result) << c.name;
+      EXPECT_FALSE(testsupport::pathExists(dir.file("out/a1_a2-2.tif"))) << c.name;
+      continue;
+    }
+    // Not the engine's result, so not ours to replace either.
     EXPECT_EQ(testsupport::readFile(dir.file("out/a1_a2.tif")), c.bytes) << c.name;
     EXPECT_EQ(testsupport::readFile(dir.file("out/a1_a2-2.tif")), result) << c.name;
   }
