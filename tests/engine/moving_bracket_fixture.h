@@ -34,7 +34,7 @@ struct Frame {
 inline double sceneRadiance(int x, int y, int c, int width, bool brightWindow) {
   // Blocks of irregular brightness: a pattern that repeats nowhere, so
   // that registration finds the one true shift.
-  const unsigned block = static_cast<unsigned>((x / 5) * 73856093) ^ static_cast<unsigned>((y / 5) * 19349663);
+  const unsigned block = static_cast<unsigned>(x / 5) * 73856093u ^ static_cast<unsigned>(y / 5) * 19349663u;
   const double irregular = static_cast<double>((block * 2654435761u) >> 24) / 255.0;
   const double texture = 0.04 * std::sin(x * 0.37 + c) * std::cos(y * 0.29) +
                          0.05 * (((x / 9) + (y / 7)) % 2) + 0.06 * irregular;
