@@ -53,6 +53,8 @@ FrameMetadata readFrameMetadata(const std::string& path) {
     // A plain file: the name is never taken for a web address.
     Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(path));
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    // No reader knows the file's type: it has no metadata to carry.
+    if (image.get() == nullptr) return result;
     firstParserError.clear();
     image->readMetadata();
     auto blocks = std::make_shared<FrameMetadataBlocks>();

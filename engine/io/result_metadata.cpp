@@ -121,6 +121,7 @@ std::string writeResultIdentity(const std::string& path, const ResultIdentity& i
     prepareMetadataParser();
     Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(path));
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    if (image.get() == nullptr) return "the result's file type has no metadata writer";
     // The result's own metadata (its TIFF structure, a comment) is read
     // first, so that writing keeps it.
     image->readMetadata();
