@@ -1,4 +1,4 @@
-// The parts of motion detection: the reference rule, the tone mapping
+// The stages of motion detection: the reference rule, the tone mapping
 // between exposures, and detection on small samples.
 #include "engine/fusion/ghost_detect.h"
 

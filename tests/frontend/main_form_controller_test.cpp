@@ -112,9 +112,10 @@ class AddWithFailuresTest : public MainFormControllerTest, public ::testing::Wit
   // The engine of this build answers the raw query for files it cannot read.
   void SetUp() override { setProgramFolderOverride(ORVANE_BIN_DIR); }
   void TearDown() override { setProgramFolderOverride(""); }
-  std::string make(const std::string& spec) {
-    const size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon), name = spec.substr(colon + 1);
+  // "kind:name": an image, a text file, or nothing written at all.
+  std::string make(const std::string& kindAndName) {
+    const size_t colon = kindAndName.find(':');
+    const std::string kind = kindAndName.substr(0, colon), name = kindAndName.substr(colon + 1);
     if (kind == "img") return image(name);
     if (kind == "text") testsupport::writeFile(files_.file(name), "shopping list\nbread\n");
     return files_.file(name);
