@@ -65,7 +65,10 @@ RunIdentity prepareRunIdentity(const std::vector<std::string>& inputs, bool copy
 
   ResultIdentity& result = run.result;
   result.copyMetadata = copyMetadata;
-  if (copyMetadata) result.metadata = frames[source].metadata.blocks;
+  if (copyMetadata) {
+    result.metadata = frames[source].metadata.blocks;
+    for (const FrameIdentity& frame : frames) result.frameMetadata.push_back(frame.metadata.blocks);
+  }
   result.iccProfile = frames[source].profile;
   result.record.software = std::string("Orvane ") + ORVANE_VERSION;
   for (const std::string& input : inputs) result.record.sourceNames.push_back(baseName(input));

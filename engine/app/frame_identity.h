@@ -15,8 +15,9 @@ struct RunIdentity {
   std::vector<std::string> readNames;
 };
 
-// The frame whose metadata the result takes: the middle of the inputs
-// sorted by name (the lower middle of an even count).
+// The frame whose metadata the result takes unless ghost removal picks a
+// reference frame: the middle of the inputs sorted by name (the lower
+// middle of an even count).
 size_t sourceFrameIndex(const std::vector<std::string>& inputs);
 
 // Reads every input's orientation and colour profile and the source

@@ -121,6 +121,9 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     }
   }
 
+  // Ghost removal's reference frame, when it is one of the inputs, gives
+  // the result its metadata; otherwise the frame chosen at preparation.
+  int referenceInput = -1;
   // The result takes its name only when it is complete.
   const std::string target = resultTarget(p.outputName);
   const std::string staging = beginResultFile(target);
@@ -136,6 +139,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
       if (all[k].group == 0) copyImage(finalList, all, k);
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
     const std::optional<GhostWeights> ghosts = prepareGhostRemoval(p, finalList, resultCrop);
+    if (ghosts) referenceInput = finalList[ghosts->reference()].shot;
     const IterationSettings& it = p.iteration[1];
     fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName,
@@ -148,7 +152,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
 
   if (p.previewMode || hasJpegExtension(p.outputName)) convertTiffToJpeg(staging, staging, p.jpeg());
   else markTiffResult(staging);
-  if (identity != nullptr) writeIdentity(staging, *identity);
+  if (identity != nullptr) writeIdentity(staging, identityFromFrame(*identity, referenceInput));
   finishResultFile(staging, target);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);

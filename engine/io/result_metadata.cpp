@@ -111,6 +111,15 @@ Exiv2::XmpData resultXmp(const Exiv2::XmpData& source, const ResultIdentity& ide
 
 }  // namespace
 
+ResultIdentity identityFromFrame(const ResultIdentity& identity, int frame) {
+  ResultIdentity chosen = identity;
+  const size_t index = static_cast<size_t>(frame);
+  if (frame < 0 || index >= identity.record.sourceNames.size()) return chosen;
+  chosen.metadata = index < identity.frameMetadata.size() ? identity.frameMetadata[index] : nullptr;
+  chosen.record.sourceFrame = identity.record.sourceNames[index];
+  return chosen;
+}
+
 bool resultIdentityWanted(const ResultIdentity& identity) {
   return identity.copyMetadata || !identity.iccProfile.empty();
 }

@@ -23,6 +23,9 @@ struct ResultIdentity {
   bool copyMetadata = true;
   // The source frame's blocks; null when it had none that could be read.
   std::shared_ptr<const FrameMetadataBlocks> metadata;
+  // Per input, in order, its own blocks (null: none readable), so that a
+  // frame chosen during fusion can be the source; empty with --no-metadata.
+  std::vector<std::shared_ptr<const FrameMetadataBlocks>> frameMetadata;
   int orientation = 1;
   IccProfile iccProfile;  // empty: untagged result
   FusionRecord record;
@@ -30,6 +33,10 @@ struct ResultIdentity {
 
 // The namespace of the fusion record (prefix "orvane").
 extern const char* const kFusionRecordNamespace;
+
+// The identity with input frame's own metadata and name as the source;
+// identity unchanged when frame is no input (a fusion's own image, -1).
+ResultIdentity identityFromFrame(const ResultIdentity& identity, int frame);
 
 // True when writeResultIdentity would change the file at all.
 bool resultIdentityWanted(const ResultIdentity& identity);
