@@ -31,11 +31,7 @@ std::vector<int> exposureOrder(const std::vector<double>& exposures) {
   return order;
 }
 
-// Running counts per channel of an image over the pixels every image covers
-// (all of its own pixels when no pixel is covered by all).
-struct Cumulative {
-  std::vector<uint32_t> counts[3];
-};
+}  // namespace
 
 std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample*>& samples) {
   const size_t pixels = samples[0]->pixels.size();
@@ -58,6 +54,8 @@ std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample
   }
   return result;
 }
+
+namespace {
 
 // The values a target pixel may show, per channel: its own value, or the
 // range over its neighbourhood where frames may be a pixel or two apart
@@ -118,6 +116,30 @@ std::vector<TargetRange> neighbourhoodRanges(const GhostSample& s) {
       out[i] = r;
     }
   return out;
+}
+
+// A textured object disagrees at some pixels and agrees at others (checks
+// of its pattern that happen to match what is behind it), a pattern that
+// the mask cleaning's opening would take for speckle. A pixel counts as
+// moving where enough of its neighbourhood disagrees; lone pixels go.
+constexpr int kDensityRadius = 2;
+constexpr int kDensityCount = 6;  // of 25
+void fillTexturedRegions(std::vector<uint8_t>& mask, int width, int height) {
+  std::vector<int> columns(mask.size(), 0);  // vertical sums over the window
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int dy = std::max(y - kDensityRadius, 0); dy <= std::min(y + kDensityRadius, height - 1); ++dy)
+        sum += mask[static_cast<size_t>(dy) * width + static_cast<size_t>(x)];
+      columns[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum;
+    }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int dx = std::max(x - kDensityRadius, 0); dx <= std::min(x + kDensityRadius, width - 1); ++dx)
+        sum += columns[static_cast<size_t>(y) * width + static_cast<size_t>(dx)];
+      mask[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum >= kDensityCount ? 1 : 0;
+    }
 }
 
 }  // namespace
@@ -251,22 +273,39 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
     return reference;
   };
 
+  std::vector<int> anchors(pixels);
   forRowRanges(height, static_cast<size_t>(width) * static_cast<size_t>(n), [&](int begin, int end) {
-    for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i) {
-      const WorkPixel& ref = at(reference, i);
-      const int anchor = wellExposed(ref) ? reference : standIn(i);
-      for (int k = 0; k < n; ++k) {
-        if (k == reference || k == anchor || !covered(at(k, i))) continue;
-        const bool differs =
-            (covered(ref) && distance(mapping(k, reference), at(k, i), refRange[i]) > threshold) ||
-            (anchor != reference &&
-             distance(mapping(k, anchor), at(k, i), rangeOf(at(anchor, i))) > threshold);
+    for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i)
+      anchors[i] = wellExposed(at(reference, i)) ? reference : standIn(i);
+  });
+  // Both ways: what a frame shows that the reference does not (the
+  // object's place in the frame), and what the reference shows that the
+  // frame does not (the object's place in the reference, where the frame
+  // shows what is behind it; a textured object may span the background's
+  // tones, so that only this direction sees it).
+  for (int k = 0; k < n; ++k) {
+    if (k == reference) continue;
+    const std::vector<TargetRange> ownRange = neighbourhoodRanges(*samples[static_cast<size_t>(k)]);
+    forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+      for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i) {
+        const WorkPixel& ref = at(reference, i);
+        const int anchor = anchors[i];
+        if (k == anchor || !covered(at(k, i))) continue;
+        auto disagree = [&](int other, const TargetRange& otherRange) {
+          const bool frameShowsMore = distance(mapping(k, other), at(k, i), otherRange) > threshold;
+          const bool otherShowsMore = wellExposed(at(k, i)) &&
+                                      distance(mapping(other, k), at(other, i), ownRange[i]) > threshold;
+          return frameShowsMore || otherShowsMore;
+        };
+        const bool differs = (covered(ref) && disagree(reference, refRange[i])) ||
+                             (anchor != reference && disagree(anchor, rangeOf(at(anchor, i))));
         moving[static_cast<size_t>(k)][i] = differs ? 1 : 0;
       }
-    }
-  });
+    });
+  }
   for (int k = 0; k < n; ++k) {
     std::vector<uint8_t>& mask = moving[static_cast<size_t>(k)];
+    if (k != reference) fillTexturedRegions(mask, width, height);
     if (std::find(mask.begin(), mask.end(), 1) != mask.end()) result.moving[static_cast<size_t>(k)] = std::move(mask);
   }
   return result;

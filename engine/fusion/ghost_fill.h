@@ -1,0 +1,51 @@
+// Ghost removal that keeps the tone: where a frame shows moving content,
+// its level rows are blended toward the reference's content mapped to
+// that frame's exposure, weighted as that content would be weighted in
+// the frame. Every frame then shows the reference's content in its own
+// tone, and the blend gives the moving area the tone a static scene
+// would get (taking the frame's weight away instead leaves the area in
+// the reference's tone alone).
+//
+// The reference's Gaussian levels are rebuilt from its Laplacian levels as
+// the fusion goes from the top level down: one level-sized buffer, the
+// same for any number of frames.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fusion/ghost_weights.h"
+#include "engine/fusion/level_band.h"
+#include "engine/imaging/pixel.h"
+#include "engine/imaging/pyramid_filters.h"
+
+class GhostFill {
+ public:
+  // For the moving content ghosts found on a width x height canvas.
+  GhostFill(const GhostWeights& ghosts, int width, int height);
+  ~GhostFill();
+  GhostFill(const GhostFill&) = delete;
+  GhostFill& operator=(const GhostFill&) = delete;
+
+  // Gets the reference's expanded coarser level ready for `level`; called
+  // for every level from the top down, once each, after replaceRows has
+  // seen every row of the level before.
+  void beginLevel(int level);
+  // Replaces the moving content of band rows bandRow..bandRow+rows-1 (level
+  // rows levelRow..), whose weights are already combined and taken down by
+  // the frames' motion; kindWeight: the effective weight of each map kind.
+  // Any thread may work on any rows, each row once.
+  void replaceRows(LevelBands& band, int bandRow, int levelRow, int rows,
+                   const float* kindWeight) const;
+
+ private:
+  void replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight) const;
+
+  const GhostWeights& ghosts_;
+  int width_, height_;
+  int level_ = -1;
+  LevelDims dims_;
+  // Level `level_`: the expansion of the reference's next coarser Gaussian
+  // level (zero at the top level); each row becomes the reference's own
+  // Gaussian row once replaceRows has used it.
+  WorkPixel* reference_ = nullptr;
+};
