@@ -61,13 +61,13 @@ namespace {
 // range over its neighbourhood where frames may be a pixel or two apart
 // (edges then differ without anything having moved).
 struct TargetRange {
-  int low[3];
-  int high[3];
+  int16_t low[3];
+  int16_t high[3];
 };
 
 TargetRange rangeOf(const WorkPixel& p) {
   TargetRange r;
-  for (int c = 0; c < 3; ++c) r.low[c] = r.high[c] = channel(p, c);
+  for (int c = 0; c < 3; ++c) r.low[c] = r.high[c] = static_cast<int16_t>(channel(p, c));
   return r;
 }
 
@@ -97,24 +97,29 @@ std::vector<TargetRange> neighbourhoodRanges(const GhostSample& s) {
       r.high[c] = std::max(r.high[c], q.high[c]);
     }
   };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-      TargetRange r = rangeOf(s.pixels[i]);
-      for (int dx = std::max(x - kShiftAllowance, 0); dx <= std::min(x + kShiftAllowance, w - 1); ++dx) {
-        const WorkPixel& q = s.pixels[static_cast<size_t>(y) * w + static_cast<size_t>(dx)];
-        if (covered(q)) widen(r, rangeOf(q));
+  const size_t rowUnits = static_cast<size_t>(w);
+  forRowRanges(h, rowUnits, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+        TargetRange r = rangeOf(s.pixels[i]);
+        for (int dx = std::max(x - kShiftAllowance, 0); dx <= std::min(x + kShiftAllowance, w - 1); ++dx) {
+          const WorkPixel& q = s.pixels[static_cast<size_t>(y) * w + static_cast<size_t>(dx)];
+          if (covered(q)) widen(r, rangeOf(q));
+        }
+        rows[i] = r;
       }
-      rows[i] = r;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-      TargetRange r = rows[i];
-      for (int dy = std::max(y - kShiftAllowance, 0); dy <= std::min(y + kShiftAllowance, h - 1); ++dy)
-        widen(r, rows[static_cast<size_t>(dy) * w + static_cast<size_t>(x)]);
-      out[i] = r;
-    }
+  });
+  forRowRanges(h, rowUnits, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+        TargetRange r = rows[i];
+        for (int dy = std::max(y - kShiftAllowance, 0); dy <= std::min(y + kShiftAllowance, h - 1); ++dy)
+          widen(r, rows[static_cast<size_t>(dy) * w + static_cast<size_t>(x)]);
+        out[i] = r;
+      }
+  });
   return out;
 }
 

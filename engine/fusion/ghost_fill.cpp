@@ -18,7 +18,7 @@ constexpr int kFull = 256;
 int exposedShare(const WorkPixel& rgb) {
   if (rgb.a == 0) return 0;
   const int brightest = std::max({rgb.r, rgb.g, rgb.b});
-  const int belowClip = std::clamp((kGhostClipHigh - brightest) / 4, 0, kFull);
+  const int belowClip = std::clamp(kGhostClipHigh - brightest, 0, kFull);
   const int aboveDark = std::clamp(brightest - kGhostDark, 0, kFull);
   return belowClip * aboveDark / kFull;
 }
@@ -26,16 +26,20 @@ int exposedShare(const WorkPixel& rgb) {
 int16_t stored(int value) { return static_cast<int16_t>(value + SIGNED_OFFSET); }
 int valueOf(int16_t stored) { return static_cast<int16_t>(stored - SIGNED_OFFSET); }
 
-// Rows of one frame's replacement content and its weights.
-struct RowScratch {
+}  // namespace
+
+// One row of the reference (its Gaussian, and both in RGB) and of one
+// frame's replacement content and weights.
+struct GhostFill::RowScratch {
   explicit RowScratch(size_t width)
-      : gaussian(width), expanded(width), laplacian(width), motion(width), exposure(width),
-        contrast(width), saturation(width), weight(width) {}
+      : reference(width), rgbReference(width), rgbExpanded(width), share(width), gaussian(width),
+        expanded(width), laplacian(width), motion(width), exposure(width), contrast(width),
+        saturation(width), weight(width) {}
+  std::vector<WorkPixel> reference, rgbReference, rgbExpanded;
+  std::vector<int> share;
   std::vector<WorkPixel> gaussian, expanded, laplacian;
   std::vector<uint16_t> motion, exposure, contrast, saturation, weight;
 };
-
-}  // namespace
 
 GhostFill::GhostFill(const GhostWeights& ghosts, int width, int height)
     : ghosts_(ghosts), width_(width), height_(height) {}
@@ -61,10 +65,12 @@ void GhostFill::beginLevel(int level) {
 
 void GhostFill::replaceRows(LevelBands& band, int bandRow, int levelRow, int rows,
                             const float* kindWeight) const {
-  for (int r = 0; r < rows; ++r) replaceRow(band, bandRow + r, levelRow + r, kindWeight);
+  RowScratch scratch(static_cast<size_t>(dims_.width));
+  for (int r = 0; r < rows; ++r) replaceRow(band, bandRow + r, levelRow + r, kindWeight, scratch);
 }
 
-void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight) const {
+void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight,
+                           RowScratch& s) const {
   const int w = dims_.width;
   const size_t width = static_cast<size_t>(w);
   const bool top = level_ == ghosts_.levels() - 1;
@@ -75,7 +81,9 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
 
   // The reference's Gaussian row G = expand(coarser) + Laplacian, and the
   // expanded row E, in RGB for the tone curves.
-  std::vector<WorkPixel> gaussian(width), rgbGaussian(width), rgbExpanded(width);
+  std::vector<WorkPixel>& gaussian = s.reference;
+  std::vector<WorkPixel>& rgbGaussian = s.rgbReference;
+  std::vector<WorkPixel>& rgbExpanded = s.rgbExpanded;
   for (size_t x = 0; x < width; ++x) {
     const WorkPixel e = top ? WorkPixel{0, 0, 0, ALPHA_OPAQUE} : referenceRow[x];
     const bool covered = refLap[x].a != 0 && e.a != 0;
@@ -92,7 +100,7 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     yccToRgb(rgbGaussian.data(), w, 1, 0);
     if (!top) yccToRgb(rgbExpanded.data(), w, 1, 0);
   }
-  std::vector<int> share(width);
+  std::vector<int>& share = s.share;
   bool anyShare = false;
   for (size_t x = 0; x < width; ++x) {
     share[x] = exposedShare(rgbGaussian[x]);
@@ -102,7 +110,6 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
   WeightMapSettings maps = ghosts_.weightMaps();
   maps.edgeAwareExposure = false;  // one row has no neighbourhood to keep to
   maps.verbosity = 0;
-  RowScratch s(width);
   for (int k = 0; anyShare && k < ghosts_.images(); ++k) {
     if (!ghosts_.motionRows(k, level_, y, 1, s.motion.data())) continue;
     if (std::all_of(s.motion.begin(), s.motion.end(), [](uint16_t m) { return m == 0; })) continue;

@@ -38,7 +38,9 @@ class GhostFill {
                    const float* kindWeight) const;
 
  private:
-  void replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight) const;
+  struct RowScratch;
+  void replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight,
+                  RowScratch& scratch) const;
 
   const GhostWeights& ghosts_;
   int width_, height_;
