@@ -23,69 +23,138 @@ int exposedShare(const WorkPixel& rgb) {
   return belowClip * aboveDark / kFull;
 }
 
+// How sure a frame's tone curve is of what the reference's pixel looks
+// like in that frame, 0..256: sure where the curve is at most this many
+// times steeper than even (a bracket's neighbours 1.5 stops apart), not
+// at all where it is twice as steep (the frame's weight is then only
+// taken away, as where the reference is clipped).
+constexpr int kSureSteepness = 3 * 256, kUnsureSteepness = 6 * 256;
+int curveCertainty(const ToneCurve& curve, const WorkPixel& rgb) {
+  const int steepness = std::max({curve.steepness(0, rgb.r), curve.steepness(1, rgb.g),
+                                  curve.steepness(2, rgb.b)});
+  return std::clamp((kUnsureSteepness - steepness) * kFull / (kUnsureSteepness - kSureSteepness), 0,
+                    kFull);
+}
+
 int16_t stored(int value) { return static_cast<int16_t>(value + SIGNED_OFFSET); }
 int valueOf(int16_t stored) { return static_cast<int16_t>(stored - SIGNED_OFFSET); }
 
+constexpr int kFilter[5] = {1, 5, 8, 5, 1};
+
+// Fine row y (of fineWidth x fineHeight) of the expansion of a coarser
+// level, as expandLevel makes it; coarseRow(r) gives coarse row r.
+template <typename CoarseRow>
+void expandRow(CoarseRow coarseRow, int coarseWidth, int fineWidth, int fineHeight, int y,
+               bool wrap360, WorkPixel* out) {
+  for (int x = 0; x < fineWidth; ++x) {
+    int sum[3] = {0, 0, 0}, weight = 0;
+    for (int i = -2; i <= 2; ++i) {
+      const int r = y + i;
+      if ((r & 1) != 0 || r < 0 || r >= fineHeight) continue;
+      const WorkPixel* row = coarseRow(r / 2);
+      for (int j = -2; j <= 2; ++j) {
+        const int c = x + j;
+        if ((c & 1) != 0) continue;
+        int column = c / 2;
+        if (c < 0 || c >= fineWidth) {
+          if (!wrap360) continue;
+          column = c < 0 ? coarseWidth - 1 : column - coarseWidth;
+        }
+        const WorkPixel& p = row[column];
+        if (p.a == 0) continue;
+        const int k = kFilter[i + 2] * kFilter[j + 2];
+        sum[0] += k * p.r;
+        sum[1] += k * p.g;
+        sum[2] += k * p.b;
+        weight += k;
+      }
+    }
+    out[x] = weight > 0 ? WorkPixel{static_cast<int16_t>(sum[0] / weight),
+                                    static_cast<int16_t>(sum[1] / weight),
+                                    static_cast<int16_t>(sum[2] / weight), ALPHA_OPAQUE}
+                        : WorkPixel{0, 0, 0, 0};
+  }
+}
+
 }  // namespace
 
-// One row of the reference (its Gaussian, and both in RGB) and of one
-// frame's replacement content and weights.
+// One row of the reference (its Gaussian, and in RGB) and of one frame's
+// replacement content and weights.
 struct GhostFill::RowScratch {
-  explicit RowScratch(size_t width)
-      : reference(width), rgbReference(width), rgbExpanded(width), share(width), gaussian(width),
-        expanded(width), laplacian(width), motion(width), exposure(width), contrast(width),
-        saturation(width), weight(width) {}
-  std::vector<WorkPixel> reference, rgbReference, rgbExpanded;
-  std::vector<int> share;
+  RowScratch(size_t width, size_t coarseWidth)
+      : reference(width), rgbReference(width), share(width), frameShare(width), gaussian(width), expanded(width),
+        laplacian(width), motion(width), exposure(width), contrast(width), saturation(width),
+        weight(width), coarse(3 * std::max<size_t>(coarseWidth, 1)) {}
+  std::vector<WorkPixel> reference, rgbReference;
+  std::vector<int> share, frameShare;
   std::vector<WorkPixel> gaussian, expanded, laplacian;
   std::vector<uint16_t> motion, exposure, contrast, saturation, weight;
+  std::vector<WorkPixel> coarse;  // up to three mapped coarse rows
+  int firstCoarse = 0;            // the coarse row coarse starts with
 };
 
 GhostFill::GhostFill(const GhostWeights& ghosts, int width, int height)
     : ghosts_(ghosts), width_(width), height_(height) {}
 
 GhostFill::~GhostFill() {
-  if (reference_ != nullptr) trackedFree(reference_);
+  if (coarser_ != nullptr) trackedFree(coarser_);
+  if (current_ != nullptr) trackedFree(current_);
 }
 
 void GhostFill::beginLevel(int level) {
-  const LevelDims dims = levelSize(width_, height_, level);
-  const size_t pixels = static_cast<size_t>(dims.width) * static_cast<size_t>(dims.height);
-  auto* next = static_cast<WorkPixel*>(trackedAlloc(std::max<size_t>(pixels, 1) * sizeof(WorkPixel)));
-  if (reference_ == nullptr)
-    std::memset(next, 0, pixels * sizeof(WorkPixel));
-  else
-    expandLevel(reference_, dims.width, dims.height, next, PIXELS_COPY,
-                ghosts_.weightMaps().wrap360);
-  if (reference_ != nullptr) trackedFree(reference_);
-  reference_ = next;
+  if (coarser_ != nullptr) trackedFree(coarser_);
+  coarser_ = current_;
+  coarserDims_ = dims_;
+  current_ = nullptr;
+  dims_ = levelSize(width_, height_, level);
   level_ = level;
-  dims_ = dims;
+  if (level > 0) {
+    const size_t pixels = static_cast<size_t>(dims_.width) * static_cast<size_t>(dims_.height);
+    current_ = static_cast<WorkPixel*>(trackedAlloc(std::max<size_t>(pixels, 1) * sizeof(WorkPixel)));
+  }
 }
 
 void GhostFill::replaceRows(LevelBands& band, int bandRow, int levelRow, int rows,
                             const float* kindWeight) const {
-  RowScratch scratch(static_cast<size_t>(dims_.width));
+  RowScratch scratch(static_cast<size_t>(dims_.width),
+                     static_cast<size_t>(coarser_ ? coarserDims_.width : 0));
   for (int r = 0; r < rows; ++r) replaceRow(band, bandRow + r, levelRow + r, kindWeight, scratch);
+}
+
+void GhostFill::mapCoarseRows(int image, int y, RowScratch& s) const {
+  const int colorspace = ghosts_.weightMaps().colorspace;
+  const ToneCurve& curve = ghosts_.toneCurve(image);
+  const int cw = coarserDims_.width;
+  s.firstCoarse = std::max(0, y - 2) / 2;
+  const int last = std::min(std::min(y + 2, dims_.height - 1) / 2, coarserDims_.height - 1);
+  for (int r = s.firstCoarse; r <= last; ++r) {
+    WorkPixel* out = s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * static_cast<size_t>(cw);
+    std::copy_n(coarser_ + static_cast<size_t>(r) * static_cast<size_t>(cw), cw, out);
+    if (colorspace == 1) yccToRgb(out, cw, 1, 0);
+    for (int x = 0; x < cw; ++x) out[x] = curve.map(out[x]);
+    if (colorspace == 1) rgbToYcc(out, cw, 1, 0);
+  }
 }
 
 void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight,
                            RowScratch& s) const {
   const int w = dims_.width;
   const size_t width = static_cast<size_t>(w);
-  const bool top = level_ == ghosts_.levels() - 1;
   const int ref = ghosts_.reference();
   const int colorspace = ghosts_.weightMaps().colorspace;
-  WorkPixel* referenceRow = reference_ + static_cast<size_t>(y) * width;
+  const bool wrap360 = ghosts_.weightMaps().wrap360;
   const WorkPixel* refLap = band.lap(ref, bandRow);
+  const size_t cw = static_cast<size_t>(coarserDims_.width);
 
-  // The reference's Gaussian row G = expand(coarser) + Laplacian, and the
-  // expanded row E, in RGB for the tone curves.
+  // The reference's Gaussian row G = expand(coarser) + Laplacian.
   std::vector<WorkPixel>& gaussian = s.reference;
-  std::vector<WorkPixel>& rgbGaussian = s.rgbReference;
-  std::vector<WorkPixel>& rgbExpanded = s.rgbExpanded;
+  if (coarser_ != nullptr)
+    expandRow([&](int r) { return coarser_ + static_cast<size_t>(r) * cw; }, coarserDims_.width,
+              w, dims_.height, y, wrap360, gaussian.data());
+  else
+    std::fill(gaussian.begin(), gaussian.end(), WorkPixel{0, 0, 0, ALPHA_OPAQUE});
   for (size_t x = 0; x < width; ++x) {
-    const WorkPixel e = top ? WorkPixel{0, 0, 0, ALPHA_OPAQUE} : referenceRow[x];
+    const WorkPixel e = gaussian[x];
     const bool covered = refLap[x].a != 0 && e.a != 0;
     auto sum = [&](int16_t a, int16_t lap) {
       return static_cast<int16_t>(std::clamp(a + valueOf(lap), 0, WORK_MAX));
@@ -93,13 +162,13 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     gaussian[x] = covered ? WorkPixel{sum(e.r, refLap[x].r), sum(e.g, refLap[x].g),
                                       sum(e.b, refLap[x].b), ALPHA_OPAQUE}
                           : WorkPixel{0, 0, 0, 0};
-    rgbExpanded[x] = e;
   }
+  // The next finer level expands it.
+  if (current_ != nullptr) std::copy(gaussian.begin(), gaussian.end(), current_ + static_cast<size_t>(y) * width);
+
+  std::vector<WorkPixel>& rgbGaussian = s.rgbReference;
   rgbGaussian = gaussian;
-  if (colorspace == 1) {
-    yccToRgb(rgbGaussian.data(), w, 1, 0);
-    if (!top) yccToRgb(rgbExpanded.data(), w, 1, 0);
-  }
+  if (colorspace == 1) yccToRgb(rgbGaussian.data(), w, 1, 0);
   std::vector<int>& share = s.share;
   bool anyShare = false;
   for (size_t x = 0; x < width; ++x) {
@@ -116,18 +185,19 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     const ToneCurve& curve = ghosts_.toneCurve(k);
     for (size_t x = 0; x < width; ++x) {
       s.gaussian[x] = curve.map(rgbGaussian[x]);
-      s.expanded[x] = top ? WorkPixel{0, 0, 0, ALPHA_OPAQUE} : curve.map(rgbExpanded[x]);
+      s.frameShare[x] = share[x] * curveCertainty(curve, rgbGaussian[x]) / kFull;
     }
-    if (colorspace == 1) {
-      rgbToYcc(s.gaussian.data(), w, 1, 0);
-      if (!top) rgbToYcc(s.expanded.data(), w, 1, 0);
+    if (colorspace == 1) rgbToYcc(s.gaussian.data(), w, 1, 0);
+    if (coarser_ != nullptr) {
+      mapCoarseRows(k, y, s);
+      expandRow([&](int r) { return s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * cw; },
+                coarserDims_.width, w, dims_.height, y, wrap360, s.expanded.data());
     }
     for (size_t x = 0; x < width; ++x) {
       const WorkPixel& g = s.gaussian[x];
-      const WorkPixel& e = s.expanded[x];
-      s.laplacian[x] = top ? WorkPixel{stored(g.r), stored(g.g), stored(g.b), g.a}
-                           : WorkPixel{stored(g.r - e.r), stored(g.g - e.g), stored(g.b - e.b),
-                                       gaussian[x].a};
+      const WorkPixel e = coarser_ != nullptr ? s.expanded[x] : WorkPixel{0, 0, 0, ALPHA_OPAQUE};
+      s.laplacian[x] = WorkPixel{stored(g.r - e.r), stored(g.g - e.g), stored(g.b - e.b),
+                                 static_cast<int16_t>(gaussian[x].a != 0 && e.a != 0 ? ALPHA_OPAQUE : 0)};
     }
     const uint16_t* kinds[MAP_KINDS] = {nullptr, nullptr, nullptr};
     if (kindWeight[WEIGHT_EXPOSURE] > 0.0f) {
@@ -151,12 +221,12 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     WorkPixel* lap = band.lap(k, bandRow);
     uint16_t* weights = band.weights(k, bandRow);
     for (size_t x = 0; x < width; ++x) {
-      const uint64_t part = static_cast<uint64_t>(s.motion[x]) * static_cast<uint64_t>(share[x]);
-      if (part == 0 || lap[x].a == 0 || gaussian[x].a == 0) continue;
+      const uint64_t part = static_cast<uint64_t>(s.motion[x]) * static_cast<uint64_t>(s.frameShare[x]);
+      const WorkPixel& replacement = s.laplacian[x];
+      if (part == 0 || lap[x].a == 0 || replacement.a == 0) continue;
       const int64_t own = weights[x];
       const int64_t added = static_cast<int64_t>(s.weight[x] * part / (65535u * kFull));
       const int64_t total = own + added;
-      const WorkPixel& replacement = s.laplacian[x];
       if (total == 0) {
         // No weight either way: the equal blend must not show the moving content.
         if (part * 2 >= 65535u * kFull)
@@ -171,6 +241,4 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
       weights[x] = static_cast<uint16_t>(std::min<int64_t>(total, 65535));
     }
   }
-  // The next finer level expands the reference's Gaussian level.
-  if (level_ > 0) std::copy(gaussian.begin(), gaussian.end(), referenceRow);
 }

@@ -7,8 +7,12 @@
 // the reference's tone alone).
 //
 // The reference's Gaussian levels are rebuilt from its Laplacian levels as
-// the fusion goes from the top level down: one level-sized buffer, the
-// same for any number of frames.
+// the fusion goes from the top level down: two levels at a time, the same
+// for any number of frames. A frame's replacement at level l is
+// T(G(l)) - expand(T(G(l + 1))), T the frame's tone curve and G the
+// reference's Gaussian levels, so that the replaced levels collapse to the
+// mapped reference exactly (mapping the expanded level instead would not
+// add up at edges, where T bends).
 #pragma once
 
 #include <cstdint>
@@ -26,9 +30,8 @@ class GhostFill {
   GhostFill(const GhostFill&) = delete;
   GhostFill& operator=(const GhostFill&) = delete;
 
-  // Gets the reference's expanded coarser level ready for `level`; called
-  // for every level from the top down, once each, after replaceRows has
-  // seen every row of the level before.
+  // Gets ready for `level`; called for every level from the top down, once
+  // each, after replaceRows has seen every row of the level before.
   void beginLevel(int level);
   // Replaces the moving content of band rows bandRow..bandRow+rows-1 (level
   // rows levelRow..), whose weights are already combined and taken down by
@@ -41,13 +44,14 @@ class GhostFill {
   struct RowScratch;
   void replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight,
                   RowScratch& scratch) const;
+  // The frame's curve applied to the coarser level's rows that fine row y
+  // expands from (in the scratch's coarse rows).
+  void mapCoarseRows(int image, int y, RowScratch& scratch) const;
 
   const GhostWeights& ghosts_;
   int width_, height_;
   int level_ = -1;
-  LevelDims dims_;
-  // Level `level_`: the expansion of the reference's next coarser Gaussian
-  // level (zero at the top level); each row becomes the reference's own
-  // Gaussian row once replaceRows has used it.
-  WorkPixel* reference_ = nullptr;
+  LevelDims dims_, coarserDims_;
+  WorkPixel* coarser_ = nullptr;  // the reference's Gaussian level level_ + 1; null at the top
+  WorkPixel* current_ = nullptr;  // its level level_, row by row as replaceRows goes; null at 0
 };
