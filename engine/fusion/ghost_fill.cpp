@@ -41,12 +41,13 @@ int valueOf(int16_t stored) { return static_cast<int16_t>(stored - SIGNED_OFFSET
 
 constexpr int kFilter[5] = {1, 5, 8, 5, 1};
 
-// Fine row y (of fineWidth x fineHeight) of the expansion of a coarser
-// level, as expandLevel makes it; coarseRow(r) gives coarse row r.
+// Pixels xBegin..xEnd-1 of fine row y (of fineWidth x fineHeight) of the
+// expansion of a coarser level, as expandLevel makes them; coarseRow(r)
+// gives coarse row r.
 template <typename CoarseRow>
 void expandRow(CoarseRow coarseRow, int coarseWidth, int fineWidth, int fineHeight, int y,
-               bool wrap360, WorkPixel* out) {
-  for (int x = 0; x < fineWidth; ++x) {
+               bool wrap360, int xBegin, int xEnd, WorkPixel* out) {
+  for (int x = xBegin; x < xEnd; ++x) {
     int sum[3] = {0, 0, 0}, weight = 0;
     for (int i = -2; i <= 2; ++i) {
       const int r = y + i;
@@ -121,18 +122,24 @@ void GhostFill::replaceRows(LevelBands& band, int bandRow, int levelRow, int row
   for (int r = 0; r < rows; ++r) replaceRow(band, bandRow + r, levelRow + r, kindWeight, scratch);
 }
 
-void GhostFill::mapCoarseRows(int image, int y, RowScratch& s) const {
+void GhostFill::mapCoarseRows(int image, int y, int xBegin, int xEnd, RowScratch& s) const {
   const int colorspace = ghosts_.weightMaps().colorspace;
   const ToneCurve& curve = ghosts_.toneCurve(image);
   const int cw = coarserDims_.width;
+  // The coarse columns fine pixels xBegin..xEnd-1 read (all of them when
+  // the edges are joined).
+  const bool whole = ghosts_.weightMaps().wrap360;
+  const int first = whole ? 0 : std::max(xBegin - 2, 0) / 2;
+  const int end = whole ? cw : std::min((xEnd + 1) / 2 + 1, cw);
   s.firstCoarse = std::max(0, y - 2) / 2;
   const int last = std::min(std::min(y + 2, dims_.height - 1) / 2, coarserDims_.height - 1);
   for (int r = s.firstCoarse; r <= last; ++r) {
-    WorkPixel* out = s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * static_cast<size_t>(cw);
-    std::copy_n(coarser_ + static_cast<size_t>(r) * static_cast<size_t>(cw), cw, out);
-    if (colorspace == 1) yccToRgb(out, cw, 1, 0);
-    for (int x = 0; x < cw; ++x) out[x] = curve.map(out[x]);
-    if (colorspace == 1) rgbToYcc(out, cw, 1, 0);
+    WorkPixel* out = s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * static_cast<size_t>(cw) +
+                     static_cast<size_t>(first);
+    std::copy_n(coarser_ + static_cast<size_t>(r) * static_cast<size_t>(cw) + first, end - first, out);
+    if (colorspace == 1) yccToRgb(out, end - first, 1, 0);
+    for (int x = 0; x < end - first; ++x) out[x] = curve.map(out[x]);
+    if (colorspace == 1) rgbToYcc(out, end - first, 1, 0);
   }
 }
 
@@ -150,7 +157,7 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
   std::vector<WorkPixel>& gaussian = s.reference;
   if (coarser_ != nullptr)
     expandRow([&](int r) { return coarser_ + static_cast<size_t>(r) * cw; }, coarserDims_.width,
-              w, dims_.height, y, wrap360, gaussian.data());
+              w, dims_.height, y, wrap360, 0, w, gaussian.data());
   else
     std::fill(gaussian.begin(), gaussian.end(), WorkPixel{0, 0, 0, ALPHA_OPAQUE});
   for (size_t x = 0; x < width; ++x) {
@@ -181,19 +188,25 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
   maps.verbosity = 0;
   for (int k = 0; anyShare && k < ghosts_.images(); ++k) {
     if (!ghosts_.motionRows(k, level_, y, 1, s.motion.data())) continue;
-    if (std::all_of(s.motion.begin(), s.motion.end(), [](uint16_t m) { return m == 0; })) continue;
+    // Only the span of the row where the frame moved is replaced.
+    int begin = 0, end = w;
+    while (begin < end && (s.motion[static_cast<size_t>(begin)] == 0 || share[static_cast<size_t>(begin)] == 0)) ++begin;
+    while (end > begin && (s.motion[static_cast<size_t>(end - 1)] == 0 || share[static_cast<size_t>(end - 1)] == 0)) --end;
+    if (begin == end) continue;
+    const int span = end - begin;
+    const size_t first = static_cast<size_t>(begin), last = static_cast<size_t>(end);
     const ToneCurve& curve = ghosts_.toneCurve(k);
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = first; x < last; ++x) {
       s.gaussian[x] = curve.map(rgbGaussian[x]);
       s.frameShare[x] = share[x] * curveCertainty(curve, rgbGaussian[x]) / kFull;
     }
-    if (colorspace == 1) rgbToYcc(s.gaussian.data(), w, 1, 0);
+    if (colorspace == 1) rgbToYcc(s.gaussian.data() + first, span, 1, 0);
     if (coarser_ != nullptr) {
-      mapCoarseRows(k, y, s);
+      mapCoarseRows(k, y, begin, end, s);
       expandRow([&](int r) { return s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * cw; },
-                coarserDims_.width, w, dims_.height, y, wrap360, s.expanded.data());
+                coarserDims_.width, w, dims_.height, y, wrap360, begin, end, s.expanded.data());
     }
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = first; x < last; ++x) {
       const WorkPixel& g = s.gaussian[x];
       const WorkPixel e = coarser_ != nullptr ? s.expanded[x] : WorkPixel{0, 0, 0, ALPHA_OPAQUE};
       s.laplacian[x] = WorkPixel{stored(g.r - e.r), stored(g.g - e.g), stored(g.b - e.b),
@@ -201,26 +214,26 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     }
     const uint16_t* kinds[MAP_KINDS] = {nullptr, nullptr, nullptr};
     if (kindWeight[WEIGHT_EXPOSURE] > 0.0f) {
-      makeWeightMap(WEIGHT_EXPOSURE, s.gaussian.data(), nullptr, w, 1, s.exposure.data(), maps);
-      kinds[WEIGHT_EXPOSURE] = s.exposure.data();
+      makeWeightMap(WEIGHT_EXPOSURE, s.gaussian.data() + first, nullptr, span, 1, s.exposure.data() + first, maps);
+      kinds[WEIGHT_EXPOSURE] = s.exposure.data() + first;
     }
     if (kindWeight[WEIGHT_SATURATION] > 0.0f) {
-      makeWeightMap(WEIGHT_SATURATION, s.gaussian.data(), nullptr, w, 1, s.saturation.data(), maps);
-      kinds[WEIGHT_SATURATION] = s.saturation.data();
+      makeWeightMap(WEIGHT_SATURATION, s.gaussian.data() + first, nullptr, span, 1, s.saturation.data() + first, maps);
+      kinds[WEIGHT_SATURATION] = s.saturation.data() + first;
     }
     if (kindWeight[WEIGHT_CONTRAST] > 0.0f) {
-      contrastWeightsOfStored(s.laplacian.data(), width, s.contrast.data(), colorspace);
-      kinds[WEIGHT_CONTRAST] = s.contrast.data();
+      contrastWeightsOfStored(s.laplacian.data() + first, static_cast<size_t>(span), s.contrast.data() + first, colorspace);
+      kinds[WEIGHT_CONTRAST] = s.contrast.data() + first;
     }
     combineWeights(kinds[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], kinds[WEIGHT_EXPOSURE],
                    kindWeight[WEIGHT_EXPOSURE], kinds[WEIGHT_SATURATION],
-                   kindWeight[WEIGHT_SATURATION], w, s.weight.data());
+                   kindWeight[WEIGHT_SATURATION], span, s.weight.data() + first);
 
     // The frame's own content keeps the weight its motion left it; the
     // replacement takes the rest.
     WorkPixel* lap = band.lap(k, bandRow);
     uint16_t* weights = band.weights(k, bandRow);
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = first; x < last; ++x) {
       const uint64_t part = static_cast<uint64_t>(s.motion[x]) * static_cast<uint64_t>(s.frameShare[x]);
       const WorkPixel& replacement = s.laplacian[x];
       if (part == 0 || lap[x].a == 0 || replacement.a == 0) continue;

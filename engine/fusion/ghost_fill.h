@@ -44,9 +44,9 @@ class GhostFill {
   struct RowScratch;
   void replaceRow(LevelBands& band, int bandRow, int y, const float* kindWeight,
                   RowScratch& scratch) const;
-  // The frame's curve applied to the coarser level's rows that fine row y
-  // expands from (in the scratch's coarse rows).
-  void mapCoarseRows(int image, int y, RowScratch& scratch) const;
+  // The frame's curve applied to the coarser level's pixels that pixels
+  // xBegin..xEnd-1 of fine row y expand from (in the scratch's coarse rows).
+  void mapCoarseRows(int image, int y, int xBegin, int xEnd, RowScratch& scratch) const;
 
   const GhostWeights& ghosts_;
   int width_, height_;

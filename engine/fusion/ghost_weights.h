@@ -1,8 +1,10 @@
 // Consistency weights of ghost removal: for every frame a map of where it
 // shows moving content, cleaned and feathered, at every pyramid level; the
-// frame's blend weights are multiplied by one minus the map, so moving
-// content comes from the reference alone (or the one frame that stands in
-// for it) while static areas keep their blend.
+// frame's blend weights are multiplied by one minus the map, so its own
+// moving content drops out while static areas keep their blend. GhostFill
+// gives the weight taken to the reference's content in the frame's tones
+// (where the reference is clipped, the one frame that stands in for it
+// keeps the area).
 #pragma once
 
 #include <cstdint>
