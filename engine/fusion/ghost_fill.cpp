@@ -43,33 +43,43 @@ constexpr int kFilter[5] = {1, 5, 8, 5, 1};
 
 // Pixels xBegin..xEnd-1 of fine row y (of fineWidth x fineHeight) of the
 // expansion of a coarser level, as expandLevel makes them; coarseRow(r)
-// gives coarse row r.
+// gives coarse row r. Only even fine positions map onto coarse pixels: an
+// even fine index reads three coarse ones (1, 8, 1), an odd one two (5, 5).
 template <typename CoarseRow>
 void expandRow(CoarseRow coarseRow, int coarseWidth, int fineWidth, int fineHeight, int y,
                bool wrap360, int xBegin, int xEnd, WorkPixel* out) {
+  const WorkPixel* rows[3];
+  int rowWeight[3], rowCount = 0;
+  for (int i = -2; i <= 2; ++i) {
+    const int r = y + i;
+    if ((r & 1) != 0 || r < 0 || r >= fineHeight) continue;
+    rows[rowCount] = coarseRow(r / 2);
+    rowWeight[rowCount++] = kFilter[i + 2];
+  }
   for (int x = xBegin; x < xEnd; ++x) {
+    int columns[3], columnWeight[3], columnCount = 0;
+    for (int j = -2; j <= 2; ++j) {
+      const int c = x + j;
+      if ((c & 1) != 0) continue;
+      int column = c / 2;
+      if (c < 0 || c >= fineWidth) {
+        if (!wrap360) continue;
+        column = c < 0 ? coarseWidth - 1 : column - coarseWidth;
+      }
+      columns[columnCount] = column;
+      columnWeight[columnCount++] = kFilter[j + 2];
+    }
     int sum[3] = {0, 0, 0}, weight = 0;
-    for (int i = -2; i <= 2; ++i) {
-      const int r = y + i;
-      if ((r & 1) != 0 || r < 0 || r >= fineHeight) continue;
-      const WorkPixel* row = coarseRow(r / 2);
-      for (int j = -2; j <= 2; ++j) {
-        const int c = x + j;
-        if ((c & 1) != 0) continue;
-        int column = c / 2;
-        if (c < 0 || c >= fineWidth) {
-          if (!wrap360) continue;
-          column = c < 0 ? coarseWidth - 1 : column - coarseWidth;
-        }
-        const WorkPixel& p = row[column];
+    for (int i = 0; i < rowCount; ++i)
+      for (int j = 0; j < columnCount; ++j) {
+        const WorkPixel& p = rows[i][columns[j]];
         if (p.a == 0) continue;
-        const int k = kFilter[i + 2] * kFilter[j + 2];
+        const int k = rowWeight[i] * columnWeight[j];
         sum[0] += k * p.r;
         sum[1] += k * p.g;
         sum[2] += k * p.b;
         weight += k;
       }
-    }
     out[x] = weight > 0 ? WorkPixel{static_cast<int16_t>(sum[0] / weight),
                                     static_cast<int16_t>(sum[1] / weight),
                                     static_cast<int16_t>(sum[2] / weight), ALPHA_OPAQUE}
@@ -80,12 +90,15 @@ void expandRow(CoarseRow coarseRow, int coarseWidth, int fineWidth, int fineHeig
 }  // namespace
 
 // One row of the reference (its Gaussian, and in RGB) and of one frame's
-// replacement content and weights.
+// replacement content and weights. Kept by each thread from call to call:
+// rows of a large level are too big to take fresh memory for every band.
 struct GhostFill::RowScratch {
-  RowScratch(size_t width, size_t coarseWidth)
-      : reference(width), rgbReference(width), share(width), frameShare(width), gaussian(width), expanded(width),
-        laplacian(width), motion(width), exposure(width), contrast(width), saturation(width),
-        weight(width), coarse(3 * std::max<size_t>(coarseWidth, 1)) {}
+  void fit(size_t width, size_t coarseWidth) {
+    for (auto* v : {&reference, &rgbReference, &gaussian, &expanded, &laplacian}) v->resize(width);
+    for (auto* v : {&share, &frameShare}) v->resize(width);
+    for (auto* v : {&motion, &exposure, &contrast, &saturation, &weight}) v->resize(width);
+    coarse.resize(3 * std::max<size_t>(coarseWidth, 1));
+  }
   std::vector<WorkPixel> reference, rgbReference;
   std::vector<int> share, frameShare;
   std::vector<WorkPixel> gaussian, expanded, laplacian;
@@ -117,8 +130,8 @@ void GhostFill::beginLevel(int level) {
 
 void GhostFill::replaceRows(LevelBands& band, int bandRow, int levelRow, int rows,
                             const float* kindWeight) const {
-  RowScratch scratch(static_cast<size_t>(dims_.width),
-                     static_cast<size_t>(coarser_ ? coarserDims_.width : 0));
+  thread_local RowScratch scratch;
+  scratch.fit(static_cast<size_t>(dims_.width), static_cast<size_t>(coarser_ ? coarserDims_.width : 0));
   for (int r = 0; r < rows; ++r) replaceRow(band, bandRow + r, levelRow + r, kindWeight, scratch);
 }
 
