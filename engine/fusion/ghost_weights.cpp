@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/fatal_error.h"
+#include "engine/fusion/weight_curve.h"
 #include "engine/imaging/motion_mask.h"
 #include "engine/imaging/pyramid_filters.h"
 
@@ -80,6 +81,10 @@ GhostWeights::GhostWeights(const DeghostSettings& settings, const ImageList& lis
                            int height, int levels, const WeightMapSettings& weightMaps)
     : width_(width), height_(height), levels_(levels),
       sampleLevel_(ghostSampleLevel(width, height, levels)), weightMaps_(weightMaps) {
+  if (weightMaps_.weightCurve != nullptr) {
+    weightCurve_.assign(weightMaps_.weightCurve, weightMaps_.weightCurve + EXPOSURE_TABLE_SIZE);
+    weightMaps_.weightCurve = weightCurve_.data();
+  }
   const int n = list.count();
   maps_.resize(static_cast<size_t>(n));
   std::vector<const GhostSample*> samples;

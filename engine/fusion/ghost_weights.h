@@ -24,8 +24,8 @@ class GhostWeights {
   // canvas of width x height with `levels` levels. Chooses the reference
   // (settings.reference: the input of that position, else the
   // best-exposed frame), detects and cleans the maps.
-  // With maps (the run's weight curve) moving content is replaced as well
-  // as taken down: see GhostFill.
+  // With maps (the run's weight curve, copied) moving content is replaced
+  // as well as taken down: see GhostFill.
   GhostWeights(const DeghostSettings& settings, const ImageList& list, int width, int height,
                int levels, const WeightMapSettings& maps = {});
 
@@ -73,7 +73,8 @@ class GhostWeights {
   int reference_ = 0;
   std::vector<MapPyramid> maps_;  // by image; empty: no motion
   MapPyramid union_;              // empty: no motion at all
-  WeightMapSettings weightMaps_;
+  WeightMapSettings weightMaps_;      // its weight curve is weightCurve_
+  std::vector<uint16_t> weightCurve_;  // a copy: the caller's may go
   std::vector<ToneCurve> curves_;  // by image: from the reference's tones to its own
 };
 

@@ -19,6 +19,7 @@
 #include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/grouping.h"
 #include "engine/fusion/laplacian_pyramid.h"
+#include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
@@ -83,11 +84,12 @@ void writeIdentity(const std::string& path, const ResultIdentity& identity) {
 
 // Ghost removal for the final exposure blend of list: the consistency
 // weights, and the mask file when asked for.
-std::optional<GhostWeights> prepareGhostRemoval(const FusionSettings& p, const ExposureTables& tables,
-                                                const ImageList& list, const Region* resultCrop) {
+std::optional<GhostWeights> prepareGhostRemoval(const FusionSettings& p, const ImageList& list,
+                                                const Region* resultCrop) {
   if (!p.deghost.enabled()) return std::nullopt;
   std::optional<GhostWeights> ghosts;
-  ghosts.emplace(p.deghost, list, p.canvas.width, p.canvas.height, p.levels, p.weightMaps(tables));
+  const ExposureTables curve{{}, computeWeightCurve(p.curve)};  // the run's weight curve
+  ghosts.emplace(p.deghost, list, p.canvas.width, p.canvas.height, p.levels, p.weightMaps(curve));
   int moving = 0;
   for (int i = 0; i < list.count(); ++i) moving += ghosts->moves(i) ? 1 : 0;
   consolePrintf("Removing ghosts: reference %s, moving content in %d of %d images\n",
@@ -135,7 +137,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     for (int k = 0; k < all.count(); ++k)
       if (all[k].group == 0) copyImage(finalList, all, k);
     consolePrintf("Iteration 2: %d images remain to be fused\n", finalList.count());
-    const std::optional<GhostWeights> ghosts = prepareGhostRemoval(p, tables, finalList, resultCrop);
+    const std::optional<GhostWeights> ghosts = prepareGhostRemoval(p, finalList, resultCrop);
     const IterationSettings& it = p.iteration[1];
     fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
                it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName,
