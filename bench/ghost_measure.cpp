@@ -40,6 +40,9 @@ using movingbracket::Square;
 // Runs a program with its arguments (no shell), output to a log file;
 // returns the wall time in seconds, or a negative value on failure.
 double runTimed(const std::vector<std::string>& args, const std::string& log) {
+  // The child reopens stdout: what this process has not written yet would
+  // be written twice.
+  std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {

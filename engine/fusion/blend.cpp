@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/run_folder.h"
 #include "engine/base/console.h"
@@ -61,8 +62,13 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
   auto* coarser = static_cast<WorkPixel*>(
       trackedCalloc(pixelCount(levelSize(width, height, 1)) * sizeof(WorkPixel)));
 
+  // Moving content replaced by the reference's in each frame's tones.
+  std::optional<GhostFill> fill;
+  if (ghosts != nullptr && ghosts->fills()) fill.emplace(*ghosts, width, height);
+
   for (int l = levels - 1; l >= 0; --l) {
     consolePrintf(".");
+    if (fill) fill->beginLevel(l);
     const LevelDims dims = levelSize(width, height, l);
     float wc = contrastWeight, we = exposureWeight, ws = saturationWeight;
     int mode = combineMode;
@@ -73,7 +79,7 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
       ws = 0.0f;
       mode = COMBINE_AVERAGE;
     }
-    combineLevel(settings, list, l, wc, we, ws, mode, result, ghosts);
+    combineLevel(settings, list, l, wc, we, ws, mode, result, ghosts, fill ? &*fill : nullptr);
     if (debugFiles)
       writeLevelInputs(coarser, levelSize(width, height, l + 1), result, dims, l, files);
     if (l < levels - 1)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fusion/fusion_settings.h"
+#include "engine/fusion/ghost_fill.h"
 #include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
@@ -42,7 +43,9 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
 // noise step), 2 weighted average. Level files are read in bands of
 // BLEND_BAND_ROWS rows, weight maps one row at a time. The level sizes
 // come from settings.canvas, the noise step from settings.noise; ghosts as
-// for fuseImages.
+// for fuseImages; fill, when given (ready for this level), replaces the
+// frames' moving content before the rows are combined.
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
-                  WorkPixel* dest, const GhostWeights* ghosts = nullptr);
+                  WorkPixel* dest, const GhostWeights* ghosts = nullptr,
+                  const GhostFill* fill = nullptr);

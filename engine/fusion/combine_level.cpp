@@ -207,7 +207,7 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
 
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
-                  WorkPixel* dest, const GhostWeights* ghosts) {
+                  WorkPixel* dest, const GhostWeights* ghosts, const GhostFill* fill) {
   const long start = clockTicks();
   const LevelDims dims = levelSize(settings.canvas.width, settings.canvas.height, level);
   const int width = dims.width, height = dims.height;
@@ -287,6 +287,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
       for (int top = begin; top < end; top += sliceRows) {
         const int rows = std::min(sliceRows, end - top);
         readBandRows(source, band, bandRow, top, rows, mapRows.get());
+        if (fill) fill->replaceRows(band, bandRow, top, rows, kindWeight);
         combineRows(bandRow, top, rows, partStep, *totals);
       }
       std::lock_guard<std::mutex> guard(partLock);
@@ -300,6 +301,7 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
       forRowRanges(rows, rowUnits, [&](int firstRow, int endRow) {
         auto totals = std::make_unique<ChunkTotals>();
         NoiseStep partStep = noise;
+        if (fill) fill->replaceRows(band, firstRow, top + firstRow, endRow - firstRow, kindWeight);
         combineRows(firstRow, top + firstRow, endRow - firstRow, partStep, *totals);
         std::lock_guard<std::mutex> guard(partLock);
         partNoise.push_back(partStep);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -31,11 +32,7 @@ std::vector<int> exposureOrder(const std::vector<double>& exposures) {
   return order;
 }
 
-// Running counts per channel of an image over the pixels every image covers
-// (all of its own pixels when no pixel is covered by all).
-struct Cumulative {
-  std::vector<uint32_t> counts[3];
-};
+}  // namespace
 
 std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample*>& samples) {
   const size_t pixels = samples[0]->pixels.size();
@@ -59,17 +56,19 @@ std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample
   return result;
 }
 
+namespace {
+
 // The values a target pixel may show, per channel: its own value, or the
 // range over its neighbourhood where frames may be a pixel or two apart
 // (edges then differ without anything having moved).
 struct TargetRange {
-  int low[3];
-  int high[3];
+  int16_t low[3];
+  int16_t high[3];
 };
 
 TargetRange rangeOf(const WorkPixel& p) {
   TargetRange r;
-  for (int c = 0; c < 3; ++c) r.low[c] = r.high[c] = channel(p, c);
+  for (int c = 0; c < 3; ++c) r.low[c] = r.high[c] = static_cast<int16_t>(channel(p, c));
   return r;
 }
 
@@ -88,36 +87,85 @@ int distance(const ToneMapping& aToB, const WorkPixel& a, const TargetRange& b) 
 }
 
 // Per pixel of a sample the range of every channel over the covered
-// pixels within kShiftAllowance of it.
-constexpr int kShiftAllowance = 1;
-std::vector<TargetRange> neighbourhoodRanges(const GhostSample& s) {
-  const int w = s.width, h = s.height;
-  std::vector<TargetRange> rows(s.pixels.size()), out(s.pixels.size());
-  auto widen = [](TargetRange& r, const TargetRange& q) {
+// pixels next to it (and its own value), one plane per channel and end so
+// that the passes run on vector lanes; reused from frame to frame.
+class NeighbourhoodRanges {
+ public:
+  void compute(const GhostSample& s) {
+    const int w = s.width, h = s.height;
+    const size_t pixels = s.pixels.size();
     for (int c = 0; c < 3; ++c) {
-      r.low[c] = std::min(r.low[c], q.low[c]);
-      r.high[c] = std::max(r.high[c], q.high[c]);
+      for (auto* plane : {&low_[c], &high_[c], &rowLow_[c], &rowHigh_[c]}) plane->resize(pixels);
     }
-  };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-      TargetRange r = rangeOf(s.pixels[i]);
-      for (int dx = std::max(x - kShiftAllowance, 0); dx <= std::min(x + kShiftAllowance, w - 1); ++dx) {
-        const WorkPixel& q = s.pixels[static_cast<size_t>(y) * w + static_cast<size_t>(dx)];
-        if (covered(q)) widen(r, rangeOf(q));
+    forRowRanges(h, static_cast<size_t>(w), [&](int begin, int end) {
+      std::vector<int16_t> own(static_cast<size_t>(w)), asLow(static_cast<size_t>(w)),
+          asHigh(static_cast<size_t>(w));
+      for (int y = begin; y < end; ++y) {
+        const WorkPixel* p = s.pixels.data() + static_cast<size_t>(y) * w;
+        const size_t row = static_cast<size_t>(y) * w;
+        for (int c = 0; c < 3; ++c) {
+          // An uncovered neighbour widens nothing; a pixel's own value counts.
+          for (int x = 0; x < w; ++x) {
+            own[x] = static_cast<int16_t>(channel(p[x], c));
+            asLow[x] = covered(p[x]) ? own[x] : INT16_MAX;
+            asHigh[x] = covered(p[x]) ? own[x] : INT16_MIN;
+          }
+          int16_t* lowOut = rowLow_[c].data() + row;
+          int16_t* highOut = rowHigh_[c].data() + row;
+          for (int x = 0; x < w; ++x) {
+            const int left = std::max(x - 1, 0), right = std::min(x + 1, w - 1);
+            lowOut[x] = std::min({own[x], asLow[left], asLow[right]});
+            highOut[x] = std::max({own[x], asHigh[left], asHigh[right]});
+          }
+        }
       }
-      rows[i] = r;
+    });
+    forRowRanges(h, static_cast<size_t>(w), [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        const size_t above = static_cast<size_t>(std::max(y - 1, 0)) * w;
+        const size_t row = static_cast<size_t>(y) * w;
+        const size_t below = static_cast<size_t>(std::min(y + 1, h - 1)) * w;
+        for (int c = 0; c < 3; ++c) {
+          const int16_t* l = rowLow_[c].data();
+          const int16_t* hi = rowHigh_[c].data();
+          for (int x = 0; x < w; ++x) {
+            low_[c][row + x] = std::min({l[above + x], l[row + x], l[below + x]});
+            high_[c][row + x] = std::max({hi[above + x], hi[row + x], hi[below + x]});
+          }
+        }
+      }
+    });
+  }
+  TargetRange operator[](size_t i) const {
+    return {{low_[0][i], low_[1][i], low_[2][i]}, {high_[0][i], high_[1][i], high_[2][i]}};
+  }
+
+ private:
+  std::vector<int16_t> low_[3], high_[3], rowLow_[3], rowHigh_[3];
+};
+
+// A textured object disagrees at some pixels and agrees at others (checks
+// of its pattern that happen to match what is behind it), a pattern that
+// the mask cleaning's opening would take for speckle. A pixel counts as
+// moving where enough of its neighbourhood disagrees; lone pixels go.
+constexpr int kDensityRadius = 2;
+constexpr int kDensityCount = 6;  // of 25
+void fillTexturedRegions(std::vector<uint8_t>& mask, int width, int height) {
+  std::vector<int> columns(mask.size(), 0);  // vertical sums over the window
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int dy = std::max(y - kDensityRadius, 0); dy <= std::min(y + kDensityRadius, height - 1); ++dy)
+        sum += mask[static_cast<size_t>(dy) * width + static_cast<size_t>(x)];
+      columns[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum;
     }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-      TargetRange r = rows[i];
-      for (int dy = std::max(y - kShiftAllowance, 0); dy <= std::min(y + kShiftAllowance, h - 1); ++dy)
-        widen(r, rows[static_cast<size_t>(dy) * w + static_cast<size_t>(x)]);
-      out[i] = r;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sum = 0;
+      for (int dx = std::max(x - kDensityRadius, 0); dx <= std::min(x + kDensityRadius, width - 1); ++dx)
+        sum += columns[static_cast<size_t>(y) * width + static_cast<size_t>(dx)];
+      mask[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum >= kDensityCount ? 1 : 0;
     }
-  return out;
 }
 
 }  // namespace
@@ -228,7 +276,8 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
   // Frames a pixel or two apart (hand-held, or aligned to a fraction of
   // a pixel) differ at every edge: what the reference shows near a pixel
   // counts as agreeing.
-  const std::vector<TargetRange> refRange = neighbourhoodRanges(*samples[static_cast<size_t>(reference)]);
+  NeighbourhoodRanges refRange, ownRange;
+  refRange.compute(*samples[static_cast<size_t>(reference)]);
 
   // The frame that stands in for the reference where it is not well
   // exposed: nearest in exposure on the side that sees what the reference
@@ -251,22 +300,39 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
     return reference;
   };
 
+  std::vector<int> anchors(pixels);
   forRowRanges(height, static_cast<size_t>(width) * static_cast<size_t>(n), [&](int begin, int end) {
-    for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i) {
-      const WorkPixel& ref = at(reference, i);
-      const int anchor = wellExposed(ref) ? reference : standIn(i);
-      for (int k = 0; k < n; ++k) {
-        if (k == reference || k == anchor || !covered(at(k, i))) continue;
-        const bool differs =
-            (covered(ref) && distance(mapping(k, reference), at(k, i), refRange[i]) > threshold) ||
-            (anchor != reference &&
-             distance(mapping(k, anchor), at(k, i), rangeOf(at(anchor, i))) > threshold);
+    for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i)
+      anchors[i] = wellExposed(at(reference, i)) ? reference : standIn(i);
+  });
+  // Both ways: what a frame shows that the reference does not (the
+  // object's place in the frame), and what the reference shows that the
+  // frame does not (the object's place in the reference, where the frame
+  // shows what is behind it; a textured object may span the background's
+  // tones, so that only this direction sees it).
+  for (int k = 0; k < n; ++k) {
+    if (k == reference) continue;
+    ownRange.compute(*samples[static_cast<size_t>(k)]);
+    forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+      for (size_t i = static_cast<size_t>(begin) * width; i < static_cast<size_t>(end) * width; ++i) {
+        const WorkPixel& ref = at(reference, i);
+        const int anchor = anchors[i];
+        if (k == anchor || !covered(at(k, i))) continue;
+        auto disagree = [&](int other, const TargetRange& otherRange) {
+          const bool frameShowsMore = distance(mapping(k, other), at(k, i), otherRange) > threshold;
+          const bool otherShowsMore = wellExposed(at(k, i)) &&
+                                      distance(mapping(other, k), at(other, i), ownRange[i]) > threshold;
+          return frameShowsMore || otherShowsMore;
+        };
+        const bool differs = (covered(ref) && disagree(reference, refRange[i])) ||
+                             (anchor != reference && disagree(anchor, rangeOf(at(anchor, i))));
         moving[static_cast<size_t>(k)][i] = differs ? 1 : 0;
       }
-    }
-  });
+    });
+  }
   for (int k = 0; k < n; ++k) {
     std::vector<uint8_t>& mask = moving[static_cast<size_t>(k)];
+    if (k != reference) fillTexturedRegions(mask, width, height);
     if (std::find(mask.begin(), mask.end(), 1) != mask.end()) result.moving[static_cast<size_t>(k)] = std::move(mask);
   }
   return result;

@@ -41,6 +41,14 @@ class ToneMapping {
   std::vector<int16_t> low_[3], high_[3];
 };
 
+// Running counts per channel of an image over the pixels every image covers
+// (all of its own pixels when no pixel is covered by all).
+struct Cumulative {
+  std::vector<uint32_t> counts[3];
+};
+// By sample, its cumulative histograms of ToneMapping::kBins bins.
+std::vector<Cumulative> cumulativeHistograms(const std::vector<const GhostSample*>& samples);
+
 // What detection found, at the samples' size.
 struct MotionMasks {
   int reference = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/fatal_error.h"
+#include "engine/fusion/weight_curve.h"
 #include "engine/imaging/motion_mask.h"
 #include "engine/imaging/pyramid_filters.h"
 
@@ -77,9 +78,13 @@ int ghostReferenceIndex(const ImageList& list, int input) {
 }
 
 GhostWeights::GhostWeights(const DeghostSettings& settings, const ImageList& list, int width,
-                           int height, int levels)
+                           int height, int levels, const WeightMapSettings& weightMaps)
     : width_(width), height_(height), levels_(levels),
-      sampleLevel_(ghostSampleLevel(width, height, levels)) {
+      sampleLevel_(ghostSampleLevel(width, height, levels)), weightMaps_(weightMaps) {
+  if (weightMaps_.weightCurve != nullptr) {
+    weightCurve_.assign(weightMaps_.weightCurve, weightMaps_.weightCurve + EXPOSURE_TABLE_SIZE);
+    weightMaps_.weightCurve = weightCurve_.data();
+  }
   const int n = list.count();
   maps_.resize(static_cast<size_t>(n));
   std::vector<const GhostSample*> samples;
@@ -108,6 +113,10 @@ GhostWeights::GhostWeights(const DeghostSettings& settings, const ImageList& lis
     maps_[static_cast<size_t>(k)] = buildPyramid(std::move(soft));
   }
   if (!all.empty()) union_ = buildPyramid(std::move(all));
+  if (weightMaps_.weightCurve != nullptr && !union_.empty())
+    curves_ = toneCurvesFromReference(samples, reference_);
+  else
+    weightMaps_.weightCurve = nullptr;  // nothing to replace
 }
 
 GhostWeights::MapPyramid GhostWeights::buildPyramid(std::vector<uint16_t> base) const {
@@ -162,6 +171,14 @@ void GhostWeights::apply(int image, int level, int first, int rows, uint16_t* we
   forEachValue(map, level, first, rows, [&](size_t i, uint16_t motion) {
     weights[i] = static_cast<uint16_t>(weights[i] * (kFull - motion) / kFull);
   });
+}
+
+bool GhostWeights::motionRows(int image, int level, int first, int rows, uint16_t* out) const {
+  if (image == reference_) return false;
+  const MapPyramid& map = maps_[static_cast<size_t>(image)];
+  if (map.empty()) return false;
+  forEachValue(map, level, first, rows, [&](size_t i, uint16_t motion) { out[i] = motion; });
+  return true;
 }
 
 void GhostWeights::unionRows(int first, int rows, uint16_t* out) const {

@@ -19,6 +19,7 @@
 #include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/grouping.h"
 #include "engine/fusion/laplacian_pyramid.h"
+#include "engine/fusion/weight_curve.h"
 #include "engine/fusion/weight_maps.h"
 #include "engine/io/image_format.h"
 #include "engine/io/jpeg_io.h"
@@ -87,7 +88,8 @@ std::optional<GhostWeights> prepareGhostRemoval(const FusionSettings& p, const I
                                                 const Region* resultCrop) {
   if (!p.deghost.enabled()) return std::nullopt;
   std::optional<GhostWeights> ghosts;
-  ghosts.emplace(p.deghost, list, p.canvas.width, p.canvas.height, p.levels);
+  const ExposureTables curve{{}, computeWeightCurve(p.curve)};  // the run's weight curve
+  ghosts.emplace(p.deghost, list, p.canvas.width, p.canvas.height, p.levels, p.weightMaps(curve));
   int moving = 0;
   for (int i = 0; i < list.count(); ++i) moving += ghosts->moves(i) ? 1 : 0;
   consolePrintf("Removing ghosts: reference %s, moving content in %d of %d images\n",

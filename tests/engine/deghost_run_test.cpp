@@ -98,6 +98,48 @@ TEST_F(DeghostRun, SquareAppearsOnceAtTheReferencePosition) {
   EXPECT_FALSE(squareShows(clean.image, kRight));
 }
 
+// Mean absolute difference (levels of 255, all channels) of two images
+// inside a square, inset as above.
+double meanDifferenceIn(const fixtures::TiffImage& a, const fixtures::TiffImage& b, const Square& sq,
+                        int inset = 3) {
+  double sum = 0;
+  int count = 0;
+  for (int y = sq.y + inset; y < sq.y + sq.side - inset; ++y)
+    for (int x = sq.x + inset; x < sq.x + sq.side - inset; ++x)
+      for (int c = 0; c < 3; ++c, ++count) sum += std::abs(a.at(x, y, c) - b.at(x, y, c));
+  return sum / count;
+}
+
+TEST_F(DeghostRun, MovedSquareTakesTheToneOfAStillBracket) {
+  const Result plain = fuse(s, moving, {}, "plain.tif");
+  // By reference: the place of its square, and how near the still
+  // bracket's tone it must come (the brightest frame's square is nearly
+  // clipped in blue and its red and green map into the darkest frame's
+  // noisy shadows, where the tone curve is coarse).
+  const struct {
+    const char* reference;
+    Square place;
+    double tolerance;
+  } rows[] = {{"2", kMiddle, 2.5}, {"1", kLeft, 2.5}, {"3", kRight, 7}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("reference ") + row.reference);
+    // What a bracket whose square stood still at the reference's place fuses to.
+    const std::vector<Frame> stillSquare = {{-1.5, row.place}, {0.0, row.place}, {1.5, row.place}};
+    const Result truth = fuse(s, movingbracket::writeBracket(s.file("t"), stillSquare, kWidth, kHeight),
+                              {}, "truth.tif");
+    const Result clean = fuse(s, moving, {"--deghost", "--deghost-ref", row.reference}, "clean.tif");
+    // The square, and the background where the other frames had it, in
+    // the fused tone: not in the reference's own, nor blended with a copy.
+    for (const Square& place : {kLeft, kMiddle, kRight}) {
+      EXPECT_GT(meanDifferenceIn(plain.image, truth.image, place), 4.5) << place.x;
+      EXPECT_LT(meanDifferenceIn(clean.image, truth.image, place), row.tolerance) << place.x;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(meanChannel(clean.image, place, c), meanChannel(truth.image, place, c), row.tolerance)
+            << place.x << " channel " << c;
+    }
+  }
+}
+
 TEST_F(DeghostRun, ReferenceChosenByPositionTakesTheSquareFromThere) {
   const Result clean = fuse(s, moving, {"--deghost", "--deghost-ref", "1"}, "first.tif");
   EXPECT_TRUE(contains(clean.run.output, "Removing ghosts: reference " + moving[0])) << clean.run.output;
