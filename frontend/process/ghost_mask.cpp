@@ -18,11 +18,12 @@ bool removesGhosts(const cOrvaneConfig& config) {
                      [](const std::string& a) { return a == "--deghost" || a.rfind("--deghost=", 0) == 0; });
 }
 
-void GhostMaskOverlay::pictureShown(const std::string& picture, bool ghostRemovalOn) {
+void GhostMaskOverlay::pictureShown(const cOrvaneConfig& made) {
+  const std::string& picture = made.imageName;
   maskFile_ = ghostMaskFileName(picture);
   mask_.reset();
-  if (!ghostRemovalOn) {
-    state_ = GhostMaskState::GhostRemovalOff;
+  if (!removesGhosts(made)) {
+    state_ = made.deghostLevel > 0 ? GhostMaskState::NotAnExposureBlend : GhostMaskState::GhostRemovalOff;
     return;
   }
   int32_t width = 0, height = 0;
@@ -46,6 +47,8 @@ std::string GhostMaskOverlay::toolTip() const {
     case GhostMaskState::GhostRemovalOff:
       return "This preview was made without ghost removal "
              "(Advanced Options: Remove ghosts (moving objects))";
+    case GhostMaskState::NotAnExposureBlend:
+      return "Ghost removal works on exposure blends only: this preview is a focus blend";
     case GhostMaskState::NoMask:
       return "No ghost mask was written for this preview";
     case GhostMaskState::Ready:

@@ -23,15 +23,16 @@ bool removesGhosts(const cOrvaneConfig& config);
 enum class GhostMaskState {
   NoPicture,        // no preview is shown
   GhostRemovalOff,  // the preview shown was made without ghost removal
+  NotAnExposureBlend,  // chosen, but its fusion has no exposures to choose from
   NoMask,           // no readable mask of the picture's size beside it
   Ready,
 };
 
 class GhostMaskOverlay {
  public:
-  // A preview picture is shown, made with ghost removal on or off: its
-  // mask is read from beside it.
-  void pictureShown(const std::string& picture, bool ghostRemovalOn);
+  // The preview picture that made (its imageName) is shown: its mask is
+  // read from beside it when made removes ghosts.
+  void pictureShown(const cOrvaneConfig& made);
   void pictureCleared();
 
   // The user's check mark; kept while the box cannot be used, so the next

@@ -128,7 +128,7 @@ bool PreviewController::runPreview(bool verbose) {
 
 bool PreviewController::showPicture(const cOrvaneConfig& made) {
   // The view reads the mask state while it shows the picture.
-  ghostMask_.pictureShown(made.imageName, removesGhosts(made));
+  ghostMask_.pictureShown(made);
   return view_.showPicture(made.imageName);
 }
 

@@ -119,6 +119,16 @@ class GhostMaskBox : public ::testing::Test {
     writeTiff(ghostMaskFileName(picture), width, height, 1, [](int x, int) { return x < 3 ? 0 : 255; });
   }
 
+  // The configuration that made the picture: ghost removal at level, in
+  // an exposure blend or (focus) a blend by the sharpest pixel.
+  cOrvaneConfig made(int level, bool focus = false) const {
+    cOrvaneConfig config;
+    config.imageName = picture;
+    config.deghostLevel = level;
+    config.weightCombineMode2 = focus ? 1 : 0;
+    return config;
+  }
+
   testsupport::TempDir dir;
   const std::string picture = dir.file("Orvane Pro_preview_07.jpg");
   GhostMaskOverlay box;
@@ -127,22 +137,24 @@ class GhostMaskBox : public ::testing::Test {
 TEST_F(GhostMaskBox, UsableOnlyForAPictureMadeWithGhostRemovalWhoseMaskFits) {
   struct Case {
     const char* name;
-    bool ghostRemoval;
+    int level;
+    bool focus;
     int maskWidth, maskHeight;  // 0: no mask file
     GhostMaskState state;
     const char* toolTipPart;
   };
   const Case cases[] = {
-      {"removal off, a mask left there", false, 6, 4, GhostMaskState::GhostRemovalOff, "without ghost removal"},
-      {"no mask written", true, 0, 0, GhostMaskState::NoMask, "No ghost mask"},
-      {"mask of another size", true, 5, 4, GhostMaskState::NoMask, "No ghost mask"},
-      {"mask of the picture's size", true, 6, 4, GhostMaskState::Ready, "Tint in red"},
+      {"removal off, a mask left there", 0, false, 6, 4, GhostMaskState::GhostRemovalOff, "without ghost removal"},
+      {"chosen for a focus blend", 2, true, 6, 4, GhostMaskState::NotAnExposureBlend, "exposure blends only"},
+      {"no mask written", 1, false, 0, 0, GhostMaskState::NoMask, "No ghost mask"},
+      {"mask of another size", 2, false, 5, 4, GhostMaskState::NoMask, "No ghost mask"},
+      {"mask of the picture's size", 3, false, 6, 4, GhostMaskState::Ready, "Tint in red"},
   };
   for (const Case& c : cases) {
     std::remove(ghostMaskFileName(picture).c_str());
     if (c.maskWidth > 0) writeMask(c.maskWidth, c.maskHeight);
     box.setWanted(true);
-    box.pictureShown(picture, c.ghostRemoval);
+    box.pictureShown(made(c.level, c.focus));
     EXPECT_EQ(box.state(), c.state) << c.name;
     EXPECT_EQ(box.enabled(), c.state == GhostMaskState::Ready) << c.name;
     EXPECT_EQ(box.checked(), c.state == GhostMaskState::Ready) << c.name;
@@ -158,7 +170,7 @@ TEST_F(GhostMaskBox, UsableOnlyForAPictureMadeWithGhostRemovalWhoseMaskFits) {
 
 TEST_F(GhostMaskBox, TintsOnlyWhileChecked) {
   writeMask(6, 4);
-  box.pictureShown(picture, true);
+  box.pictureShown(made(2));
   ASSERT_TRUE(box.enabled());
   std::vector<uint8_t> pixels(6 * 4 * 3, 100);
   const std::vector<uint8_t> plain = pixels;
