@@ -40,8 +40,8 @@ void GhostMaskOverlay::pictureCleared() {
   mask_.reset();
 }
 
-std::string GhostMaskOverlay::toolTip() const {
-  switch (state_) {
+std::string GhostMaskOverlay::toolTipFor(GhostMaskState state) {
+  switch (state) {
     case GhostMaskState::NoPicture:
       return "No preview is shown";
     case GhostMaskState::GhostRemovalOff:

@@ -45,7 +45,8 @@ class GhostMaskOverlay {
   // The box shows a check mark when it is wanted and can be used.
   bool checked() const { return wanted_ && enabled(); }
   // The box's tool tip: what it does, or why it cannot be used.
-  std::string toolTip() const;
+  std::string toolTip() const { return toolTipFor(state_); }
+  static std::string toolTipFor(GhostMaskState state);
   // The mask file of the picture shown (empty while none is shown).
   const std::string& maskFile() const { return maskFile_; }
 

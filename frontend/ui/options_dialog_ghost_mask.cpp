@@ -24,7 +24,9 @@ void OptionsDialog::showGhostMask() {
     const QSignalBlocker quiet(box);
     box->setChecked(usable && mask.checked());
   }
-  box->setToolTip(QString::fromStdString(mask.toolTip()));
+  // A picture that could not be decoded has nothing to tint either.
+  box->setToolTip(QString::fromStdString(picture.isNull() ? GhostMaskOverlay::toolTipFor(GhostMaskState::NoPicture)
+                                                                 : mask.toolTip()));
   QImage tinted;
   if (box->isChecked()) {
     tinted = picture.copy();
