@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/metadata/exif_read.h"
+#include "frontend/metadata/quiet_tiff.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ FileKind kindOf(const std::string& path) {
   if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return FileKind::Jpeg;
   return FileKind::Other;
 }
-
-// libtiff reports through process-wide handlers; a check must not print.
-class QuietTiff {
- public:
-  QuietTiff() : errors_(TIFFSetErrorHandler(nullptr)), warnings_(TIFFSetWarningHandler(nullptr)) {}
-  ~QuietTiff() {
-    TIFFSetErrorHandler(errors_);
-    TIFFSetWarningHandler(warnings_);
-  }
-  QuietTiff(const QuietTiff&) = delete;
-  QuietTiff& operator=(const QuietTiff&) = delete;
-
- private:
-  TIFFErrorHandler errors_;
-  TIFFErrorHandler warnings_;
-};
 
 bool tiffCarriesMark(const std::string& path) {
   QuietTiff quiet;

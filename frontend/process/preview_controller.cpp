@@ -1,12 +1,15 @@
 #include "frontend/process/preview_controller.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "frontend/metadata/image_probes.h"
 #include "frontend/model/options_controller.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/engine_files.h"
 #include "frontend/process/console_buffer.h"
+#include "frontend/process/ghost_mask.h"
+#include "frontend/process/preview_command.h"
 #include "frontend/process/preview_files.h"
 #include "frontend/process/process_runner.h"
 #include "frontend/util/gui_services.h"
@@ -69,7 +72,8 @@ bool PreviewController::runPreview(bool verbose) {
     if (f.bUse != 0) files.push_back(f.filename);
   const std::string folder = previewFolder.empty() ? getTempDirectory() : previewFolder;
   const std::string name = previewFileName(folder, counter->advance());
-  lastCommand_ = buildEngineCommandLine(config, files, small, verbose, name, area, enginePath);
+  const PreviewCommand preview = buildPreviewCommand(config, files, small, verbose, name, area, enginePath);
+  lastCommand_ = preview.command;
   debugLog("Running Orvane with command: " + lastCommand_.text);
 
   cProcessRunner runner;
@@ -87,6 +91,9 @@ bool PreviewController::runPreview(bool verbose) {
 
   // The engine writes the picture: it goes with the program's temporary files.
   rememberPreviewFile(name);
+  // A mask left by an earlier preview of the same name is not this one's.
+  std::remove(ghostMaskFileName(name).c_str());
+  if (!preview.ghostMask.empty()) rememberPreviewFile(preview.ghostMask);
   runner_ = &runner;
   stopped_ = false;
   const int32_t result = runner.ExecuteApp(lastCommand_.argv);
@@ -94,13 +101,13 @@ bool PreviewController::runPreview(bool verbose) {
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
     setStatus("Preview stopped.");
-    view_.clearPicture();
+    clearPicture();
     return false;
   }
   if (result != 0) {
     setStatus("Preview generation failed!");
     showMessageBox("Preview generation failed!");
-    view_.clearPicture();
+    clearPicture();
     return false;
   }
   parseLastStdout(stdoutLog_, report_);
@@ -115,8 +122,19 @@ bool PreviewController::runPreview(bool verbose) {
             ",   Levels Used: " + std::to_string(report_.levelCount));
   pump();
   history_.add(config.clone());
-  if (!view_.showPicture(config.imageName)) setStatus("Cannot show preview file: " + config.imageName);
+  if (!showPicture(config)) setStatus("Cannot show preview file: " + config.imageName);
   return true;
+}
+
+bool PreviewController::showPicture(const cOrvaneConfig& made) {
+  // The view reads the mask state while it shows the picture.
+  ghostMask_.pictureShown(made);
+  return view_.showPicture(made.imageName);
+}
+
+void PreviewController::clearPicture() {
+  ghostMask_.pictureCleared();
+  view_.clearPicture();
 }
 
 void PreviewController::stop() {
@@ -141,8 +159,8 @@ bool PreviewController::redisplay(const std::shared_ptr<const cOrvaneConfig>& en
   options_.open(entry->clone());
   view_.showSettings();
   debugLog("redisplaying: " + entry->imageName + ", ptr=" + std::to_string(history_.position()));
-  if (!history_.shownPictureIsOwn() || !view_.showPicture(entry->imageName)) {
-    view_.clearPicture();
+  if (!history_.shownPictureIsOwn() || !showPicture(*entry)) {
+    clearPicture();
     setStatus("Preview " + std::to_string(history_.position()) + " of " + std::to_string(history_.count()) +
               ": its picture no longer exists (" + entry->imageName + ")");
   }

@@ -12,6 +12,7 @@
 #include "frontend/model/engine_command.h"
 #include "frontend/model/preview_history.h"
 #include "frontend/process/engine_report.h"
+#include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_view.h"
 #include "frontend/process/ui_hooks.h"
 
@@ -64,14 +65,23 @@ class PreviewController {
   const EngineReport& lastReport() const { return report_; }
   const EngineCommand& lastCommand() const { return lastCommand_; }
 
+  // The "Show ghost mask" box of the picture shown; the view reads it
+  // while it shows a picture and sets the user's check mark on it.
+  const GhostMaskOverlay& ghostMask() const { return ghostMask_; }
+  GhostMaskOverlay& ghostMask() { return ghostMask_; }
+
  private:
   bool runPreview(bool verbose);
   bool redisplay(const std::shared_ptr<const cOrvaneConfig>& entry);
+  // Shows the picture that the configuration made, with its ghost mask.
+  bool showPicture(const cOrvaneConfig& made);
+  void clearPicture();
   void pump();
 
   OptionsController& options_;
   iPreviewView& view_;
   PreviewHistory history_;
+  GhostMaskOverlay ghostMask_;
   std::string stdoutLog_;
   EngineReport report_;
   EngineCommand lastCommand_;

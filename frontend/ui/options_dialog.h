@@ -65,6 +65,10 @@ class OptionsDialog : public QDialog, private iPreviewView {
   void bindSliders();
   void bindChoices();
   void bindPreview();
+  void bindGhostMask();
+  // The "Show ghost mask" box and the tint of the picture, for the
+  // picture shown.
+  void showGhostMask();
   void startPreview(bool clearCacheFirst, bool verbose);
   // The histogram of the picture in the viewer, for the checked channels.
   void drawLevelsCurve();

@@ -51,6 +51,7 @@ void OptionsDialog::bindPreview() {
           [this](const QString& rgb) { statusPanel(QStringLiteral("color"))->setText(rgb); });
   statusPanel(QStringLiteral("status"))->installEventFilter(this);
   setHistoryButtons(false, false);
+  bindGhostMask();
 }
 
 void OptionsDialog::attachConsole(ConsoleWindow* console) {
@@ -111,12 +112,14 @@ void OptionsDialog::setStatusPanels(const std::string& status, const std::string
 bool OptionsDialog::showPicture(const std::string& path) {
   const bool shown = w_.viewer->loadPicture(QString::fromStdString(path));
   drawLevelsCurve();
+  showGhostMask();
   return shown;
 }
 
 void OptionsDialog::clearPicture() {
   w_.viewer->clearPicture();
   drawLevelsCurve();
+  showGhostMask();
 }
 
 void OptionsDialog::showSettings() {

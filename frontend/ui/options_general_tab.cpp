@@ -170,6 +170,10 @@ QGroupBox* buildPreview(OptionsWidgets& w, QObject* owner) {
   w.showConsole = new QCheckBox(QStringLiteral("Show Console"));
   w.showConsole->setToolTip(QStringLiteral("Show Orvane console while Orvane is processing"));
   buttons->addWidget(w.showConsole);
+  // Its tool tip says why when it cannot be used (set with the picture).
+  w.showGhostMask = new QCheckBox(QStringLiteral("Show ghost mask"));
+  w.showGhostMask->setEnabled(false);
+  buttons->addWidget(w.showGhostMask);
   buttons->addStretch();
   w.previewMode = new QButtonGroup(owner);
   const char* const kModes[][2] = {

@@ -43,6 +43,7 @@ struct OptionsWidgets {
   std::vector<QCheckBox*> previewChecks;
   PreviewViewer* viewer = nullptr;
   QCheckBox* showConsole = nullptr;
+  QCheckBox* showGhostMask = nullptr;          // "Show ghost mask"
   QButtonGroup* previewMode = nullptr;         // ids 0 "Small/Fast", 1 "Full/Slow"
   QPushButton* previewButton = nullptr;
   QPushButton* backButton = nullptr;           // "<"

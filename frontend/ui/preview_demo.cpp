@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -32,6 +33,11 @@ void runPreviewDemo(MainWindow& window, OptionsDialogLauncher& launcher) {
   report("second preview");
   dialog->widgets().backButton->click();
   report("back");
+  // With ghost removal chosen, the first preview's mask as well.
+  if (dialog->widgets().showGhostMask->isEnabled()) {
+    dialog->widgets().showGhostMask->click();
+    report("ghost mask");
+  }
   pumpQtEvents();
   const QString shot = qEnvironmentVariable("ORVANEPRO_DEMO_SCREENSHOT");
   if (!shot.isEmpty()) dialog->grab().save(shot);

@@ -23,7 +23,7 @@ class ViewerCanvas : public QWidget {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Dark));
     if (viewer_->picture_.isNull()) return;
-    QImage shown = viewer_->picture_;
+    QImage shown = viewer_->shownPicture();
     shown.setDevicePixelRatio(devicePixelRatioF());
     p.drawImage(QPointF(viewer_->position_) / devicePixelRatioF(), shown);
   }
@@ -65,13 +65,20 @@ bool PreviewViewer::loadPicture(const QString& path) {
   if (!image.isNull() && image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb)
     image.convertToColorSpace(QColorSpace::SRgb);
   picture_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
+  overlay_ = QImage();
   scrollSet();
   return !picture_.isNull();
 }
 
 void PreviewViewer::clearPicture() {
   picture_ = QImage();
+  overlay_ = QImage();
   scrollSet();
+}
+
+void PreviewViewer::setOverlay(const QImage& overlay) {
+  overlay_ = overlay.size() == picture_.size() ? overlay : QImage();
+  canvas_->update();
 }
 
 void PreviewViewer::resizeEvent(QResizeEvent* event) {

@@ -21,7 +21,14 @@ class PreviewViewer : public QWidget {
   // Decodes path and shows it; false (and an empty viewer) when it cannot be read.
   bool loadPicture(const QString& path);
   void clearPicture();
+  // The picture as decoded: the pixel readout and the histogram use it.
   const QImage& picture() const { return picture_; }
+  // Paints overlay (the picture with marks laid over it, of its size) in
+  // its place, or the picture itself again when overlay is null. A new
+  // picture drops the overlay.
+  void setOverlay(const QImage& overlay);
+  // What the viewer paints.
+  const QImage& shownPicture() const { return overlay_.isNull() ? picture_ : overlay_; }
 
   // The visible area in device pixels.
   QSize areaInDevicePixels() const;
@@ -46,6 +53,7 @@ class PreviewViewer : public QWidget {
   QScrollBar* hBar_;
   QScrollBar* vBar_;
   QImage picture_;
+  QImage overlay_;
   ViewerLayout layout_;
   QPoint position_;
 };

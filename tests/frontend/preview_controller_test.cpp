@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/metadata/grey_tiff.h"
 #include "frontend/metadata/image_probes.h"
 #include "frontend/model/options_controller.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/console_buffer.h"
+#include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_controller.h"
 #include "frontend/process/preview_files.h"
 #include "tests/frontend/hook_capture.h"
@@ -287,6 +290,78 @@ TEST_F(PreviewRun, NoPreviewStartsWhileABatchRunGoesOn) {
   EXPECT_TRUE(view_.runningChanges.empty());
   runGoing = false;
   EXPECT_TRUE(preview_.generatePreview(false, false));
+}
+
+TEST_F(PreviewRun, GhostRemovalWritesItsMaskBesideThePictureForTheMaskBox) {
+  removePreviewFiles();  // none of earlier tests
+  options_.editableState().deghostLevel = 2;
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string first = config_->imageName;
+  const std::string mask = ghostMaskFileName(first);
+  const std::vector<std::string>& argv = preview_.lastCommand().argv;
+  const auto option = std::find(argv.begin(), argv.end(), "--deghost-mask");
+  ASSERT_NE(option, argv.end()) << preview_.lastCommand().text;
+  EXPECT_EQ(*(option + 1), mask);
+  EXPECT_EQ(argv.end() - (option + 2), 3);  // the input files follow it
+  EXPECT_NE(preview_.lastCommand().text.find(" --deghost-mask \"" + mask + "\" \""), std::string::npos)
+      << preview_.lastCommand().text;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(JPEGUtils::getJPEGDimensions(first, w, h));
+  const std::optional<GreyImage> written = readGreyTiff(mask);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->width, w);
+  EXPECT_EQ(written->height, h);
+  EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::Ready);
+  EXPECT_EQ(preview_.ghostMask().maskFile(), mask);
+
+  // Without ghost removal: no mask asked for, none to show.
+  options_.editableState().deghostLevel = 0;
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_EQ(preview_.lastCommand().text.find("--deghost"), std::string::npos);
+  EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::GhostRemovalOff);
+  EXPECT_FALSE(testsupport::pathExists(ghostMaskFileName(config_->imageName)));
+
+  // Stepping back shows the first preview with its mask again.
+  ASSERT_TRUE(preview_.showPreviousPreview());
+  EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::Ready);
+  EXPECT_EQ(preview_.ghostMask().maskFile(), mask);
+
+  // The mask goes with the pictures.
+  EXPECT_EQ(removePreviewFiles(), 3);
+  EXPECT_FALSE(testsupport::pathExists(mask));
+}
+
+TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
+  options_.editableState().deghostLevel = 3;
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const std::string mask = ghostMaskFileName(config_->imageName);
+  ASSERT_TRUE(testsupport::pathExists(mask));
+
+  // The counter comes round to the same name: the old mask is removed
+  // before the engine runs, so a preview that writes none shows none.
+  struct Case {
+    const char* name;
+    int exposureThreshold;  // in hundredths of a stop; large: every image falls into one group
+    GhostMaskState state;
+  };
+  for (const Case& c : {Case{"one group: nothing left for ghost removal", 1000, GhostMaskState::NoMask},
+                        Case{"an exposure blend", 33, GhostMaskState::Ready}}) {
+    counter_ = PreviewCounter();
+    options_.editableState().slider(OptionSlider::ExposureDiffThreshold) = c.exposureThreshold;
+    ASSERT_TRUE(preview_.generatePreview(false, false)) << c.name;
+    ASSERT_EQ(ghostMaskFileName(config_->imageName), mask);
+    EXPECT_EQ(testsupport::pathExists(mask), c.state == GhostMaskState::Ready) << c.name;
+    EXPECT_EQ(preview_.ghostMask().state(), c.state) << c.name;
+  }
+
+  // A failed preview shows no picture and so no mask.
+  for (cFile& f : config_->cFileCol) f.bUse = 0;
+  options_.open(config_);
+  options_.editableState().deghostLevel = 3;
+  counter_ = PreviewCounter();
+  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::NoPicture);
+  EXPECT_FALSE(testsupport::pathExists(mask));
 }
 
 }  // namespace

@@ -98,8 +98,11 @@ std::vector<std::string> listDir(const std::string& path) {
 }
 
 std::string sharedDataDir() {
-#ifdef SHARED_DATA_DIR
   std::error_code ec;
+  // A checkout elsewhere (a worktree) names the folder in the environment.
+  const char* named = std::getenv("ORVANE_SHARED_DATA");
+  if (named != nullptr && *named != '\0') return std::filesystem::is_directory(named, ec) ? named : "";
+#ifdef SHARED_DATA_DIR
   if (std::filesystem::is_directory(SHARED_DATA_DIR, ec)) return SHARED_DATA_DIR;
 #endif
   return "";
@@ -110,7 +113,8 @@ std::string sampleSetDir(const std::string& name) {
   if (data.empty()) return "";
   const std::string dir = data + "/" + name;
   for (const auto& file : listDir(dir))
-    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) return dir;
+    if (file.size() > 4 && (file.compare(file.size() - 4, 4, ".jpg") == 0 || file.compare(file.size() - 4, 4, ".JPG") == 0))
+      return dir;
   return "";
 }
 

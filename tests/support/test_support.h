@@ -51,9 +51,11 @@ std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
 std::vector<std::string> listDir(const std::string& path);
 
-// Folder of the sample photographs, or "" when it is not there.
+// Folder of the sample photographs ($ORVANE_SHARED_DATA when set, else
+// ../shared/data beside the checkout), or "" when it is not there.
 std::string sharedDataDir();
-// Folder of one sample set ("house", "pcb"), or "" when it holds no JPEG.
+// Folder of one sample set ("house", "pcb"), or "" when it holds no JPEG
+// (".jpg" or ".JPG").
 std::string sampleSetDir(const std::string& name);
 
 }  // namespace testsupport
