@@ -17,6 +17,7 @@
 #include "engine/imaging/pixel_convert.h"
 #include "engine/imaging/preservation.h"
 #include "engine/imaging/pyramid_filters.h"
+#include "engine/imaging/range_shoulders.h"
 #include "engine/imaging/ycc.h"
 #include "engine/io/image_format.h"
 #include "engine/io/tiff_io.h"
@@ -85,6 +86,11 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
     if (l < levels - 1)
       expandLevel(coarser, dims.width, dims.height, result, PIXELS_ADD, settings.wrap360);
     if (mode == COMBINE_MAXIMUM) constrainChannels(result, pixelCount(dims), preservation);
+    // The halo-free blend's collapsed coarser levels are kept in range: they
+    // are the low-pass of the result, and a base beyond the range around a
+    // light would put every finer level's detail beyond it too.
+    if (settings.haloFree && mode != COMBINE_MAXIMUM && l > 0)
+      clampWorkImage(result, pixelCount(dims));
     if (l > 0) std::memcpy(coarser, result, pixelCount(dims) * sizeof(WorkPixel));
     if (debugFiles)
       writeWorkImage8(makeTempName("result", "t", l), result, dims.width, dims.height, files);
@@ -96,6 +102,10 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
     reduceNoise(result, width, height, noise.lumaThreshold, noise.colorThreshold, noise,
                 settings.pyramid(), settings.colorspace, verbosity);
   if (combineMode == COMBINE_MAXIMUM) constrainChannels(result, canvasPixels, preservation);
+  // What the halo-free blend's finest levels still overshoot around lights
+  // and windows is bent into the range instead of clipped flat.
+  else if (settings.haloFree)
+    bendRangeShoulders(result, canvasPixels, {settings.colorspace});
   forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
     clampWorkImage(result + static_cast<size_t>(begin) * width,
                    static_cast<size_t>(end - begin) * width);
