@@ -20,6 +20,19 @@ int32_t int32LittleEndian(const std::string& bytes, size_t at) {
 
 }  // namespace
 
+namespace {
+
+// Every start-of-frame marker holds the size the same way: baseline (C0),
+// extended (C1), progressive (C2), lossless (C3) and their arithmetic and
+// hierarchical forms. C4 (Huffman tables), C8 (reserved) and CC
+// (arithmetic conditioning) are other segments. Cameras and editors write
+// progressive files too, and the engine reads them all.
+bool isFrameHeader(unsigned char marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+}  // namespace
+
 namespace JPEGUtils {
 
 bool isJPEG(const std::string& path) {
@@ -49,7 +62,7 @@ bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height)
         debugLog("JPEG: Error parsing file");
         return false;
       }
-      if (static_cast<unsigned char>(header[1]) == 0xC0) {
+      if (isFrameHeader(static_cast<unsigned char>(header[1]))) {
         std::string frame = file.read(5);
         height = static_cast<int32_t>(unsignedFromBytes(frame.substr(1, 2), 0));
         width = static_cast<int32_t>(unsignedFromBytes(frame.substr(3, 2), 0));

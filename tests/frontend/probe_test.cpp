@@ -38,17 +38,21 @@ TEST(JpegProbe, JumpsOverA20000ByteApp1) {
   EXPECT_TRUE(log.has("JPEG:  dimensions=752x500"));
 }
 
-TEST(JpegProbe, ProgressiveJpegGivesFalse) {
+TEST(JpegProbe, EveryKindOfFrameHeaderGivesTheSize) {
   testsupport::TempDir dir;
-  // Its frame header (0xFFC2) is passed over and the walk runs to the end.
-  testsupport::writeFile(dir.file("p.jpg"), std::string("\xFF\xD8", 2) + segment(0xE0, "JFIF") +
-                                                frameHeader(0xC2, 640, 480) + std::string("\xFF\xD9", 2));
-  testsupport::writeFile(dir.file("x.jpg"), jpegFile(segment(0xE0, "JFIF"), 0xC1));
-  DebugLogCapture log;
-  int32_t w = -1, h = -1;
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("p.jpg"), w, h));
-  EXPECT_TRUE(log.has("JPEG: Unexpected end of file"));
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("x.jpg"), w, h));  // extended: not measured either
+  // Baseline, extended, progressive, lossless and arithmetic-coded frames
+  // hold the size alike; the Huffman table segment (C4) before a frame is
+  // passed over, not read as one.
+  for (int marker : {0xC0, 0xC1, 0xC2, 0xC3, 0xC9, 0xCA}) {
+    const std::string name = dir.file("f" + std::to_string(marker) + ".jpg");
+    testsupport::writeFile(name, std::string("\xFF\xD8", 2) + segment(0xE0, "JFIF") +
+                                     segment(0xC4, std::string(20, '\x01')) +
+                                     frameHeader(marker, 640, 480) + std::string("\xFF\xD9", 2));
+    int32_t w = -1, h = -1;
+    EXPECT_TRUE(JPEGUtils::getJPEGDimensions(name, w, h)) << std::hex << marker;
+    EXPECT_EQ(w, 640) << std::hex << marker;
+    EXPECT_EQ(h, 480) << std::hex << marker;
+  }
 }
 
 TEST(JpegProbe, GarbageWhereASegmentShouldBeGivesFalse) {

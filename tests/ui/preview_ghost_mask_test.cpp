@@ -168,14 +168,11 @@ TEST_F(PreviewGhostMask, GreyedWithTheReasonWithoutGhostRemovalAndBackWithItsPre
 TEST_F(PreviewGhostMask, Screenshot) {
   REQUIRE_SAMPLE_SET("ghost");
   QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-  // The set is progressive JPEG, which the list does not read: baseline copies.
+  // The set is progressive JPEG, straight from the shared folder.
   QStringList files;
   const QString dir = toQt(testsupport::sampleSetDir("ghost"));
-  for (const QString& f : QDir(dir).entryList({QStringLiteral("*.JPG")}, QDir::Files)) {
-    const QString copy = toQt(files_.file(QFileInfo(f).baseName().toStdString() + ".jpg"));
-    ASSERT_TRUE(QImage(dir + QLatin1Char('/') + f).save(copy, "JPEG", 95)) << f.toStdString();
-    files << copy;
-  }
+  for (const QString& f : QDir(dir).entryList({QStringLiteral("*.JPG")}, QDir::Files))
+    files << dir + QLatin1Char('/') + f;
   window_->config()->alignImages = 1;  // hand-held
   window_->addFiles(files);
   button(QStringLiteral("Configure Settings..."))->click();
