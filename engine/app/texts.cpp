@@ -40,7 +40,7 @@ const char kUsageFormat[] =
     "  --align-crop   Crop the aligned result to the area every frame covers\n"
     "  --no-metadata  Leave the frames' EXIF, XMP and IPTC out of the result\n"
     "  --halo-free    Exposure blend without halos around bright lights (more\n"
-    "                 levels, colour exposure weights, edge-aware weights)\n"
+    "                 levels, colour-aware and edge-aware weights, soft range ends)\n"
     "  --deghost[=low|medium|high]  Remove ghosts of moving objects (default medium)\n"
     "  --deghost-ref n  Take moving objects from input n (default: best-exposed frame)\n"
     "  --deghost-mask file  Write where motion was found as a greyscale TIFF\n"

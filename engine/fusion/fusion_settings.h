@@ -36,8 +36,9 @@ struct FusionSettings {
   int exposureWeightMode = 0;        // 0 greyscale, 1 colour
   int colorspace = 0;                // 0 RGB, 1 YCC
   int exposureBlendLevels = 0;
-  // The halo-free exposure blend: more levels (run preparation), colour
-  // exposure weights and edge-aware exposure maps.
+  // The halo-free exposure blend: more levels (run preparation), half
+  // colour exposure weights, edge-aware exposure maps, and a collapse
+  // kept in range with soft shoulders at its ends (blend.cpp).
   bool haloFree = false;
   float preservationStrength = 0.1f;
   bool wrap360 = false;
@@ -69,7 +70,7 @@ struct FusionSettings {
   PreprocessSettings preprocess() const { return {raw, compression, diagnostics.verbosity}; }
   JpegSettings jpeg() const { return {jpegQuality}; }
   WeightMapSettings weightMaps(const ExposureTables& tables) const {
-    return {colorspace, haloFree ? 1 : exposureWeightMode, tables.weight.data(),
+    return {colorspace, haloFree ? EXPOSURE_WEIGHT_HALF_COLOUR : exposureWeightMode, tables.weight.data(),
             diagnostics.verbosity, haloFree, wrap360};
   }
 };

@@ -26,6 +26,16 @@ VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map,
   const uint16_t* curve = settings.weightCurve;
   if (settings.colorspace == 1) {
     for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
+  } else if (settings.exposureWeightMode == EXPOSURE_WEIGHT_HALF_COLOUR) {
+    // Half the colour weight, half the grey one: most of the colour
+    // weight's detail in saturated light without its pull toward the
+    // brighter frames, which lifts the whole picture.
+    for (size_t i = 0; i < count; ++i) {
+      const WorkPixel& p = g[i];
+      map[i] = static_cast<uint16_t>(
+          (curve[index(p.r)] + curve[index(p.g)] + curve[index(p.b)] +
+           3 * curve[index((30 * p.r + 59 * p.g + 11 * p.b) / 100)]) / 6);
+    }
   } else if (settings.exposureWeightMode == 1) {
     for (size_t i = 0; i < count; ++i)
       map[i] = static_cast<uint16_t>(

@@ -12,9 +12,13 @@
 #include "engine/io/tiff_io.h"
 
 // What the maps of a run depend on: its colour space (0 RGB, 1 YCC), the
-// exposure weight mode (0 grey, 1 colour), the weight curve
+// exposure weight mode (0 grey, 1 colour, EXPOSURE_WEIGHT_HALF_COLOUR), the weight curve
 // (ExposureTables::weight, 65536 entries) and the verbosity (the YCC
 // saturation map converts rows back to RGB, which prints at verbosity 1).
+// Exposure weight mode of the halo-free blend (not a command-line choice):
+// the mean of the colour weight (mode 1) and the grey one (mode 0).
+constexpr int EXPOSURE_WEIGHT_HALF_COLOUR = 2;
+
 struct WeightMapSettings {
   int colorspace = 0;
   int exposureWeightMode = 0;

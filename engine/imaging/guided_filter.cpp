@@ -127,6 +127,9 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
   auto guideOf = [&](int y) { return &guides[static_cast<size_t>(y % slots) * w]; };
   Row values(5 * w), boxed(5 * w);
   const double guideScale = 1.0 / kGuideMax, mapScale = 1.0 / kMapMax;
+  // 1 / n for every window count n, looked up instead of divided.
+  std::vector<double> reciprocal(static_cast<size_t>(slots * slots) + 1, 0.0);
+  for (size_t k = 1; k < reciprocal.size(); ++k) reciprocal[k] = 1.0 / static_cast<double>(k);
 
   // Fits the lines of window row c and feeds them to pass 2.
   auto fitRow = [&](int c) {
@@ -139,7 +142,7 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
     for (size_t x = 0; x < w; ++x) {
       a[x] = b[x] = 0;
       if (n[x] == 0 || guide[x] < 0) continue;
-      const double inv = 1.0 / static_cast<double>(n[x]);
+      const double inv = reciprocal[static_cast<size_t>(n[x])];
       const double mI = static_cast<double>(sI[x]) * inv * guideScale;
       const double mP = static_cast<double>(sP[x]) * inv * mapScale;
       const double var = static_cast<double>(sII[x]) * inv * guideScale * guideScale - mI * mI;
@@ -162,7 +165,7 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
     uint16_t* out = band.map + static_cast<size_t>(o) * w;
     for (size_t x = 0; x < w; ++x) {
       if (guide[x] < 0 || n[x] == 0) continue;
-      const double inv = 1.0 / (static_cast<double>(n[x]) * kLineScale);
+      const double inv = reciprocal[static_cast<size_t>(n[x])] / kLineScale;
       const double q = static_cast<double>(sA[x]) * inv * guide[x] * guideScale +
                        static_cast<double>(sB[x]) * inv;
       out[x] = static_cast<uint16_t>(std::clamp<int64_t>(nearest(q * kMapMax), 0, 65535));
