@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/fusion_fixtures.h"
@@ -172,6 +173,46 @@ TEST_F(FocusStack, LetteringKeepsFrameAWithoutGlow) {
   EXPECT_EQ(glowPixels(result, 6), 0);
 }
 
+// Alignment comes first: the decision is made on the aligned frames. (The
+// periodic lettering makes alignment scale frame A a little, so its pixels
+// are no longer frame A's as written; the map shows the decision.)
+TEST_F(FocusStack, AlignedFramesAreStackedAfterAlignment) {
+  const std::string map = work_.file("aligned-depth.tif");
+  std::vector<std::string> options = withFocusStack(kFocusBlend);
+  options.insert(options.end(), {"--align", "--depth-map", map});
+  ASSERT_TRUE(fuse(options).ok);
+  const fixtures::TiffImage depth = fixtures::readTiff(map);
+  ASSERT_TRUE(depth.ok);
+  EXPECT_EQ(depth.at((kTextLeft + kTextRight) / 2, (kTextTop + kTextBottom) / 2, 0), 0);
+  EXPECT_EQ(depth.at((kTextureLeft + kTextureRight) / 2, (kTextureTop + kTextureBottom) / 2, 0), 255);
+}
+
+// 16-bit frames and the YCC colour space take the same path.
+TEST_F(FocusStack, KeepsTheLetteringIn16BitsAndInYcc) {
+  struct Row {
+    const char* name;
+    bool sixteenBits;
+    std::vector<std::string> options;
+  };
+  const std::vector<Row> rows = {
+      {"YCC", false, {"-c"}}, {"16 bits", true, {"-a", "16"}}};
+  for (const Row& row : rows) {
+    if (row.sixteenBits)
+      for (const auto& [path, frame] : {std::pair{frameA_, &a_}, std::pair{frameB_, &b_}})
+        fixtures::writeTiff(path, Region{0, 0, kWidth, kHeight}, 6,
+                            [frame](int x, int y, int c) { return frame->at(x, y, c) * 257; });
+    std::vector<std::string> options = withFocusStack(kFocusBlend);
+    options.insert(options.end(), row.options.begin(), row.options.end());
+    fixtures::TiffImage result = fuse(options);
+    ASSERT_TRUE(result.ok) << row.name;
+    EXPECT_EQ(result.bits, row.sixteenBits ? 16 : 8) << row.name;
+    if (result.bits == 16)
+      for (int& v : result.data) v = (v + 128) / 257;
+    EXPECT_EQ(textPixelsOff(result, 6), 0) << row.name;
+    EXPECT_EQ(glowPixels(result, 6), 0) << row.name;
+  }
+}
+
 TEST_F(FocusStack, TextureComesFromFrameB) {
   const fixtures::TiffImage result = fuse(withFocusStack(kFocusBlend));
   ASSERT_TRUE(result.ok);
@@ -231,6 +272,29 @@ TEST_F(FocusStack, DepthMapOfMoreThan255FramesHas16Bits) {
   EXPECT_EQ(depth.bits, 16);
   EXPECT_EQ(depth.width, size);
   EXPECT_EQ(depth.at(size / 2, size / 2, 0), 65535);
+}
+
+// Two exposures of the focus pair: each exposure group is focus stacked in
+// iteration 1, then the groups are exposure blended; the depth map is the
+// first group's.
+TEST_F(FocusStack, EachExposureGroupOfAMixedRunIsStacked) {
+  std::vector<std::string> inputs{frameA_, frameB_};
+  for (const auto& [name, frame] : {std::pair{"dark-a.tif", &a_}, std::pair{"dark-b.tif", &b_}}) {
+    inputs.push_back(work_.file(name));
+    fixtures::writeTiff(inputs.back(), Region{0, 0, kWidth, kHeight}, 3,
+                        [frame](int x, int y, int c) { return frame->at(x, y, c) / 3; });
+  }
+  const std::string map = work_.file("groups-depth.tif");
+  const auto result = run({"--focus-stack", "--depth-map", map, "-o", work_.file("groups.tif")}, inputs);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  size_t stacks = 0;
+  for (size_t at = result.output.find("Focus stacking 2 images"); at != std::string::npos;
+       at = result.output.find("Focus stacking 2 images", at + 1))
+    ++stacks;
+  EXPECT_EQ(stacks, 2u) << result.output;
+  const fixtures::TiffImage depth = fixtures::readTiff(map);
+  ASSERT_TRUE(depth.ok);
+  EXPECT_EQ(depth.at((kTextureLeft + kTextureRight) / 2, (kTextureTop + kTextureBottom) / 2, 0), 255);
 }
 
 struct OptionRow {
