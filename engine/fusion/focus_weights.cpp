@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/elapsed.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/file_utils.h"
 #include "engine/base/parallel_rows.h"
@@ -41,6 +42,17 @@ std::vector<uint16_t> readGrey(const std::string& imageName, size_t pixels) {
 
 }  // namespace
 
+// Pixels of the largest level the decision is made on.
+constexpr double kDecisionPixels = 1 << 20;
+
+int focusLevel(int canvasWidth, int canvasHeight, int levels) {
+  int level = 0;
+  while (level + 1 < levels &&
+         static_cast<double>(pixelsOf(levelSize(canvasWidth, canvasHeight, level))) > kDecisionPixels)
+    ++level;
+  return level;
+}
+
 std::string focusGreyName(const std::string& imageName) { return makeTempName(imageName, "f", 0); }
 
 void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int width, int height,
@@ -57,7 +69,8 @@ void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int wi
 
 FocusWeights::FocusWeights(const ImageList& list, int width, int height, int levels, bool wrap360,
                            const FocusTuning& tuning)
-    : width_(width), height_(height), levels_(levels), frames_(list.count()) {
+    : width_(width), height_(height), levels_(levels), frames_(list.count()),
+      base_(focusLevel(width, height, levels)), baseDims_(levelSize(width, height, base_)) {
   size_t offset = 0;
   for (int l = 0; l < levels; ++l) {
     levelOffset_.push_back(offset);
@@ -66,10 +79,22 @@ FocusWeights::FocusWeights(const ImageList& list, int width, int height, int lev
   if (frames_ > 65536) fatalError("Too many frames for a focus stack");
   paths_.resize(static_cast<size_t>(frames_));
   files_.assign(static_cast<size_t>(frames_), -1);
-  decide(list, tuning.measureRadius > 0 ? tuning.measureRadius : measureRadiusFor(width, height));
-  const int guideRadius = tuning.guideRadius > 0 ? tuning.guideRadius : guideRadiusFor(width, height);
-  for (int k = 0; k < frames_; ++k)
-    writeFrameWeights(k, list[k].name, guideRadius, tuning.epsilon, wrap360);
+  const long start = clockTicks();
+  decide(list, tuning.measureRadius > 0 ? tuning.measureRadius
+                                        : measureRadiusFor(baseDims_.width, baseDims_.height));
+  const long decided = clockTicks();
+  printElapsed("Focus decision", start, decided);
+  const int guideRadius = tuning.guideRadius > 0
+                              ? tuning.guideRadius
+                              : guideRadiusFor(baseDims_.width, baseDims_.height);
+  // Frames are independent here: each keeps to one core.
+  forRowRanges(frames_, pixelsOf(baseDims_) * 64, [&](int first, int end) {
+    const SingleThreadScope oneCore;
+    FrameScratch scratch;
+    for (int k = first; k < end; ++k)
+      writeFrameWeights(k, list[k].name, guideRadius, tuning.epsilon, wrap360, scratch);
+  });
+  printElapsed("Focus weights", decided, clockTicks());
   guide_ = {};
 }
 
@@ -85,10 +110,11 @@ FocusWeights::~FocusWeights() {
 // The running largest measure and its frame; strictly larger wins, so the
 // first frame keeps a tie and the order of the frames alone decides.
 void FocusWeights::decide(const ImageList& list, int radius) {
-  const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  const size_t pixels = pixelsOf(baseDims_);
+  const int width = baseDims_.width, height = baseDims_.height;
   decision_.assign(pixels, 0);
   guide_.assign(pixels, kNoGrey);
-  std::vector<float> best(pixels, -2.0f), measure(pixels), wide(pixels);
+  std::vector<float> best(pixels, -2.0f), narrow(pixels), wide(pixels);
   // The mean energy in a window plus that in a window four times as wide:
   // where a frame is flat but another shows the faint blur disc of an
   // edge nearby, the frame that holds the sharp edge wins through the
@@ -99,61 +125,83 @@ void FocusWeights::decide(const ImageList& list, int radius) {
   const float wideArea = static_cast<float>((2 * wideRadius + 1) * (2 * wideRadius + 1));
   for (int k = 0; k < frames_; ++k) {
     const std::vector<uint16_t> grey = readGrey(list[k].name, pixels);
-    focusMeasure(grey.data(), width_, height_, radius, measure.data());
-    focusMeasure(grey.data(), width_, height_, wideRadius, wide.data());
-    for (size_t i = 0; i < pixels; ++i)
-      if (measure[i] >= 0) measure[i] = measure[i] / narrowArea + wide[i] / wideArea;
+    focusMeasure(grey.data(), width, height, radius, narrow.data());
+    focusMeasure(grey.data(), width, height, wideRadius, wide.data());
     const auto index = static_cast<uint16_t>(k);
-    forRowRanges(height_, static_cast<size_t>(width_), [&](int begin, int end) {
-      const size_t last = static_cast<size_t>(end) * static_cast<size_t>(width_);
-      for (size_t i = static_cast<size_t>(begin) * static_cast<size_t>(width_); i < last; ++i)
-        if (measure[i] > best[i]) {
-          best[i] = measure[i];
+    forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+      const size_t last = static_cast<size_t>(end) * static_cast<size_t>(width);
+      for (size_t i = static_cast<size_t>(begin) * static_cast<size_t>(width); i < last; ++i) {
+        if (narrow[i] < 0) continue;  // uncovered
+        const float measure = narrow[i] / narrowArea + wide[i] / wideArea;
+        if (measure > best[i]) {
+          best[i] = measure;
           decision_[i] = index;
           guide_[i] = grey[i];
         }
+      }
     });
   }
 }
 
 void FocusWeights::writeFrameWeights(int image, const std::string& name, int guideRadius,
-                                     double epsilon, bool wrap360) {
-  const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+                                     double epsilon, bool wrap360, FrameScratch& scratch) {
+  const size_t pixels = pixelsOf(baseDims_);
+  const int width = baseDims_.width;
   const auto index = static_cast<uint16_t>(image);
   if (std::find(decision_.begin(), decision_.end(), index) == decision_.end()) return;
-  std::vector<uint16_t> share(pixels);
+  std::vector<uint16_t>& share = scratch.share;
+  share.resize(pixels);
   for (size_t i = 0; i < pixels; ++i) share[i] = decision_[i] == index ? kFullWeight : 0;
   GuidedFilterParams params;
   params.radius = guideRadius;
   params.epsilon = epsilon;
   params.wrapColumns = wrap360;
-  const GuideRow guideRow = [this](int y, int32_t* out) {
-    const uint16_t* row = guide_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    for (int x = 0; x < width_; ++x) out[x] = row[x] == kNoGrey ? -1 : row[x];
+  const GuideRow guideRow = [this, width](int y, int32_t* out) {
+    const uint16_t* row = guide_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = row[x] == kNoGrey ? -1 : row[x];
   };
-  guidedFilter(guideRow, share.data(), width_, height_, params);
+  guidedFilter(guideRow, share.data(), width, baseDims_.height, params);
 
-  // The pyramid of the share, reduced as the pictures' levels are; the
+  // The share as a pyramid level (weights on the 14-bit scale in r); the
   // sharpest frame keeps a weight above 0, so no pixel falls back to an
   // equal blend of every frame.
-  const size_t fileBytes = levelOffset_.back() + pixelsOf(levelSize(width_, height_, levels_ - 1)) * 2;
-  std::vector<uint16_t> file(fileBytes / sizeof(uint16_t));
-  std::vector<WorkPixel> level(pixels), next(pixelsOf(levelSize(width_, height_, 1)));
+  std::vector<WorkPixel>& base = scratch.base;
+  base.resize(pixels);
   for (size_t i = 0; i < pixels; ++i) {
     const bool covered = guide_[i] != kNoGrey;
     const int w = std::max<int>(share[i] >> 2, decision_[i] == index ? 1 : 0);
-    level[i] = WorkPixel{static_cast<int16_t>(covered ? w : 0), 0, 0,
-                         static_cast<int16_t>(covered ? ALPHA_OPAQUE : 0)};
+    base[i] = WorkPixel{static_cast<int16_t>(covered ? w : 0), 0, 0,
+                        static_cast<int16_t>(covered ? ALPHA_OPAQUE : 0)};
   }
-  for (int l = 0; l < levels_; ++l) {
-    const LevelDims dims = levelSize(width_, height_, l);
+  const size_t fileBytes =
+      levelOffset_.back() + pixelsOf(levelSize(width_, height_, levels_ - 1)) * sizeof(uint16_t);
+  std::vector<uint16_t>& file = scratch.file;
+  file.resize(fileBytes / sizeof(uint16_t));
+  auto store = [&](const std::vector<WorkPixel>& level, int l) {
     uint16_t* out = file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t);
-    for (size_t i = 0; i < pixelsOf(dims); ++i)
+    for (size_t i = 0; i < pixelsOf(levelSize(width_, height_, l)); ++i)
       out[i] = static_cast<uint16_t>(std::max<int>(level[i].r, 0) << 2);
-    if (l + 1 < levels_) {
-      reduceLevel(level.data(), dims.width, dims.height, next.data(), wrap360);
-      std::copy_n(next.begin(), pixelsOf(levelSize(width_, height_, l + 1)), level.begin());
-    }
+  };
+  // Coarser levels reduced as the pictures' levels are, finer ones
+  // enlarged from the decision's level.
+  std::vector<WorkPixel>& level = scratch.level;
+  std::vector<WorkPixel>& other = scratch.other;
+  level = base;
+  for (int l = base_; l < levels_; ++l) {
+    store(level, l);
+    if (l + 1 == levels_) break;
+    const LevelDims dims = levelSize(width_, height_, l);
+    other.resize(pixelsOf(levelSize(width_, height_, l + 1)));
+    reduceLevel(level.data(), dims.width, dims.height, other.data(), wrap360);
+    level.swap(other);
+  }
+  level = base;
+  for (int l = base_ - 1; l >= 0; --l) {
+    const LevelDims dims = levelSize(width_, height_, l);
+    other.resize(pixelsOf(dims));
+    expandLevel(level.data(), dims.width, dims.height, other.data(), PIXELS_COPY, wrap360);
+    store(other, l);
+    level.swap(other);
   }
   const std::string path = makeTempName(name, "w", 0);
   registerTempFile(path);
@@ -189,8 +237,9 @@ void FocusWeights::writeDepthMap(const std::string& path, const Region* crop,
   std::vector<uint8_t> narrowValues(wide ? 0 : count);
   for (int y = 0; y < area.height; ++y)
     for (int x = 0; x < area.width; ++x) {
-      const size_t from = static_cast<size_t>(area.y + y) * static_cast<size_t>(width_) +
-                          static_cast<size_t>(area.x + x);
+      // The decision's level is coarser by base_: a pixel takes its parent's.
+      const size_t from = static_cast<size_t>((area.y + y) >> base_) * static_cast<size_t>(baseDims_.width) +
+                          static_cast<size_t>((area.x + x) >> base_);
       const uint32_t v = (decision_[from] * top + span / 2) / span;
       const size_t to = static_cast<size_t>(y) * static_cast<size_t>(area.width) + static_cast<size_t>(x);
       if (wide) wideValues[to] = static_cast<uint16_t>(v);

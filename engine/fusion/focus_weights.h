@@ -18,12 +18,18 @@
 
 #include "engine/fusion/image_list.h"
 #include "engine/imaging/pixel.h"
+#include "engine/imaging/pyramid_filters.h"
 #include "engine/io/tiff_io.h"
 
-// Temporary file of a frame's grey copy (level 0 of the canvas, 16-bit,
-// kNoGrey where uncovered), written by the analysis pass of a focus stack.
+// The pyramid level the decision is made on: the first of at most about
+// a megapixel (level 0 for most frames; a finer decision costs time but
+// changes little, the weights' steps are soft at the finest levels anyway).
+int focusLevel(int canvasWidth, int canvasHeight, int levels);
+// Temporary file of a frame's grey copy (the Gaussian level focusLevel,
+// 16-bit, kNoGrey where uncovered), written by the analysis pass of a
+// focus stack.
 std::string focusGreyName(const std::string& imageName);
-// Writes the grey of a level-0 Gaussian level (luma in YCC) to that file.
+// Writes the grey of a Gaussian level (luma in YCC) to that file.
 void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int width, int height,
                     int colorspace);
 
@@ -45,9 +51,6 @@ class FocusWeights {
   // its share of the decision map.
   void apply(int image, int level, int first, int rows, uint16_t* weights) const;
 
-  // The list index of the sharpest frame at every canvas pixel (row after
-  // row; the first frame where no frame covers the pixel).
-  const std::vector<uint16_t>& decision() const { return decision_; }
 
   // Writes the decision as a greyscale TIFF: frame k of n as k x 255 /
   // (n - 1), 16 bits (k x 65535 / (n - 1)) beyond 255 frames; cut to crop
@@ -57,11 +60,19 @@ class FocusWeights {
 
  private:
   void decide(const ImageList& list, int radius);
+  // Buffers of one worker, kept from frame to frame (fresh memory costs a
+  // page fault per page every time).
+  struct FrameScratch {
+    std::vector<uint16_t> share, file;
+    std::vector<WorkPixel> base, level, other;
+  };
   void writeFrameWeights(int image, const std::string& name, int guideRadius, double epsilon,
-                         bool wrap360);
+                         bool wrap360, FrameScratch& scratch);
 
   int width_, height_, levels_, frames_;
-  std::vector<uint16_t> decision_;
+  int base_;                          // focusLevel: the level of decision_ and guide_
+  LevelDims baseDims_;
+  std::vector<uint16_t> decision_;    // the sharpest frame's index (the first where none covers)
   std::vector<uint16_t> guide_;       // the sharp composite's grey (kNoGrey: uncovered)
   std::vector<size_t> levelOffset_;   // by level: byte offset in a weight file
   std::vector<std::string> paths_;    // by image; empty: the frame never wins

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/base/parallel_rows.h"
+
 namespace {
 
 // The squared modified Laplacian of row y (0 where uncovered).
@@ -30,26 +32,30 @@ void energyRow(const uint16_t* grey, int width, int height, int y, double* out) 
 
 void focusMeasure(const uint16_t* grey, int width, int height, int radius, float* measure) {
   const auto w = static_cast<size_t>(width);
-  // Column sums over the window rows y - radius .. y + radius; every term
-  // is a whole number below 2^33 and every sum below 2^53, so doubles add
-  // and subtract them exactly.
-  std::vector<double> columns(w, 0.0), row(w), prefix(w + 1);
-  auto addRow = [&](int y, double sign) {
-    if (y < 0 || y >= height) return;
-    energyRow(grey, width, height, y, row.data());
-    for (size_t x = 0; x < w; ++x) columns[x] += sign * row[x];
-  };
-  for (int y = 0; y <= radius; ++y) addRow(y, 1.0);
-  for (int y = 0; y < height; ++y) {
-    prefix[0] = 0;
-    for (size_t x = 0; x < w; ++x) prefix[x + 1] = prefix[x] + columns[x];
-    const uint16_t* g = grey + static_cast<size_t>(y) * w;
-    float* out = measure + static_cast<size_t>(y) * w;
-    for (int x = 0; x < width; ++x) {
-      const int lo = std::max(0, x - radius), hi = std::min(width - 1, x + radius);
-      out[x] = g[x] == kNoGrey ? -1.0f : static_cast<float>(prefix[hi + 1] - prefix[lo]);
+  // Every part of the rows starts its column sums afresh; the sums are
+  // exact, so the parts agree with one pass over all rows.
+  forRowRanges(height, w * static_cast<size_t>(4 * radius + 8), [&](int begin, int end) {
+    // Column sums over the window rows y - radius .. y + radius; every
+    // term is a whole number below 2^33 and every sum below 2^53, so
+    // doubles add and subtract them exactly.
+    std::vector<double> columns(w, 0.0), row(w), prefix(w + 1);
+    auto addRow = [&](int y, double sign) {
+      if (y < 0 || y >= height) return;
+      energyRow(grey, width, height, y, row.data());
+      for (size_t x = 0; x < w; ++x) columns[x] += sign * row[x];
+    };
+    for (int y = begin - radius; y <= begin + radius; ++y) addRow(y, 1.0);
+    for (int y = begin; y < end; ++y) {
+      prefix[0] = 0;
+      for (size_t x = 0; x < w; ++x) prefix[x + 1] = prefix[x] + columns[x];
+      const uint16_t* g = grey + static_cast<size_t>(y) * w;
+      float* out = measure + static_cast<size_t>(y) * w;
+      for (int x = 0; x < width; ++x) {
+        const int lo = std::max(0, x - radius), hi = std::min(width - 1, x + radius);
+        out[x] = g[x] == kNoGrey ? -1.0f : static_cast<float>(prefix[hi + 1] - prefix[lo]);
+      }
+      addRow(y + radius + 1, 1.0);
+      addRow(y - radius, -1.0);
     }
-    addRow(y + radius + 1, 1.0);
-    addRow(y - radius, -1.0);
-  }
+  });
 }

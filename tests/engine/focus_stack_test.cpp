@@ -297,6 +297,47 @@ TEST_F(FocusStack, EachExposureGroupOfAMixedRunIsStacked) {
   EXPECT_EQ(depth.at((kTextureLeft + kTextureRight) / 2, (kTextureTop + kTextureBottom) / 2, 0), 255);
 }
 
+// Frames of more than a megapixel are decided on a coarser level: the
+// depth map still has the result's size, the decision follows the sharp
+// halves, and the thread count changes no byte.
+TEST_F(FocusStack, LargeFramesDecideOnACoarserLevel) {
+  constexpr int width = 1100, height = 1000;
+  // Fine stripes, sharp in the left half of the first frame and in the
+  // right half of the second, flat grey where blurred.
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 2; ++k) {
+    inputs.push_back(work_.file("large" + std::to_string(k) + ".tif"));
+    fixtures::writeTiff(inputs.back(), Region{0, 0, width, height}, 1, [k](int x, int y, int) {
+      const bool sharp = (x < width / 2) == (k == 0);
+      return sharp ? ((x / 2 + y / 3) % 2 != 0 ? 200 : 60) : 130;
+    });
+  }
+  const std::string map = work_.file("large-depth.tif");
+  const std::string output = work_.file("large.tif");
+  std::vector<std::string> bytes;
+  for (const char* threads : {"1", "2"}) {
+    const auto result = run(withFocusStack({"-p", "1", "--wExposure", "0", "--wContrast", "1",
+                                            "--depth-map", map, "-o", output}),
+                            inputs, threads);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    bytes.push_back(testsupport::readFile(output));
+  }
+  EXPECT_EQ(bytes[0], bytes[1]);
+  const fixtures::TiffImage depth = fixtures::readTiff(map);
+  ASSERT_TRUE(depth.ok);
+  EXPECT_EQ(depth.width, width);
+  EXPECT_EQ(depth.height, height);
+  EXPECT_EQ(depth.at(width / 4, height / 2, 0), 0);
+  EXPECT_EQ(depth.at(3 * width / 4, height / 2, 0), 255);
+  // The result keeps each half's stripes.
+  const fixtures::TiffImage fused = fixtures::readTiff(output);
+  ASSERT_TRUE(fused.ok);
+  for (const int x : {width / 4, width / 4 + 1, 3 * width / 4, 3 * width / 4 + 2}) {
+    const int expected = (x / 2 + (height / 2) / 3) % 2 != 0 ? 200 : 60;
+    EXPECT_NEAR(fused.at(x, height / 2, 0), expected, 6) << x;
+  }
+}
+
 struct OptionRow {
   std::vector<std::string> options;
   std::string expected;  // a line the run prints
