@@ -18,7 +18,6 @@ resident set size).
 import argparse
 import glob
 import os
-import resource
 import subprocess
 import sys
 import time
@@ -39,16 +38,18 @@ METHODS = [
 ]
 
 
-def fuse(method, options, frames, result, build):
-    """Writes the result; returns wall time (s) and peak resident memory (MB)."""
+def fuse(method, options, frames, result, build, work):
+    """Writes the result; returns wall time (s) and peak resident memory (MB),
+    the latter from /usr/bin/time (a forked child's own count starts with
+    this script's memory)."""
     program = "enfuse" if method.startswith("enfuse") else os.path.join(build, "orvane")
+    report = os.path.join(work, "time.txt")
     start = time.monotonic()
-    child = subprocess.Popen([program, *options, "-o", result, *frames],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        raise RuntimeError(f"{method} failed on {frames[0]}")
-    return time.monotonic() - start, usage.ru_maxrss / 1024.0
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, program, *options, "-o", result,
+                    *frames], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.monotonic() - start
+    with open(report) as f:
+        return seconds, int(f.read().split()[-1]) / 1024.0
 
 
 def pairs(data):
@@ -86,7 +87,7 @@ def main():
         row = []
         for method, options in METHODS:
             result = os.path.join(args.work, f"{name}_{tag(method)}.tif")
-            fuse(method, options, frames, result, args.build)
+            fuse(method, options, frames, result, args.build, args.work)
             score = qabf.qabf_files(frames, result)
             totals[method].append(score)
             row.append(f"{score:.4f}")
@@ -102,7 +103,7 @@ def main():
     rows = []
     for method, options in METHODS:
         result = os.path.join(args.work, f"pcb_{tag(method)}.tif")
-        seconds, memory = fuse(method, options, stack, result, args.build)
+        seconds, memory = fuse(method, options, stack, result, args.build, args.work)
         sources = [qabf.read(f) for f in stack]
         fused = qabf.read(result)
         rows.append((method, qabf.qabf(sources, fused), halo.halo(sources, fused), seconds, memory))
