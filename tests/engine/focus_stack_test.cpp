@@ -287,11 +287,7 @@ TEST_F(FocusStack, EachExposureGroupOfAMixedRunIsStacked) {
   const std::string map = work_.file("groups-depth.tif");
   const auto result = run({"--focus-stack", "--depth-map", map, "-o", work_.file("groups.tif")}, inputs);
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  size_t stacks = 0;
-  for (size_t at = result.output.find("Focus stacking 2 images"); at != std::string::npos;
-       at = result.output.find("Focus stacking 2 images", at + 1))
-    ++stacks;
-  EXPECT_EQ(stacks, 2u) << result.output;
+  EXPECT_EQ(testsupport::countOf(result.output, "Focus stacking 2 images"), 2) << result.output;
   const fixtures::TiffImage depth = fixtures::readTiff(map);
   ASSERT_TRUE(depth.ok);
   EXPECT_EQ(depth.at((kTextureLeft + kTextureRight) / 2, (kTextureTop + kTextureBottom) / 2, 0), 255);
