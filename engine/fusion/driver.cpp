@@ -108,7 +108,7 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
     if (l == estimateAt)
       entry.exposure =
           estimateExposure(gaussian, width, height, tables.linear.data(), settings.colorspace);
-    if (settings.focus.enabled && l == focusLevel(canvas.width, canvas.height, levels)) {
+    if (settings.focus.enabled && l == 0) {
       if (!settings.diagnostics.debugFiles) registerTempFile(focusGreyName(entry.name));
       writeFocusGrey(entry.name, gaussian, width, height, settings.colorspace);
     }

@@ -42,8 +42,8 @@ std::vector<uint16_t> readGrey(const std::string& imageName, size_t pixels) {
 
 }  // namespace
 
-// Pixels of the largest level the decision is made on.
-constexpr double kDecisionPixels = 1 << 20;
+// Pixels of the largest level the decision is made on (512 x 512).
+constexpr double kDecisionPixels = 1 << 18;
 
 int focusLevel(int canvasWidth, int canvasHeight, int levels) {
   int level = 0;
@@ -111,27 +111,32 @@ FocusWeights::~FocusWeights() {
 // first frame keeps a tie and the order of the frames alone decides.
 void FocusWeights::decide(const ImageList& list, int radius) {
   const size_t pixels = pixelsOf(baseDims_);
+  const size_t canvasPixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   const int width = baseDims_.width, height = baseDims_.height;
   decision_.assign(pixels, 0);
   guide_.assign(pixels, kNoGrey);
-  std::vector<float> best(pixels, -2.0f), narrow(pixels), wide(pixels);
+  std::vector<float> best(pixels, -1.0f), narrow(pixels), wide(pixels);
+  std::vector<int64_t> energy(pixels);
+  std::vector<uint16_t> grey(pixels);
   // The mean energy in a window plus that in a window four times as wide:
   // where a frame is flat but another shows the faint blur disc of an
   // edge nearby, the frame that holds the sharp edge wins through the
   // wide window; where a frame holds detail of its own, the narrow one
-  // decides.
+  // decides. The energy is taken on the full-size grey and summed over
+  // the decision level's blocks.
   const int wideRadius = 4 * radius;
   const float narrowArea = static_cast<float>((2 * radius + 1) * (2 * radius + 1));
   const float wideArea = static_cast<float>((2 * wideRadius + 1) * (2 * wideRadius + 1));
   for (int k = 0; k < frames_; ++k) {
-    const std::vector<uint16_t> grey = readGrey(list[k].name, pixels);
-    focusMeasure(grey.data(), width, height, radius, narrow.data());
-    focusMeasure(grey.data(), width, height, wideRadius, wide.data());
+    blockEnergy(readGrey(list[k].name, canvasPixels).data(), width_, height_, base_,
+                energy.data(), grey.data());
+    windowSums(energy.data(), width, height, radius, narrow.data());
+    windowSums(energy.data(), width, height, wideRadius, wide.data());
     const auto index = static_cast<uint16_t>(k);
     forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
       const size_t last = static_cast<size_t>(end) * static_cast<size_t>(width);
       for (size_t i = static_cast<size_t>(begin) * static_cast<size_t>(width); i < last; ++i) {
-        if (narrow[i] < 0) continue;  // uncovered
+        if (grey[i] == kNoGrey) continue;
         const float measure = narrow[i] / narrowArea + wide[i] / wideArea;
         if (measure > best[i]) {
           best[i] = measure;

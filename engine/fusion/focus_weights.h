@@ -21,13 +21,13 @@
 #include "engine/imaging/pyramid_filters.h"
 #include "engine/io/tiff_io.h"
 
-// The pyramid level the decision is made on: the first of at most about
-// a megapixel (level 0 for most frames; a finer decision costs time but
-// changes little, the weights' steps are soft at the finest levels anyway).
+// The pyramid level the decision is made on: the first of at most 512 x
+// 512 pixels (level 0 for small frames, level 2 for 8 megapixels). A finer
+// decision costs time but changes little: the pcb stack (2048 x 1536)
+// scores the same decided on level 1 or 2, with less glow on level 2.
 int focusLevel(int canvasWidth, int canvasHeight, int levels);
-// Temporary file of a frame's grey copy (the Gaussian level focusLevel,
-// 16-bit, kNoGrey where uncovered), written by the analysis pass of a
-// focus stack.
+// Temporary file of a frame's grey copy (level 0 of the canvas, 16-bit,
+// kNoGrey where uncovered), written by the analysis pass of a focus stack.
 std::string focusGreyName(const std::string& imageName);
 // Writes the grey of a Gaussian level (luma in YCC) to that file.
 void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int width, int height,

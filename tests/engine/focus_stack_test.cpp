@@ -293,7 +293,7 @@ TEST_F(FocusStack, EachExposureGroupOfAMixedRunIsStacked) {
   EXPECT_EQ(depth.at((kTextureLeft + kTextureRight) / 2, (kTextureTop + kTextureBottom) / 2, 0), 255);
 }
 
-// Frames of more than a megapixel are decided on a coarser level: the
+// Frames of more than 512 x 512 pixels are decided on a coarser level: the
 // depth map still has the result's size, the decision follows the sharp
 // halves, and the thread count changes no byte.
 TEST_F(FocusStack, LargeFramesDecideOnACoarserLevel) {
