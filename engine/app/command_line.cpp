@@ -116,6 +116,7 @@ const LongOption kLongOptions[] = {
        if (p.deghost.reference == 0) p.deghost.reference = -1;
      }},
     {"-deghost-mask", [](FusionParams& p, const char*, const char* v) { p.deghost.maskPath = v; }},
+    {"-depth-map", [](FusionParams& p, const char*, const char* v) { p.focus.depthMapPath = v; }},
 };
 
 // Long options without a value.
@@ -135,6 +136,7 @@ const LongOption kLongFlags[] = {
     {"-align-crop", [](FusionParams& p, const char*, const char*) { p.align.cropToCommonArea = true; }},
     {"-no-metadata", [](FusionParams& p, const char*, const char*) { p.copyMetadata = false; }},
     {"-halo-free", [](FusionParams& p, const char*, const char*) { p.haloFree = true; }},
+    {"-focus-stack", [](FusionParams& p, const char*, const char*) { p.focus.enabled = true; }},
     {"-deghost", [](FusionParams& p, const char*, const char*) { p.deghost.level = DEGHOST_MEDIUM; }},
     {"-allow-large-canvas", [](FusionParams& p, const char*, const char*) { p.allowLargeCanvas = true; }},
 };

@@ -103,21 +103,22 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// The result must never replace one of the inputs (what: "output", "mask").
+// The result must never replace one of the inputs (what: "output", "mask",
+// "depth map").
 void refuseOutputOverInput(const std::string& output, const std::string& what = "output") {
   for (const std::string& input : gParams.inputNames)
     if (sameFile(output, input))
       fatalError("The " + what + " file " + output + " is one of the input files");
 }
 
-// The ghost mask goes beside the result and replaces neither an input nor
-// the result itself.
-void checkMaskTarget(const std::string& mask) {
-  if (mask.empty()) return;
-  refuseOutputOverInput(mask, "mask");
-  if (mask == gParams.outputName || sameFile(mask, gParams.outputName))
-    fatalError("The mask file " + mask + " is the output file");
-  checkOutputTarget(mask);
+// A side file (the ghost mask, the depth map) goes beside the result and
+// replaces neither an input nor the result itself.
+void checkSideFileTarget(const std::string& path, const std::string& what) {
+  if (path.empty()) return;
+  refuseOutputOverInput(path, what);
+  if (path == gParams.outputName || sameFile(path, gParams.outputName))
+    fatalError("The " + what + " file " + path + " is the output file");
+  checkOutputTarget(path);
 }
 
 // A name that is not a regular file (a folder, a device) cannot be an
@@ -246,7 +247,13 @@ ImageList prepareRun() {
         gParams.bracketPlus != 0 ? images[images.count() - 1].name : inputs.back());
   refuseOutputOverInput(gParams.outputName);
   checkOutputTarget(gParams.outputName);
-  if (gParams.deghost.level != DEGHOST_OFF) checkMaskTarget(gParams.deghost.maskPath);
+  if (gParams.deghost.level != DEGHOST_OFF) checkSideFileTarget(gParams.deghost.maskPath, "mask");
+  if (gParams.focus.enabled) {
+    checkSideFileTarget(gParams.focus.depthMapPath, "depth map");
+    if (!gParams.focus.depthMapPath.empty() &&
+        gParams.focus.depthMapPath == gParams.deghost.maskPath)
+      fatalError("The depth map file " + gParams.focus.depthMapPath + " is the mask file");
+  }
   // Results in the making that killed runs left beside it.
   removeLeftoverResultFiles(outputFolder(resultTarget(gParams.outputName)));
 

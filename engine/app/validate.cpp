@@ -135,6 +135,10 @@ void validateParameters() {
     p.align.cropToCommonArea = false;
   }
   validateDeghost(p);
+  if (!p.focus.enabled && !p.focus.depthMapPath.empty()) {
+    consolePrintf("--depth-map needs --focus-stack...ignoring\n");
+    p.focus.depthMapPath.clear();
+  }
 }
 
 void validateDeghost(FusionParams& p) {

@@ -104,3 +104,31 @@ void renameOver(const std::string& from, const std::string& to) {
   }
   fatalError("Cannot move " + from + " to " + to + ": " + std::strerror(reason));
 }
+
+void writeWholeFile(const std::string& path, const void* data, size_t length) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fatalError("Cannot create file " + path + ": " + std::strerror(errno));
+  const auto* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      fatalError("Cannot write to file " + path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) fatalError("Cannot write to file " + path);
+}
+
+void readFileAt(int fd, const std::string& path, void* buffer, size_t length, size_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = pread(fd, bytes + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fatalError("Cannot read from file " + path);
+    got += static_cast<size_t>(n);
+  }
+}

@@ -44,7 +44,7 @@ void writeLevelInputs(const WorkPixel* coarser, const LevelDims& coarserDims,
 int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult, const std::string& shownName,
-               const Region* crop, const GhostWeights* ghosts) {
+               const Region* crop, const GhostWeights* ghosts, const FocusWeights* focus) {
   int width = settings.canvas.width;
   int height = settings.canvas.height;
   const int verbosity = settings.diagnostics.verbosity;
@@ -80,7 +80,8 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
       ws = 0.0f;
       mode = COMBINE_AVERAGE;
     }
-    combineLevel(settings, list, l, wc, we, ws, mode, result, ghosts, fill ? &*fill : nullptr);
+    combineLevel(settings, list, l, wc, we, ws, mode, result, ghosts, fill ? &*fill : nullptr,
+                 focus);
     if (debugFiles)
       writeLevelInputs(coarser, levelSize(width, height, l + 1), result, dims, l, files);
     if (l < levels - 1)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/fusion/focus_weights.h"
 #include "engine/fusion/fusion_settings.h"
 #include "engine/fusion/ghost_fill.h"
 #include "engine/fusion/ghost_weights.h"
@@ -30,12 +31,14 @@ inline float effectiveWeight(float weight) { return weight > 0.0f ? weight : 0.0
 // under a temporary one). crop, when given, is the rectangle of the canvas
 // that is written (after the finishing steps, before levels). ghosts,
 // when given, takes the weights of moving content down (ghost removal).
+// focus, when given, gives every image's weights at every level instead of
+// its weight maps (a focus stack; the mode is then a weighted average).
 // Returns 0.
 int fuseImages(const FusionSettings& settings, const ImageList& list, int levels, float contrastWeight, float exposureWeight,
                float saturationWeight, int combineMode, const std::string& outputPath,
                bool applyLevels, bool temporaryResult = false,
                const std::string& shownName = "", const Region* crop = nullptr,
-               const GhostWeights* ghosts = nullptr);
+               const GhostWeights* ghosts = nullptr, const FocusWeights* focus = nullptr);
 
 // Fills dest (the size of pyramid level `level` of the canvas) with the
 // combination of the images' Laplacian levels: mode 0 weighted average,
@@ -43,9 +46,9 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
 // noise step), 2 weighted average. Level files are read in bands of
 // BLEND_BAND_ROWS rows, weight maps one row at a time. The level sizes
 // come from settings.canvas, the noise step from settings.noise; ghosts as
-// for fuseImages; fill, when given (ready for this level), replaces the
-// frames' moving content before the rows are combined.
+// for fuseImages, and so is focus; fill, when given (ready for this
+// level), replaces the frames' moving content before the rows are combined.
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
                   WorkPixel* dest, const GhostWeights* ghosts = nullptr,
-                  const GhostFill* fill = nullptr);
+                  const GhostFill* fill = nullptr, const FocusWeights* focus = nullptr);

@@ -207,7 +207,8 @@ void combineRow(LevelBands& band, int r, int images, int width, bool maximum, No
 
 void combineLevel(const FusionSettings& settings, const ImageList& list, int level,
                   float contrastWeight, float exposureWeight, float saturationWeight, int mode,
-                  WorkPixel* dest, const GhostWeights* ghosts, const GhostFill* fill) {
+                  WorkPixel* dest, const GhostWeights* ghosts, const GhostFill* fill,
+                  const FocusWeights* focus) {
   const long start = clockTicks();
   const LevelDims dims = levelSize(settings.canvas.width, settings.canvas.height, level);
   const int width = dims.width, height = dims.height;
@@ -249,8 +250,9 @@ void combineLevel(const FusionSettings& settings, const ImageList& list, int lev
                                             static_cast<int>(sizeof(uint16_t)));
   }
 
-  const BandSource source(files, kept, kindWeight, width, level, settings.colorspace,
-                          contrastFromLevel, ghosts);
+  BandSource source(files, kept, kindWeight, width, level, settings.colorspace,
+                    contrastFromLevel, ghosts);
+  source.focus = focus;
   const bool maximum = mode == COMBINE_MAXIMUM;
   NoiseStep noise = noiseStepFor(level, mode, settings.noise, settings.colorspace);
   const int bandRows = std::min(height, BLEND_BAND_ROWS);

@@ -22,6 +22,7 @@
 #include "engine/base/tracked_alloc.h"
 #include "engine/fusion/alignment.h"
 #include "engine/fusion/canvas_read.h"
+#include "engine/fusion/focus_weights.h"
 #include "engine/fusion/ghost_sample.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/weight_curve.h"
@@ -107,6 +108,10 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
     if (l == estimateAt)
       entry.exposure =
           estimateExposure(gaussian, width, height, tables.linear.data(), settings.colorspace);
+    if (settings.focus.enabled && l == 0) {
+      if (!settings.diagnostics.debugFiles) registerTempFile(focusGreyName(entry.name));
+      writeFocusGrey(entry.name, gaussian, width, height, settings.colorspace);
+    }
     if (l == ghostSampleAt)
       entry.ghostSample = takeGhostSample(gaussian, width, height, settings.colorspace);
     for (int kind : {WEIGHT_EXPOSURE, WEIGHT_SATURATION}) {

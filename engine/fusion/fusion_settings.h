@@ -10,6 +10,7 @@
 #include "engine/base/level_memory.h"
 #include "engine/fusion/align_settings.h"
 #include "engine/fusion/deghost_settings.h"
+#include "engine/fusion/focus_settings.h"
 #include "engine/fusion/iteration_settings.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/fusion/noise_reduction.h"
@@ -52,6 +53,7 @@ struct FusionSettings {
   NoiseSettings noise;
   AlignSettings align;
   DeghostSettings deghost;
+  FocusStackSettings focus;
   RawSettings raw;
   Diagnostics diagnostics;
   Region canvas;

@@ -16,6 +16,7 @@
 #include "engine/base/temp_files.h"
 #include "engine/fusion/blend.h"
 #include "engine/fusion/driver.h"
+#include "engine/fusion/focus_weights.h"
 #include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/grouping.h"
 #include "engine/fusion/laplacian_pyramid.h"
@@ -29,6 +30,7 @@
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
   for (const ImageEntry& entry : list.entries) {
+    if (fileExists(focusGreyName(entry.name))) paths.push_back(focusGreyName(entry.name));
     if (entry.stored != nullptr) {
       // Kept in memory: no files, the memory goes back for every copy.
       entry.stored->release();
@@ -53,6 +55,30 @@ void removeFilesOfKind(const ImageList& list, int kind) {
 
 namespace {
 
+// A focus blend of list: with the focus stack on, every image's weights at
+// every level come from the decision map (a weighted average; the depth
+// map is written when withDepthMap), else the iteration's own weights.
+void fuseFocusBlend(const FusionSettings& p, const ImageList& list, const IterationSettings& it,
+                    const std::string& outputPath, bool applyLevels, bool temporaryResult,
+                    const std::string& shownName, const Region* crop, bool withDepthMap) {
+  if (!p.focus.enabled) {
+    fuseImages(p, list, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
+               it.combineMode, outputPath, applyLevels, temporaryResult, shownName, crop);
+    return;
+  }
+  consolePrintf("Focus stacking %d images\n", list.count());
+  const FocusWeights focus(list, p.canvas.width, p.canvas.height, p.levels, p.wrap360);
+  if (withDepthMap && !p.focus.depthMapPath.empty()) {
+    const std::string target = resultTarget(p.focus.depthMapPath);
+    const std::string staging = beginResultFile(target);
+    consolePrintf("Writing %s\n", p.focus.depthMapPath.c_str());
+    focus.writeDepthMap(staging, crop, p.tiffWrite());
+    finishResultFile(staging, target);
+  }
+  fuseImages(p, list, p.levels, 0.0f, 0.0f, 0.0f, COMBINE_AVERAGE, outputPath, applyLevels,
+             temporaryResult, shownName, crop, nullptr, &focus);
+}
+
 // Iteration 1: one focus blend per group. Returns the groups' images in P.
 void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungrouped,
                 ImageList& groupImages, const Region* resultCrop) {
@@ -66,9 +92,8 @@ void fuseGroups(const FusionSettings& p, ImageList& all, int groups, int ungroup
     if (!kept) registerTempFile(name);
     const bool isResult = ungrouped == 0 && groups == 1;  // renamed to the output
     const bool levelsNow = isResult && p.levelsSettings.enabled != 0;
-    fuseImages(p, members, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, name, levelsNow, !kept && !isResult, "",
-               isResult ? resultCrop : nullptr);
+    fuseFocusBlend(p, members, it, name, levelsNow, !kept && !isResult, "",
+                   isResult ? resultCrop : nullptr, g == 1);
     if (!p.diagnostics.debugFiles) deleteLevelFiles(members, p.levels);
     freeImageList(members);
     addImage(groupImages, name, KIND_FOCUS_BLENDED, p.previewMode ? SCALE_SCALED : SCALE_FULL);
@@ -143,9 +168,14 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
     const std::optional<GhostWeights> ghosts = prepareGhostRemoval(p, finalList, resultCrop);
     if (ghosts) referenceInput = finalList[ghosts->reference()].shot;
     const IterationSettings& it = p.iteration[1];
-    fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight, it.saturationWeight,
-               it.combineMode, staging, p.levelsSettings.enabled != 0, false, p.outputName,
-               resultCrop, ghosts ? &*ghosts : nullptr);
+    // A single pass is the focus blend itself.
+    if (p.iterations == 1 && p.focus.enabled)
+      fuseFocusBlend(p, finalList, it, staging, p.levelsSettings.enabled != 0, false,
+                     p.outputName, resultCrop, true);
+    else
+      fuseImages(p, finalList, p.levels, it.contrastWeight, it.exposureWeight,
+                 it.saturationWeight, it.combineMode, staging, p.levelsSettings.enabled != 0,
+                 false, p.outputName, resultCrop, ghosts ? &*ghosts : nullptr);
     if (!p.diagnostics.debugFiles) {
       deleteLevelFiles(finalList, p.levels);
       if (!p.keepFocusBlended) removeFilesOfKind(finalList, KIND_FOCUS_BLENDED);

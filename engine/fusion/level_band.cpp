@@ -74,9 +74,12 @@ void BandSource::readKept(int image, int first, int count, WorkPixel* lap, uint1
 
 void BandSource::combine(int image, int first, int rows, const uint16_t* const* map,
                          uint16_t* weights) const {
-  combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
-                 kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
-                 kindWeight[WEIGHT_SATURATION], rows * width, weights);
+  if (focus != nullptr)
+    focus->apply(image, level, first, rows, weights);
+  else
+    combineWeights(map[WEIGHT_CONTRAST], kindWeight[WEIGHT_CONTRAST], map[WEIGHT_EXPOSURE],
+                   kindWeight[WEIGHT_EXPOSURE], map[WEIGHT_SATURATION],
+                   kindWeight[WEIGHT_SATURATION], rows * width, weights);
   // Ghost removal: a frame's weights where it shows moving content are
   // taken down by its consistency, here and nowhere else.
   if (ghosts != nullptr) ghosts->apply(image, level, first, rows, weights);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/tracked_alloc.h"
+#include "engine/fusion/focus_weights.h"
 #include "engine/fusion/ghost_weights.h"
 #include "engine/fusion/level_store.h"
 #include "engine/fusion/weight_maps.h"
@@ -90,6 +91,7 @@ struct BandSource {
   int colorspace;
   bool contrastFromLevel;  // images read from files: contrast made from their level rows
   const GhostWeights* ghosts;  // ghost removal's consistency; null when off
+  const FocusWeights* focus = nullptr;  // a focus stack's decision map; null when off
 
   BandSource(const std::vector<ImageFiles>& f, const std::vector<const StoredPyramid*>& s,
              const float* weights, int w, int level, int colorspace, bool contrastFromLevel,

@@ -3,6 +3,7 @@
 // conditions compare single-precision values.
 #include "frontend/model/engine_command.h"
 
+#include "frontend/model/options_state.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/conversions.h"
 #include "frontend/util/program_paths.h"
@@ -56,6 +57,9 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   if (alignImages != 0 && alignCrop) addFlag(cmd, " --align-crop", "--align-crop");
   if (!copyMetadata) addFlag(cmd, " --no-metadata", "--no-metadata");
   if (reduceHalos) addFlag(cmd, " --halo-free", "--halo-free");
+  // The presets whose focus blend keeps only the sharpest frame's detail.
+  const bool focusPreset = fusionPreset == PRESET_FOCUS || fusionPreset == PRESET_AUTO;
+  if (focusStack && focusPreset) addFlag(cmd, " --focus-stack", "--focus-stack");
   // Only an exposure blend has exposures to take moving content from.
   const bool exposureBlend = weightCombineMode2 != 1 && weightExposure2 > 0;
   if (deghostLevel >= 1 && deghostLevel <= 3 && exposureBlend) {

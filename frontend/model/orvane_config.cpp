@@ -26,6 +26,7 @@ void cOrvaneConfig::setDefaults() {
   copyMetadata = true;
   reduceHalos = true;
   deghostLevel = 0;
+  focusStack = true;
   assignNewBatchID = false;
   colorMode = 0;
   colorSpace = 0;

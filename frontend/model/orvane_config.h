@@ -44,6 +44,7 @@ class cOrvaneConfig {
   bool copyMetadata = true;             // result takes the frames' EXIF/XMP/IPTC
   bool reduceHalos = true;              // halo-free exposure blend (engine --halo-free)
   int32_t deghostLevel = 0;             // ghost removal: 0 none, 1 low, 2 medium, 3 high
+  bool focusStack = true;               // focus and auto blends by a decision map (engine --focus-stack)
   bool assignNewBatchID = false;
   int32_t colorMode = 0;                // carried only
   int32_t colorSpace = 0;               // 0 RGB, 1 YCbCr

@@ -106,6 +106,7 @@ const std::vector<KeySpec>& settingsKeys() {
       B("Fusion", "alignCrop", &C::alignCrop),
       BOn("Fusion", "reduceHalos", &C::reduceHalos),
       I("Fusion", "deghostLevel", &C::deghostLevel),
+      BOn("Fusion", "focusStack", &C::focusStack),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),

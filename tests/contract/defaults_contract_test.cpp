@@ -128,6 +128,10 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
   EXPECT_EQ(p.align.cropToCommonArea, config.alignImages != 0 && config.alignCrop);
   EXPECT_EQ(p.copyMetadata, config.copyMetadata);
   EXPECT_EQ(p.haloFree, config.reduceHalos);
+  // The focus stack: sent for the presets with a focus blend.
+  EXPECT_EQ(p.focus.enabled, config.focusStack && (config.fusionPreset == PRESET_FOCUS ||
+                                                   config.fusionPreset == PRESET_AUTO));
+  EXPECT_TRUE(p.focus.depthMapPath.empty());
   // Ghost removal: sent for exposure blends only (a focus stack has no
   // exposures to take moving content from); the reference and the mask
   // file stay the engine's.
@@ -252,6 +256,21 @@ TEST_F(FrontEndEngineContract, HaloFreeBlendOnInAFreshConfigurationOnlyWhenSent)
   cOrvaneConfig off;
   off.reduceHalos = false;
   for (const bool preview : {false, true}) expectEngineFollowsConfig(off, preview);
+}
+
+// The focus stack is on in a fresh configuration for the Focus and Auto
+// blend presets, while the engine's bare default keeps stored commands'
+// results.
+TEST_F(FrontEndEngineContract, FocusStackOnInAFreshConfigurationOnlyWhenSent) {
+  EXPECT_TRUE(cOrvaneConfig().focusStack);
+  EXPECT_FALSE(FusionParams().focus.enabled);
+  for (const int preset : {PRESET_EXPOSURE, PRESET_FOCUS, PRESET_CUSTOM, PRESET_AUTO})
+    for (const bool on : {true, false}) {
+      cOrvaneConfig config;
+      config.fusionPreset = preset;
+      config.focusStack = on;
+      expectEngineFollowsConfig(config, false);
+    }
 }
 
 TEST_F(FrontEndEngineContract, WeightsThatDoNotSumToOneAreFusedNormalised) {

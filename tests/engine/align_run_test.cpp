@@ -305,11 +305,7 @@ TEST(AlignRun, BracketingCopiesMoveWithTheirFrame) {
       s.run({"--align", "--align-crop", "-b", "1", "-o", "out.tif", "a.tif", "b.tif"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // One line per photograph, none for the copies made from it.
-  size_t lines = 0;
-  for (size_t at = r.output.find("Aligning "); at != std::string::npos;
-       at = r.output.find("Aligning ", at + 1))
-    ++lines;
-  EXPECT_EQ(lines, 2u) << r.output;
+  EXPECT_EQ(testsupport::countOf(r.output, "Aligning "), 2) << r.output;
 }
 
 TEST(AlignImages, FrameThatCannotBeRegisteredIsLeftAsShot) {

@@ -23,18 +23,13 @@
 
 namespace {
 
+using testsupport::countOf;
 using testsupport::runProgram;
 
 constexpr bool kSanitized = testsupport::kSanitizedBuild;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // Scene radiance in 0..1 with smooth areas, edges and colour.

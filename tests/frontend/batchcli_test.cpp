@@ -90,7 +90,7 @@ TEST_F(BatchCli, PrintsTheDefaultCommandExactly) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // Files sorted as the window adds them, automatic name, the defaults'
   // options, as words of a POSIX shell.
-  EXPECT_EQ(r.output, enginePath() + " --halo-free -u 1 -t 0.1 --raw ' -H 2 -q 3 -w' -x " + dcrawPath() +
+  EXPECT_EQ(r.output, enginePath() + " --halo-free --focus-stack -u 1 -t 0.1 --raw ' -H 2 -q 3 -w' -x " + dcrawPath() +
                           " -o " + dir.file("a_b.tif") + " " + a + " " + b + "\n");
 }
 

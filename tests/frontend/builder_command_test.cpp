@@ -25,8 +25,9 @@ class Builder : public ProgramFolderTest {};
 
 TEST_F(Builder, DefaultsGiveOnlyHaloFreeFocusOptionsAndTheRawPart) {
   cOrvaneConfig c;
-  // The halo-free blend is on in a fresh configuration, off in the engine.
-  EXPECT_EQ(c.getMiscCommand(), " --halo-free");
+  // The halo-free blend and the focus stack (Auto blend is the fresh
+  // preset) are on in a fresh configuration, off in the engine.
+  EXPECT_EQ(c.getMiscCommand(), " --halo-free --focus-stack");
   EXPECT_EQ(c.getBracketingCommand(), "");
   EXPECT_EQ(c.getWeightCommand(), "");
   EXPECT_EQ(c.getCurveCommand(), "");
@@ -36,9 +37,9 @@ TEST_F(Builder, DefaultsGiveOnlyHaloFreeFocusOptionsAndTheRawPart) {
   EXPECT_EQ(c.getRawCommand(false), " --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() + "\"");
   EXPECT_EQ(c.getRawCommand(true), " --raw \" -H 2 -q 3 -w -h\" -x \"" + dcraw() + "\"");
   EXPECT_EQ(c.getCommandLine(false),
-            " --halo-free      " + c.getFocusBlendingCommand() + " " + c.getRawCommand(false));
+            " --halo-free --focus-stack      " + c.getFocusBlendingCommand() + " " + c.getRawCommand(false));
   EXPECT_EQ(c.getCommandLineEx(false).argv,
-            (Args{"--halo-free", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw()}));
+            (Args{"--halo-free", "--focus-stack", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw()}));
 }
 
 // One configuration change and the option text it gives.
@@ -56,6 +57,7 @@ TEST_P(Options, TextAndArguments) {
   const OptionCase& oc = GetParam();
   cOrvaneConfig c;
   c.reduceHalos = false;  // on by default; it has a case of its own
+  c.focusStack = false;   // the same
   oc.change(c);
   EXPECT_EQ((c.*oc.builder)(), oc.text);
   // The argument vector of the whole option part holds the same options.
@@ -74,6 +76,14 @@ const OptionCase kOptionCases[] = {
     {"wrap", [](cOrvaneConfig& c) { c.wrap360 = true; }, &cOrvaneConfig::getMiscCommand, " -w", {"-w"}},
     {"reduceHalos", [](cOrvaneConfig& c) { c.reduceHalos = true; }, &cOrvaneConfig::getMiscCommand,
      " --halo-free", {"--halo-free"}},
+    {"focusStackFocusBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 1; },
+     &cOrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
+    {"focusStackAutoBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 3; },
+     &cOrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
+    {"focusStackExposureBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 0; },
+     &cOrvaneConfig::getMiscCommand, "", {}},
+    {"focusStackCustom", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 2; },
+     &cOrvaneConfig::getMiscCommand, "", {}},
     {"align", [](cOrvaneConfig& c) { c.alignImages = 1; }, &cOrvaneConfig::getMiscCommand, " --align",
      {"--align"}},
     {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
@@ -175,12 +185,13 @@ TEST_F(Builder, OneIterationSendsNoNumberedWeightOption) {
   c.setWeightParams(1, 0.9f, 0.1f, 0.4f, 0);
   const std::string w = c.getWeightCommand();
   EXPECT_EQ(w, " --wExposure 0.5 --wContrast 0.5");
-  EXPECT_EQ(c.getMiscCommand(), " -p 1 --halo-free");
+  EXPECT_EQ(c.getMiscCommand(), " -p 1 --halo-free --focus-stack");
 }
 
 TEST_F(Builder, ConditionsCompareSinglePrecisionValues) {
   cOrvaneConfig c;
   c.reduceHalos = false;
+  c.focusStack = false;
   c.exposureDiffThreshold = static_cast<float>(0.33);  // the float nearest 0.33 is the default
   c.gamma = static_cast<float>(2.2);
   c.curveFloorShadow = static_cast<float>(0.1);
@@ -211,9 +222,9 @@ TEST_F(Builder, RawOptionText) {
 TEST_F(Builder, BatchCommandAtDefaults) {
   cOrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/img/a.jpg", "/img/b c.jpg"}, false, false, "/img/a_b c.tif");
-  EXPECT_EQ(cmd.text, "\"" + engine() + "\"  --halo-free       -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() +
+  EXPECT_EQ(cmd.text, "\"" + engine() + "\"  --halo-free --focus-stack       -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() +
                           "\"  -o \"/img/a_b c.tif\" \"/img/a.jpg\" \"/img/b c.jpg\"");
-  EXPECT_EQ(cmd.argv, (Args{engine(), "--halo-free", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw(), "-o",
+  EXPECT_EQ(cmd.argv, (Args{engine(), "--halo-free", "--focus-stack", "-u", "1", "-t", "0.1", "--raw", " -H 2 -q 3 -w", "-x", dcraw(), "-o",
                             "/img/a_b c.tif", "/img/a.jpg", "/img/b c.jpg"}));
   EXPECT_EQ(c.imageName, "/img/a_b c.tif");
 }
@@ -307,6 +318,7 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
 TEST_F(Builder, GhostRemovalOnlyForAnExposureBlend) {
   cOrvaneConfig c;
   c.reduceHalos = false;
+  c.focusStack = false;
   c.deghostLevel = 2;
   c.weightCombineMode2 = 1;
   EXPECT_EQ(c.getMiscCommand(), "");
@@ -322,6 +334,7 @@ TEST_F(Builder, CropWithoutAlignmentSendsNothing) {
   cOrvaneConfig c;
   c.alignCrop = true;
   c.reduceHalos = false;
+  c.focusStack = false;
   EXPECT_EQ(c.getMiscCommand(), "");
 }
 

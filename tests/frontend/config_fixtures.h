@@ -18,6 +18,7 @@ inline void changeEveryStoredValue(cOrvaneConfig& c) {
   c.copyMetadata = false;
   c.reduceHalos = false;
   c.deghostLevel = 3;
+  c.focusStack = false;
   c.setLevelsParams(0.0125f, 0.875f, 1.75f, 0.625f);
   c.setNRParams(1, 33, 44, 4, 1, 55, 66, 5, 3);
   c.fusionPreset = 2;

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/model/ini_file.h"
 #include "frontend/model/orvane_config.h"
@@ -92,7 +95,7 @@ TEST_F(Settings, WrittenFormat) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
-  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\ndeghostLevel=0\n\n[Raw]\n"),
+  EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\ndeghostLevel=0\nfocusStack=True\n\n[Raw]\n"),
                       std::string::npos)
       << text;
   EXPECT_NE(text.find("\nconfigWindowState=0\nlastUsedDirectory=\n"), std::string::npos);
@@ -155,6 +158,7 @@ TEST_F(Settings, OnlyAFusionSectionChangesOnlyFusionValues) {
   before.bracketUp = 3;
   before.weightCombineMode1 = 1;
   before.reduceHalos = true;  // a file without the key turns the halo-free blend on
+  before.focusStack = true;   // and the focus stack
   EXPECT_EQ(s.config->toString(), before.toString());
 }
 
@@ -171,6 +175,20 @@ TEST_F(Settings, ReduceHalosIsOnUnlessTheFileTurnsItOff) {
   EXPECT_FALSE(s.config->reduceHalos);
   ASSERT_TRUE(readText(s, "[Fusion]\nreduceHalos=True\n"));
   EXPECT_TRUE(s.config->reduceHalos);
+}
+
+// The same for the focus stack of the Focus and Auto blend presets.
+TEST_F(Settings, FocusStackIsOnUnlessTheFileTurnsItOff) {
+  cOrvaneSettings s;
+  for (const auto& [text, on] : std::vector<std::pair<std::string, bool>>{
+           {"[Fusion]\ngamma=2.5\n", true},
+           {"[Fusion]\nfocusStack=False\n", false},
+           {"[Fusion]\nfocusStack=0\n", false},
+           {"[Fusion]\nfocusStack=True\n", true}}) {
+    s.config->focusStack = !on;
+    ASSERT_TRUE(readText(s, text));
+    EXPECT_EQ(s.config->focusStack, on) << text;
+  }
 }
 
 // One settings file text and what the reader makes of it.
@@ -281,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Settings, GammaOfASettingsFileReachesTheEngineCommand) {
   cOrvaneSettings s;
   ASSERT_TRUE(readText(s, "[Fusion]\ngamma=3\nexposureDiffThreshold=0.5\n"));
-  EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3 --halo-free");
+  EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3 --halo-free --focus-stack");
 }
 
 TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {

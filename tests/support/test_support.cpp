@@ -108,6 +108,12 @@ std::string sharedDataDir() {
   return "";
 }
 
+int countOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::string sampleSetDir(const std::string& name) {
   const std::string data = sharedDataDir();
   if (data.empty()) return "";

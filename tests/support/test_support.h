@@ -50,6 +50,8 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
 std::vector<std::string> listDir(const std::string& path);
+// How often part occurs in text (overlapping occurrences count).
+int countOf(const std::string& text, const std::string& part);
 
 // Folder of the sample photographs ($ORVANE_SHARED_DATA when set, else
 // ../shared/data beside the checkout), or "" when it is not there.
