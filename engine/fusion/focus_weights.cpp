@@ -184,7 +184,8 @@ void FocusWeights::writeFrameWeights(int image, const std::string& name, int gui
   file.resize(fileBytes / sizeof(uint16_t));
   auto store = [&](const std::vector<WorkPixel>& level, int l) {
     uint16_t* out = file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t);
-    for (size_t i = 0; i < pixelsOf(levelSize(width_, height_, l)); ++i)
+    const size_t count = pixelsOf(levelSize(width_, height_, l));
+    for (size_t i = 0; i < count; ++i)
       out[i] = static_cast<uint16_t>(std::max<int>(level[i].r, 0) << 2);
   };
   // Coarser levels reduced as the pictures' levels are, finer ones
