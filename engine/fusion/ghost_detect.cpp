@@ -152,20 +152,24 @@ constexpr int kDensityRadius = 2;
 constexpr int kDensityCount = 6;  // of 25
 void fillTexturedRegions(std::vector<uint8_t>& mask, int width, int height) {
   std::vector<int> columns(mask.size(), 0);  // vertical sums over the window
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int sum = 0;
-      for (int dy = std::max(y - kDensityRadius, 0); dy <= std::min(y + kDensityRadius, height - 1); ++dy)
-        sum += mask[static_cast<size_t>(dy) * width + static_cast<size_t>(x)];
-      columns[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum;
-    }
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int sum = 0;
-      for (int dx = std::max(x - kDensityRadius, 0); dx <= std::min(x + kDensityRadius, width - 1); ++dx)
-        sum += columns[static_cast<size_t>(y) * width + static_cast<size_t>(dx)];
-      mask[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum >= kDensityCount ? 1 : 0;
-    }
+  forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < width; ++x) {
+        int sum = 0;
+        for (int dy = std::max(y - kDensityRadius, 0); dy <= std::min(y + kDensityRadius, height - 1); ++dy)
+          sum += mask[static_cast<size_t>(dy) * width + static_cast<size_t>(x)];
+        columns[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum;
+      }
+  });
+  forRowRanges(height, static_cast<size_t>(width), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < width; ++x) {
+        int sum = 0;
+        for (int dx = std::max(x - kDensityRadius, 0); dx <= std::min(x + kDensityRadius, width - 1); ++dx)
+          sum += columns[static_cast<size_t>(y) * width + static_cast<size_t>(dx)];
+        mask[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = sum >= kDensityCount ? 1 : 0;
+      }
+  });
 }
 
 }  // namespace
@@ -249,6 +253,13 @@ int ghostThreshold(int level) {
 
 MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
                          const std::vector<double>& exposures, int reference, int level) {
+  return detectMotion(samples, samples.size() < 2 ? std::vector<Cumulative>{} : cumulativeHistograms(samples),
+                      exposures, reference, level);
+}
+
+MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
+                         const std::vector<Cumulative>& histograms,
+                         const std::vector<double>& exposures, int reference, int level) {
   MotionMasks result;
   result.reference = reference;
   const int n = static_cast<int>(samples.size());
@@ -259,7 +270,6 @@ MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
   result.height = height;
   const int threshold = ghostThreshold(level);
 
-  const std::vector<Cumulative> histograms = cumulativeHistograms(samples);
   std::vector<std::unique_ptr<ToneMapping>> maps(static_cast<size_t>(n * n));
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b)

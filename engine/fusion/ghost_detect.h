@@ -71,3 +71,8 @@ int ghostThreshold(int level);
 // what the reference shows. All samples have the same size.
 MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
                          const std::vector<double>& exposures, int reference, int level);
+// The same with the samples' cumulativeHistograms already counted (the
+// tone curves of the fill need them too).
+MotionMasks detectMotion(const std::vector<const GhostSample*>& samples,
+                         const std::vector<Cumulative>& histograms,
+                         const std::vector<double>& exposures, int reference, int level);

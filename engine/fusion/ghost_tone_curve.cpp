@@ -33,11 +33,16 @@ ToneCurve::ToneCurve(const ToneMapping& mapping) {
 
 std::vector<ToneCurve> toneCurvesFromReference(const std::vector<const GhostSample*>& samples,
                                                int reference) {
-  std::vector<ToneCurve> curves(samples.size());
-  if (samples.size() < 2) return curves;
-  const std::vector<Cumulative> histograms = cumulativeHistograms(samples);
+  if (samples.size() < 2) return std::vector<ToneCurve>(samples.size());
+  return toneCurvesFromReference(cumulativeHistograms(samples), reference);
+}
+
+std::vector<ToneCurve> toneCurvesFromReference(const std::vector<Cumulative>& histograms,
+                                               int reference) {
+  std::vector<ToneCurve> curves(histograms.size());
+  if (histograms.size() < 2) return curves;
   const auto& ref = histograms[static_cast<size_t>(reference)].counts;
-  for (size_t k = 0; k < samples.size(); ++k)
+  for (size_t k = 0; k < histograms.size(); ++k)
     if (static_cast<int>(k) != reference) curves[k] = ToneCurve(ToneMapping(ref, histograms[k].counts));
   return curves;
 }

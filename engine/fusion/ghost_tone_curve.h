@@ -44,3 +44,6 @@ class ToneCurve {
 // `reference`) to that sample's; the reference's own is the identity.
 std::vector<ToneCurve> toneCurvesFromReference(const std::vector<const GhostSample*>& samples,
                                                int reference);
+// The same from the samples' cumulativeHistograms.
+std::vector<ToneCurve> toneCurvesFromReference(const std::vector<Cumulative>& histograms,
+                                               int reference);

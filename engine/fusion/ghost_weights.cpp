@@ -99,7 +99,8 @@ GhostWeights::GhostWeights(const DeghostSettings& settings, const ImageList& lis
   }
   reference_ = ghostReferenceIndex(list, settings.reference);
   if (n < 2) return;
-  MotionMasks masks = detectMotion(samples, exposures, reference_, settings.level);
+  const std::vector<Cumulative> histograms = cumulativeHistograms(samples);
+  MotionMasks masks = detectMotion(samples, histograms, exposures, reference_, settings.level);
   const MotionMaskCleanup cleanup = cleanupFor(settings.level, dims.width, dims.height);
   std::vector<uint16_t> all;
   for (int k = 0; k < n; ++k) {
@@ -114,7 +115,7 @@ GhostWeights::GhostWeights(const DeghostSettings& settings, const ImageList& lis
   }
   if (!all.empty()) union_ = buildPyramid(std::move(all));
   if (weightMaps_.weightCurve != nullptr && !union_.empty())
-    curves_ = toneCurvesFromReference(samples, reference_);
+    curves_ = toneCurvesFromReference(histograms, reference_);
   else
     weightMaps_.weightCurve = nullptr;  // nothing to replace
 }
