@@ -16,9 +16,11 @@ using movingbracket::Square;
 using programrun::contains;
 using programrun::Scratch;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-const Square kLeft{20, 50, 20}, kMiddle{70, 50, 20}, kRight{120, 50, 20};
+using movingbracket::kHeight;
+using movingbracket::kLeft;
+using movingbracket::kMiddle;
+using movingbracket::kRight;
+using movingbracket::kWidth;
 
 void tagFrame(const std::string& path, int index) {
   Exiv2::Image::AutoPtr image = photoid::openImage(path);

@@ -21,10 +21,11 @@ using movingbracket::Square;
 using programrun::contains;
 using programrun::Scratch;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-constexpr int kSide = 20;
-const Square kLeft{20, 50, kSide}, kMiddle{70, 50, kSide}, kRight{120, 50, kSide};
+using movingbracket::kHeight;
+using movingbracket::kLeft;
+using movingbracket::kMiddle;
+using movingbracket::kRight;
+using movingbracket::kWidth;
 
 // Three frames, -1.5, 0 and +1.5 stops, the square moving left to right.
 std::vector<Frame> movingBracket() {

@@ -28,6 +28,13 @@ struct Frame {
   int shiftX = 0, shiftY = 0;  // camera motion: scene point (x + shift) seen at x
 };
 
+// The small canvas most ghost tests use, with a square's three places
+// side by side.
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kSide = 20;
+inline const Square kLeft{20, 50, kSide}, kMiddle{70, 50, kSide}, kRight{120, 50, kSide};
+
 // Light of the scene at (x, y) in channel c: a gradient with texture that
 // alignment can lock on; brightWindow adds a region on the right (the last
 // fifth) bright enough to clip in a middle exposure.
