@@ -99,17 +99,22 @@ int64_t hundredths(float weight) {
 
 // The exposure map smoothed under the level's luminance (luma in YCC);
 // pixels without data are left out of every window.
+// The guide of the edge-aware smoothing: the pixels' luminance, -1 where
+// the image has no data.
+VECTOR_KERNEL void guideLuminance(const WorkPixel* row, size_t w, bool ycc, int32_t* out) {
+  for (size_t x = 0; x < w; ++x) {
+    const WorkPixel& p = row[x];
+    const int v = ycc ? p.g : (30 * p.r + 59 * p.g + 11 * p.b) / 100;
+    out[x] = p.a == 0 ? -1 : std::clamp(v, 0, kGuideMax);
+  }
+}
+
 void smoothEdgeAware(const WorkPixel* gaussian, int width, int height, uint16_t* map,
                      const WeightMapSettings& settings) {
   const size_t w = static_cast<size_t>(width);
   const bool ycc = settings.colorspace == 1;
   const GuideRow luminance = [&](int y, int32_t* out) {
-    const WorkPixel* row = gaussian + static_cast<size_t>(y) * w;
-    for (size_t x = 0; x < w; ++x) {
-      const WorkPixel& p = row[x];
-      const int v = ycc ? p.g : (30 * p.r + 59 * p.g + 11 * p.b) / 100;
-      out[x] = p.a == 0 ? -1 : std::clamp(v, 0, kGuideMax);
-    }
+    guideLuminance(gaussian + static_cast<size_t>(y) * w, w, ycc, out);
   };
   // 3 x 3 windows at every level: the pyramid makes them wider in the
   // picture level by level. A small epsilon keeps even faint edges; both

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/parallel_rows.h"
+#include "engine/base/vector_kernel.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ class RowBox {
 
   void sum(const int64_t* in, int64_t* out) {
     const int w = width_, r = radius_;
+    if (r == 1 && w >= 3) {
+      // Three taps without a prefix row: the loop vectorises, the prefix
+      // sum's chain does not.
+      for (int x = 1; x < w - 1; ++x) out[x] = in[x - 1] + in[x] + in[x + 1];
+      out[0] = (wrap_ ? in[w - 1] : 0) + in[0] + in[1];
+      out[w - 1] = in[w - 2] + in[w - 1] + (wrap_ ? in[0] : 0);
+      return;
+    }
     prefix_[0] = 0;
     if (wrap_) {
       for (int i = 0; i < w + 2 * r; ++i) prefix_[i + 1] = prefix_[i] + in[source_[i]];
@@ -109,67 +118,223 @@ struct BandRows {
   }
 };
 
+constexpr double kGuideScale = 1.0 / kGuideMax, kMapScale = 1.0 / kMapMax;
+
+// The line fitted to one window's sums of guide, map, guide^2 and guide x
+// map, inv the reciprocal of its count: slope and offset, both times
+// kLineScale.
+inline void fitLine(double sI, double sP, double sII, double sIP, double inv, double epsilon,
+                    double& slope, double& offset) {
+  const double mI = sI * inv * kGuideScale;
+  const double mP = sP * inv * kMapScale;
+  const double var = sII * inv * kGuideScale * kGuideScale - mI * mI;
+  const double cov = sIP * inv * kGuideScale * kMapScale - mI * mP;
+  const double a = cov / (std::max(var, 0.0) + epsilon);
+  slope = a * kLineScale;
+  offset = (mP - a * mI) * kLineScale;
+}
+
+// The lines of one row of windows from the general window sums.
+VECTOR_KERNEL void fitLines(const int64_t* sI, const int64_t* sP, const int64_t* sII,
+                            const int64_t* sIP, const double* inv, size_t w, double epsilon,
+                            double* slopes, double* offsets) {
+  for (size_t x = 0; x < w; ++x)
+    fitLine(static_cast<double>(sI[x]), static_cast<double>(sP[x]), static_cast<double>(sII[x]),
+            static_cast<double>(sIP[x]), inv[x], epsilon, slopes[x], offsets[x]);
+}
+
+// The lines of one row of 3 x 3 windows from the horizontal sums of its
+// three rows (k = 0, 1, 2). Every sum is an integer below 2^53, so the
+// doubles hold the general sums' values exactly.
+VECTOR_KERNEL void fitLinesThree(const int32_t* __restrict i0, const int32_t* __restrict i1,
+                                 const int32_t* __restrict i2, const int32_t* __restrict p0,
+                                 const int32_t* __restrict p1, const int32_t* __restrict p2,
+                                 const int32_t* __restrict ii0, const int32_t* __restrict ii1,
+                                 const int32_t* __restrict ii2, const double* __restrict ip0,
+                                 const double* __restrict ip1, const double* __restrict ip2,
+                                 const double* __restrict inv, size_t w, double epsilon,
+                                 double* __restrict slopes, double* __restrict offsets) {
+  for (size_t x = 0; x < w; ++x)
+    fitLine(static_cast<double>(i0[x] + i1[x] + i2[x]), static_cast<double>(p0[x] + p1[x] + p2[x]),
+            static_cast<double>(ii0[x]) + static_cast<double>(ii1[x]) + static_cast<double>(ii2[x]),
+            ip0[x] + ip1[x] + ip2[x], inv[x], epsilon, slopes[x], offsets[x]);
+}
+
+// out[x] = in[x-1] + in[x] + in[x+1], clipped at the edges or wrapped.
+template <typename Out>
+void sumThree(const int32_t* in, size_t w, bool wrap, Out* out) {
+  for (size_t x = 1; x + 1 < w; ++x)
+    out[x] = static_cast<Out>(in[x - 1]) + static_cast<Out>(in[x]) + static_cast<Out>(in[x + 1]);
+  out[0] = (wrap ? static_cast<Out>(in[w - 1]) : Out(0)) + static_cast<Out>(in[0]) +
+           static_cast<Out>(in[1]);
+  out[w - 1] = static_cast<Out>(in[w - 2]) + static_cast<Out>(in[w - 1]) +
+               (wrap ? static_cast<Out>(in[0]) : Out(0));
+}
+
+// Window statistics of 3 x 3 windows (at least 3 columns): the horizontal
+// sums of the last three rows fed, in 32-bit integers, guide x map in
+// doubles (its sums pass 2^32). A third of the general sums' memory
+// traffic, and no running column sums to update.
+class ThreeRowStats {
+ public:
+  enum Plane { kCount, kGuide, kMap, kGuide2, kPlanes };
+
+  ThreeRowStats(size_t width, bool wrap)
+      : w_(width), wrap_(wrap), ints_(3 * kPlanes * width), products_(3 * width),
+        zeroInts_(width, 0), zeroProducts_(width, 0.0), values_(5 * width) {}
+
+  // Adds row t of the guide (-1: no data) and the map.
+  void feed(int t, const int32_t* guide, const uint16_t* map) {
+    const int s = t % 3;
+    fed_[s] = t;
+    int32_t *n = values_.data(), *g = n + w_, *p = g + w_, *gg = p + w_, *gp = gg + w_;
+    for (size_t x = 0; x < w_; ++x) {
+      const bool covered = guide[x] >= 0;
+      const int32_t I = covered ? guide[x] : 0, P = covered ? map[x] : 0;
+      n[x] = covered ? 1 : 0;
+      g[x] = I;
+      p[x] = P;
+      gg[x] = I * I;
+      gp[x] = I * P;  // below 2^31: 16383 x 65535
+    }
+    for (int q = 0; q < kPlanes; ++q) sumThree(values_.data() + q * w_, w_, wrap_, row(s, q));
+    sumThree(gp, w_, wrap_, &products_[static_cast<size_t>(s) * w_]);
+  }
+
+  // The window counts and lines of row c (rows c-1 .. c+1 not fed count as
+  // zeros; the caller feeds rows in order).
+  void fit(int c, const int32_t* guide, const std::vector<double>& reciprocal, double epsilon,
+           int32_t* counts, double* inv, double* slopes, double* offsets) const {
+    const int32_t* r[3][kPlanes];
+    const double* gp[3];
+    for (int k = 0; k < 3; ++k) {
+      const int y = c - 1 + k;
+      const bool fed = y >= 0 && fed_[y % 3] == y;
+      for (int q = 0; q < kPlanes; ++q) r[k][q] = fed ? row(y % 3, q) : zeroInts_.data();
+      gp[k] = fed ? &products_[static_cast<size_t>(y % 3) * w_] : zeroProducts_.data();
+    }
+    for (size_t x = 0; x < w_; ++x) {
+      counts[x] = r[0][kCount][x] + r[1][kCount][x] + r[2][kCount][x];
+      inv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(counts[x])];
+    }
+    fitLinesThree(r[0][kGuide], r[1][kGuide], r[2][kGuide], r[0][kMap], r[1][kMap], r[2][kMap],
+                  r[0][kGuide2], r[1][kGuide2], r[2][kGuide2], gp[0], gp[1], gp[2], inv, w_,
+                  epsilon, slopes, offsets);
+  }
+
+ private:
+  int32_t* row(int slot, int plane) {
+    return &ints_[(static_cast<size_t>(slot) * kPlanes + static_cast<size_t>(plane)) * w_];
+  }
+  const int32_t* row(int slot, int plane) const {
+    return &ints_[(static_cast<size_t>(slot) * kPlanes + static_cast<size_t>(plane)) * w_];
+  }
+
+  size_t w_;
+  bool wrap_;
+  int fed_[3] = {-1, -1, -1};  // the row each slot holds
+  std::vector<int32_t> ints_;
+  std::vector<double> products_;
+  std::vector<int32_t> zeroInts_;
+  std::vector<double> zeroProducts_;
+  std::vector<int32_t> values_;
+};
+
+// Output row from the window sums of the lines, inv the reciprocal of each
+// pixel's window count (0: the pixel keeps its value). Clamping before the
+// rounding gives what rounding and clamping gives, in 32-bit integers.
+VECTOR_KERNEL void averageLines(const int64_t* sA, const int64_t* sB, const int32_t* guide,
+                                const double* inv, size_t w, uint16_t* out) {
+  for (size_t x = 0; x < w; ++x) {
+    const double scale = inv[x] / kLineScale;
+    const double q = static_cast<double>(sA[x]) * scale * guide[x] * kGuideScale +
+                     static_cast<double>(sB[x]) * scale;
+    const double v = std::clamp(q * kMapMax, 0.0, kMapMax);
+    const auto value = static_cast<uint16_t>(static_cast<int32_t>(v + 0.5));
+    out[x] = inv[x] == 0.0 ? out[x] : value;
+  }
+}
+
 void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
                 const GuidedFilterParams& params) {
   const int r = std::max(0, params.radius);
   const int width = static_cast<int>(band.width);
   const size_t w = band.width;
   RowBox rowBox(width, r, params.wrapColumns);
+  // 3 x 3 windows (the weight maps' case) keep narrower sums.
+  const bool three = r == 1 && width >= 3;
+  ThreeRowStats threeStats(three ? w : 0, params.wrapColumns);
   // Pass 1 planes: count, guide, map, guide^2, guide x map.
-  ColumnBox stats(5, width, r);
+  ColumnBox stats(three ? 0 : 5, width, r);
   // Pass 2 planes: the lines' slope and offset; with them the window
   // counts of the rows waiting for their output.
   ColumnBox lines(2, width, r);
   const int slots = 2 * r + 1;
-  Row counts(static_cast<size_t>(slots) * w);
+  std::vector<int32_t> counts(static_cast<size_t>(slots) * w);
   // The guide rows of the last 2r+1 rows fed: fitting and output use them.
   std::vector<int32_t> guides(static_cast<size_t>(slots) * w);
   auto guideOf = [&](int y) { return &guides[static_cast<size_t>(y % slots) * w]; };
   Row values(5 * w), boxed(5 * w);
-  const double guideScale = 1.0 / kGuideMax, mapScale = 1.0 / kMapMax;
   // 1 / n for every window count n, looked up instead of divided.
   std::vector<double> reciprocal(static_cast<size_t>(slots * slots) + 1, 0.0);
   for (size_t k = 1; k < reciprocal.size(); ++k) reciprocal[k] = 1.0 / static_cast<double>(k);
 
-  // Fits the lines of window row c and feeds them to pass 2.
+  // Fits the lines of window row c and feeds them to pass 2. The double
+  // arithmetic runs in a loop of its own without branches, so that it
+  // vectorises; the window counts' reciprocals are looked up before and the
+  // roundings done after it (0 reciprocal: no line).
+  std::vector<double> inv(w), slopes(w), offsets(w);
   auto fitRow = [&](int c) {
-    const int64_t* n = stats.plane(0);
-    const int64_t *sI = stats.plane(1), *sP = stats.plane(2), *sII = stats.plane(3),
-                  *sIP = stats.plane(4);
     const int32_t* guide = guideOf(c);
+    int32_t* count = &counts[static_cast<size_t>(c % slots) * w];
+    if (three) {
+      threeStats.fit(c, guide, reciprocal, params.epsilon, count, inv.data(), slopes.data(),
+                     offsets.data());
+    } else {
+      const int64_t* n = stats.plane(0);
+      for (size_t x = 0; x < w; ++x) {
+        count[x] = static_cast<int32_t>(n[x]);
+        inv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(n[x])];
+      }
+      fitLines(stats.plane(1), stats.plane(2), stats.plane(3), stats.plane(4), inv.data(), w,
+               params.epsilon, slopes.data(), offsets.data());
+    }
     int64_t* a = values.data();
     int64_t* b = values.data() + w;
     for (size_t x = 0; x < w; ++x) {
-      a[x] = b[x] = 0;
-      if (n[x] == 0 || guide[x] < 0) continue;
-      const double inv = reciprocal[static_cast<size_t>(n[x])];
-      const double mI = static_cast<double>(sI[x]) * inv * guideScale;
-      const double mP = static_cast<double>(sP[x]) * inv * mapScale;
-      const double var = static_cast<double>(sII[x]) * inv * guideScale * guideScale - mI * mI;
-      const double cov = static_cast<double>(sIP[x]) * inv * guideScale * mapScale - mI * mP;
-      const double slope = cov / (std::max(var, 0.0) + params.epsilon);
-      a[x] = nearest(slope * kLineScale);
-      b[x] = nearest((mP - slope * mI) * kLineScale);
+      const bool none = inv[x] == 0.0;
+      a[x] = none ? 0 : nearest(slopes[x]);
+      b[x] = none ? 0 : nearest(offsets[x]);
     }
-    std::copy(n, n + w, &counts[static_cast<size_t>(c % slots) * w]);
     rowBox.sum(a, boxed.data());
     rowBox.sum(b, boxed.data() + w);
     lines.feed(c, boxed.data());
   };
 
   // Writes output row o from the averaged lines.
+  std::vector<double> outInv(w);
   auto outputRow = [&](int o) {
-    const int64_t* n = &counts[static_cast<size_t>(o % slots) * w];
-    const int64_t *sA = lines.plane(0), *sB = lines.plane(1);
+    const int32_t* n = &counts[static_cast<size_t>(o % slots) * w];
     const int32_t* guide = guideOf(o);
-    uint16_t* out = band.map + static_cast<size_t>(o) * w;
+    for (size_t x = 0; x < w; ++x)
+      outInv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(n[x])];
+    averageLines(lines.plane(0), lines.plane(1), guide, outInv.data(), w,
+                 band.map + static_cast<size_t>(o) * w);
+  };
+
+  // Adds row t to the general window sums.
+  auto feedGeneral = [&](int t, const int32_t* guide, const uint16_t* p) {
     for (size_t x = 0; x < w; ++x) {
-      if (guide[x] < 0 || n[x] == 0) continue;
-      const double inv = reciprocal[static_cast<size_t>(n[x])] / kLineScale;
-      const double q = static_cast<double>(sA[x]) * inv * guide[x] * guideScale +
-                       static_cast<double>(sB[x]) * inv;
-      out[x] = static_cast<uint16_t>(std::clamp<int64_t>(nearest(q * kMapMax), 0, 65535));
+      const bool covered = guide[x] >= 0;
+      const int64_t I = covered ? guide[x] : 0, P = covered ? p[x] : 0;
+      values[x] = covered ? 1 : 0;
+      values[w + x] = I;
+      values[2 * w + x] = P;
+      values[3 * w + x] = I * I;
+      values[4 * w + x] = I * P;
     }
+    for (int q = 0; q < 5; ++q) rowBox.sum(&values[q * w], &boxed[q * w]);
+    stats.feed(t, boxed.data());
   };
 
   // Step t feeds map row t, fits window row t-r and outputs row t-2r; the
@@ -180,18 +345,9 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
       int32_t* guide = guideOf(t);
       guideRow(t, guide);
       const uint16_t* p = band.row(t);
-      for (size_t x = 0; x < w; ++x) {
-        const bool covered = guide[x] >= 0;
-        const int64_t I = covered ? guide[x] : 0, P = covered ? p[x] : 0;
-        values[x] = covered ? 1 : 0;
-        values[w + x] = I;
-        values[2 * w + x] = P;
-        values[3 * w + x] = I * I;
-        values[4 * w + x] = I * P;
-      }
-      for (int q = 0; q < 5; ++q) rowBox.sum(&values[q * w], &boxed[q * w]);
-      stats.feed(t, boxed.data());
-    } else if (t < height + r) {
+      if (three) threeStats.feed(t, guide, p);
+      else feedGeneral(t, guide, p);
+    } else if (!three && t < height + r) {
       stats.feed(t, nullptr);
     }
     const int c = t - r;
