@@ -68,8 +68,8 @@ void blockEnergy(const uint16_t* image, int width, int height, int shift, int64_
 
 void windowSums(const int64_t* plane, int width, int height, int radius, float* out) {
   const auto w = static_cast<size_t>(width);
-  // Every part of the rows starts its column sums afresh; integer sums are
-  // exact, so the parts agree with one pass.
+  // Every range of rows starts its column sums afresh; integer sums are
+  // exact, so the ranges agree with one pass.
   forRowRanges(height, w * static_cast<size_t>(4 * radius + 8), [&](int begin, int end) {
     std::vector<int64_t> columns(w, 0), prefix(w + 1);
     auto addRow = [&](int y, int64_t sign) {

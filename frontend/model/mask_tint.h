@@ -1,4 +1,4 @@
-// A translucent colour laid over the parts of a picture that a mask marks,
+// A translucent colour laid over the areas of a picture that a mask marks,
 // in proportion to the mask: white gets the full tint, black leaves the
 // picture exactly as it was.
 #pragma once

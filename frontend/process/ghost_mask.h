@@ -1,7 +1,7 @@
 // The ghost mask of a preview. With ghost removal on, the engine writes
 // where it found moving objects (an 8-bit greyscale TIFF, white = taken
 // from one frame) beside the preview picture; the "Show ghost mask" check
-// box then tints those parts of the picture. This is the box's logic:
+// box then tints those areas of the picture. This is the box's logic:
 // which file, when the box can be used and why not, and the tint.
 #pragma once
 
