@@ -37,6 +37,7 @@ struct JpegErrorManager {
   // Where a libjpeg error returns to (see jpegCallsSucceed), and its text.
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {};
+  int code = 0;  // libjpeg's message code of that error
 };
 
 // libjpeg's errors must not return into the library, and no C++ exception
@@ -46,6 +47,7 @@ struct JpegErrorManager {
 [[noreturn]] void leaveLibjpeg(j_common_ptr cinfo) {
   auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, manager->message);
+  manager->code = cinfo->err->msg_code;
   if (manager->output != nullptr) {
     std::fclose(manager->output);
     manager->output = nullptr;
@@ -64,8 +66,10 @@ bool jpegCallsSucceed(JpegErrorManager& manager, Calls&& calls) {
   return true;
 }
 
-// The end of the run after a libjpeg error: its message and the file.
+// The end of the run after a libjpeg error: its message and the file; a
+// failed allocation ends it with the memory line, as everywhere else.
 [[noreturn]] void failWithLibjpegMessage(const JpegErrorManager& manager) {
+  if (manager.code == JERR_OUT_OF_MEMORY) fatalError("Insufficient memory available to continue");
   fatalError(std::string(manager.message) + " (" + *manager.path + ")");
 }
 
