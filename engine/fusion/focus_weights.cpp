@@ -15,6 +15,7 @@
 #include "engine/base/tracked_alloc.h"
 #include "engine/imaging/focus_measure.h"
 #include "engine/imaging/guided_filter.h"
+#include "engine/imaging/plane_expand.h"
 #include "engine/imaging/pyramid_filters.h"
 
 namespace {
@@ -171,25 +172,28 @@ void FocusWeights::writeFrameWeights(int image, const std::string& name, int gui
   // sharpest frame keeps a weight above 0, so no pixel falls back to an
   // equal blend of every frame.
   std::vector<WorkPixel>& base = scratch.base;
+  std::vector<int16_t>& plane = scratch.plane;
   base.resize(pixels);
+  plane.resize(pixels);
   for (size_t i = 0; i < pixels; ++i) {
     const bool covered = guide_[i] != kNoGrey;
     const int w = std::max<int>(share[i] >> 2, decision_[i] == index ? 1 : 0);
     base[i] = WorkPixel{static_cast<int16_t>(covered ? w : 0), 0, 0,
                         static_cast<int16_t>(covered ? ALPHA_OPAQUE : 0)};
+    plane[i] = covered ? static_cast<int16_t>(w) : kNoValue;
   }
   const size_t fileBytes =
       levelOffset_.back() + pixelsOf(levelSize(width_, height_, levels_ - 1)) * sizeof(uint16_t);
   std::vector<uint16_t>& file = scratch.file;
   file.resize(fileBytes / sizeof(uint16_t));
+  auto levelIn = [&](int l) { return file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t); };
   auto store = [&](const std::vector<WorkPixel>& level, int l) {
-    uint16_t* out = file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t);
+    uint16_t* out = levelIn(l);
     const size_t count = pixelsOf(levelSize(width_, height_, l));
     for (size_t i = 0; i < count; ++i)
       out[i] = static_cast<uint16_t>(std::max<int>(level[i].r, 0) << 2);
   };
-  // Coarser levels reduced as the pictures' levels are, finer ones
-  // enlarged from the decision's level.
+  // Coarser levels reduced as the pictures' levels are.
   std::vector<WorkPixel>& level = scratch.level;
   std::vector<WorkPixel>& other = scratch.other;
   level = base;
@@ -201,14 +205,26 @@ void FocusWeights::writeFrameWeights(int image, const std::string& name, int gui
     reduceLevel(level.data(), dims.width, dims.height, other.data(), wrap360);
     level.swap(other);
   }
-  level = base;
+  // Finer ones enlarged from the decision's level, one channel at a time,
+  // each straight into its place in the file (as signed values, kNoValue
+  // where uncovered, until the next finer level has been made from it).
+  auto finish = [&](int l) {
+    uint16_t* values = levelIn(l);
+    const size_t count = pixelsOf(levelSize(width_, height_, l));
+    for (size_t i = 0; i < count; ++i) {
+      const auto v = static_cast<int16_t>(values[i]);
+      values[i] = static_cast<uint16_t>(v < 0 ? 0 : v << 2);
+    }
+  };
+  const int16_t* coarser = plane.data();
   for (int l = base_ - 1; l >= 0; --l) {
     const LevelDims dims = levelSize(width_, height_, l);
-    other.resize(pixelsOf(dims));
-    expandLevel(level.data(), dims.width, dims.height, other.data(), PIXELS_COPY, wrap360);
-    store(other, l);
-    level.swap(other);
+    auto* finer = reinterpret_cast<int16_t*>(levelIn(l));
+    expandPlane(coarser, dims.width, dims.height, finer, wrap360);
+    if (l + 1 < base_) finish(l + 1);
+    coarser = finer;
   }
+  if (base_ > 0) finish(0);
   const std::string path = makeTempName(name, "w", 0);
   registerTempFile(path);
   writeWholeFile(path, file.data(), fileBytes);

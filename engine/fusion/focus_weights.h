@@ -64,6 +64,7 @@ class FocusWeights {
   // page fault per page every time).
   struct FrameScratch {
     std::vector<uint16_t> share, file;
+    std::vector<int16_t> plane;
     std::vector<WorkPixel> base, level, other;
   };
   void writeFrameWeights(int image, const std::string& name, int guideRadius, double epsilon,

@@ -1,0 +1,19 @@
+// Enlarging a one-channel map of non-negative values (a frame's weights)
+// to the next finer pyramid level with the same normalised (1,5,8,5,1)
+// filter expandLevel applies to every channel of a level, bit for bit:
+// the value equals the r channel expandLevel gives for pixels {v, 0, 0,
+// opaque}, and kNoValue takes the place of a pixel whose alpha is 0. One
+// channel of 2 bytes instead of four is a quarter of the memory traffic.
+#pragma once
+
+#include <cstdint>
+
+// A pixel that carries no data: it counts in no window, and a fine pixel
+// whose window holds no data gets it.
+constexpr int16_t kNoValue = -1;
+
+// Enlarges coarse (levelSize(fineWidth, fineHeight, 1)) into fine
+// (fineWidth x fineHeight). Values are 0..32767 or kNoValue. wrap360 joins
+// the left and right edges.
+void expandPlane(const int16_t* coarse, int fineWidth, int fineHeight, int16_t* fine,
+                 bool wrap360);
