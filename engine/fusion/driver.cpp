@@ -109,8 +109,8 @@ void analyzeEntry(const FusionSettings& settings, const ExposureTables& tables, 
       entry.exposure =
           estimateExposure(gaussian, width, height, tables.linear.data(), settings.colorspace);
     if (settings.focus.enabled && l == 0) {
-      if (!settings.diagnostics.debugFiles) registerTempFile(focusGreyName(entry.name));
-      writeFocusGrey(entry.name, gaussian, width, height, settings.colorspace);
+      if (!settings.diagnostics.debugFiles) registerTempFile(focusFileName(entry.name));
+      writeFocusFile(entry.name, gaussian, width, height, levels, settings.colorspace);
     }
     if (l == ghostSampleAt)
       entry.ghostSample = takeGhostSample(gaussian, width, height, settings.colorspace);

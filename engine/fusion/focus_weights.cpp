@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/elapsed.h"
 #include "engine/base/fatal_error.h"
@@ -35,10 +36,15 @@ int measureRadiusFor(int width, int height) {
 }
 int guideRadiusFor(int width, int height) { return std::clamp(std::min(width, height) / 100, 2, 16); }
 
-std::vector<uint16_t> readGrey(const std::string& imageName, size_t pixels) {
-  std::vector<uint16_t> grey(pixels);
-  readWholeFile(focusGreyName(imageName), grey.data(), pixels * sizeof(uint16_t));
-  return grey;
+// A frame's focus file: the block energy (int64) on the decision's level,
+// then the blocks' grey (uint16).
+size_t focusFileBytes(size_t blocks) { return blocks * (sizeof(int64_t) + sizeof(uint16_t)); }
+
+void readFocusFile(const std::string& imageName, size_t blocks, int64_t* energy, uint16_t* grey) {
+  std::vector<unsigned char> bytes(focusFileBytes(blocks));
+  readWholeFile(focusFileName(imageName), bytes.data(), bytes.size());
+  std::memcpy(energy, bytes.data(), blocks * sizeof(int64_t));
+  std::memcpy(grey, bytes.data() + blocks * sizeof(int64_t), blocks * sizeof(uint16_t));
 }
 
 }  // namespace
@@ -54,18 +60,26 @@ int focusLevel(int canvasWidth, int canvasHeight, int levels) {
   return level;
 }
 
-std::string focusGreyName(const std::string& imageName) { return makeTempName(imageName, "f", 0); }
+std::string focusFileName(const std::string& imageName) { return makeTempName(imageName, "f", 0); }
 
-void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int width, int height,
-                    int colorspace) {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint16_t> grey(count);
-  for (size_t i = 0; i < count; ++i) {
-    const WorkPixel& p = level[i];
-    const int v = colorspace == 1 ? p.g : (30 * p.r + 59 * p.g + 11 * p.b) / 100;
-    grey[i] = p.a == 0 ? kNoGrey : static_cast<uint16_t>(std::clamp(v, 0, WORK_MAX));
-  }
-  writeWholeFile(focusGreyName(imageName), grey.data(), count * sizeof(uint16_t));
+void writeFocusFile(const std::string& imageName, const WorkPixel* level, int width, int height,
+                    int levels, int colorspace) {
+  const LevelDims grid = levelSize(width, height, focusLevel(width, height, levels));
+  const size_t blocks = pixelsOf(grid);
+  std::vector<unsigned char> bytes(focusFileBytes(blocks));
+  std::vector<int64_t> energy(blocks);
+  std::vector<uint16_t> grey(blocks);
+  const GreyRow greyRow = [&](int y, uint16_t* row) {
+    const WorkPixel* p = level + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) {
+      const int v = colorspace == 1 ? p[x].g : (30 * p[x].r + 59 * p[x].g + 11 * p[x].b) / 100;
+      row[x] = p[x].a == 0 ? kNoGrey : static_cast<uint16_t>(std::clamp(v, 0, WORK_MAX));
+    }
+  };
+  blockEnergy(greyRow, width, height, focusLevel(width, height, levels), energy.data(), grey.data());
+  std::memcpy(bytes.data(), energy.data(), blocks * sizeof(int64_t));
+  std::memcpy(bytes.data() + blocks * sizeof(int64_t), grey.data(), blocks * sizeof(uint16_t));
+  writeWholeFile(focusFileName(imageName), bytes.data(), bytes.size());
 }
 
 FocusWeights::FocusWeights(const ImageList& list, int width, int height, int levels, bool wrap360,
@@ -112,7 +126,6 @@ FocusWeights::~FocusWeights() {
 // first frame keeps a tie and the order of the frames alone decides.
 void FocusWeights::decide(const ImageList& list, int radius) {
   const size_t pixels = pixelsOf(baseDims_);
-  const size_t canvasPixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   const int width = baseDims_.width, height = baseDims_.height;
   decision_.assign(pixels, 0);
   guide_.assign(pixels, kNoGrey);
@@ -129,8 +142,7 @@ void FocusWeights::decide(const ImageList& list, int radius) {
   const float narrowArea = static_cast<float>((2 * radius + 1) * (2 * radius + 1));
   const float wideArea = static_cast<float>((2 * wideRadius + 1) * (2 * wideRadius + 1));
   for (int k = 0; k < frames_; ++k) {
-    blockEnergy(readGrey(list[k].name, canvasPixels).data(), width_, height_, base_,
-                energy.data(), grey.data());
+    readFocusFile(list[k].name, pixels, energy.data(), grey.data());
     windowSums(energy.data(), width, height, radius, narrow.data());
     windowSums(energy.data(), width, height, wideRadius, wide.data());
     const auto index = static_cast<uint16_t>(k);

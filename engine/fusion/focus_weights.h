@@ -3,7 +3,7 @@
 // blurred frames' coarse levels cannot spread a glow around sharp edges
 // (the per-level contrast weights average them there).
 //
-// The frames are visited one at a time (their grey copies written by the
+// The frames are visited one at a time (their focus measure written by the
 // analysis pass): a running largest focus measure and the index of its
 // frame make the decision map, with memory flat in the number of frames.
 // Each frame's share of the map is then refined edge-aware with the
@@ -26,12 +26,12 @@
 // decision costs time but changes little: the pcb stack (2048 x 1536)
 // scores the same decided on level 1 or 2, with less glow on level 2.
 int focusLevel(int canvasWidth, int canvasHeight, int levels);
-// Temporary file of a frame's grey copy (level 0 of the canvas, 16-bit,
-// kNoGrey where uncovered), written by the analysis pass of a focus stack.
-std::string focusGreyName(const std::string& imageName);
-// Writes the grey of a Gaussian level (luma in YCC) to that file.
-void writeFocusGrey(const std::string& imageName, const WorkPixel* level, int width, int height,
-                    int colorspace);
+// Temporary file of a frame's focus measure: the energy and the grey of
+// the blocks of the decision's level, written by the analysis pass of a
+// focus stack from the frame's level 0 (luma in YCC).
+std::string focusFileName(const std::string& imageName);
+void writeFocusFile(const std::string& imageName, const WorkPixel* level, int width, int height,
+                    int levels, int colorspace);
 
 struct FocusTuning {
   int measureRadius = 0;   // 0: from the canvas size

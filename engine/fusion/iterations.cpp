@@ -30,7 +30,7 @@
 void deleteLevelFiles(const ImageList& list, int levels) {
   std::vector<std::string> paths;
   for (const ImageEntry& entry : list.entries) {
-    if (fileExists(focusGreyName(entry.name))) paths.push_back(focusGreyName(entry.name));
+    if (fileExists(focusFileName(entry.name))) paths.push_back(focusFileName(entry.name));
     if (entry.stored != nullptr) {
       // Kept in memory: no files, the memory goes back for every copy.
       entry.stored->release();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // A grey value of a pixel that carries no data.
 constexpr uint16_t kNoGrey = 0xFFFF;
@@ -19,13 +20,18 @@ struct BlockGrid {
 };
 BlockGrid blockGrid(int width, int height, int shift);
 
-// For every block of a width x height grey image (0..16383, kNoGrey where
-// uncovered): energy[b] = the sum over its covered pixels of
+// Row y of a width x height grey image (0..16383, kNoGrey where
+// uncovered), written into row (width values).
+using GreyRow = std::function<void(int y, uint16_t* row)>;
+
+// For every block of the grey image that greyRow gives (rows asked for in
+// order, each once): energy[b] = the sum over its covered pixels of
 // (|2 I - I(left) - I(right)| + |2 I - I(up) - I(down)|)^2, missing
 // neighbours counting as the pixel itself; grey[b] = the mean of its
 // covered pixels, kNoGrey when it has none. Integer sums (each term below
-// 2^33), so the result does not depend on the thread count.
-void blockEnergy(const uint16_t* image, int width, int height, int shift, int64_t* energy,
+// 2^32), so the result does not depend on how the work is split. Holds
+// three rows of the image, never all of it.
+void blockEnergy(const GreyRow& greyRow, int width, int height, int shift, int64_t* energy,
                  uint16_t* grey);
 
 // out[i] = the sum of plane over the (2 radius + 1)^2 window around i
