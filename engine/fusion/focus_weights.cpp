@@ -84,13 +84,18 @@ void writeFocusFile(const std::string& imageName, const WorkPixel* level, int wi
 
 FocusWeights::FocusWeights(const ImageList& list, int width, int height, int levels, bool wrap360,
                            const FocusTuning& tuning)
-    : width_(width), height_(height), levels_(levels), frames_(list.count()),
+    : width_(width), height_(height), levels_(levels), frames_(list.count()), wrap360_(wrap360),
       base_(focusLevel(width, height, levels)), baseDims_(levelSize(width, height, base_)) {
+  // The file: the decision's level and the coarser ones as weights, then
+  // the decision's level as a plane the finer levels are enlarged from.
   size_t offset = 0;
-  for (int l = 0; l < levels; ++l) {
-    levelOffset_.push_back(offset);
+  levelOffset_.assign(static_cast<size_t>(levels), 0);
+  for (int l = base_; l < levels; ++l) {
+    levelOffset_[static_cast<size_t>(l)] = offset;
     offset += pixelsOf(levelSize(width, height, l)) * sizeof(uint16_t);
   }
+  planeOffset_ = offset;
+  fileBytes_ = offset + pixelsOf(baseDims_) * sizeof(int16_t);
   if (frames_ > 65536) fatalError("Too many frames for a focus stack");
   paths_.resize(static_cast<size_t>(frames_));
   files_.assign(static_cast<size_t>(frames_), -1);
@@ -194,18 +199,16 @@ void FocusWeights::writeFrameWeights(int image, const std::string& name, int gui
                         static_cast<int16_t>(covered ? ALPHA_OPAQUE : 0)};
     plane[i] = covered ? static_cast<int16_t>(w) : kNoValue;
   }
-  const size_t fileBytes =
-      levelOffset_.back() + pixelsOf(levelSize(width_, height_, levels_ - 1)) * sizeof(uint16_t);
   std::vector<uint16_t>& file = scratch.file;
-  file.resize(fileBytes / sizeof(uint16_t));
-  auto levelIn = [&](int l) { return file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t); };
+  file.resize(fileBytes_ / sizeof(uint16_t));
   auto store = [&](const std::vector<WorkPixel>& level, int l) {
-    uint16_t* out = levelIn(l);
+    uint16_t* out = file.data() + levelOffset_[static_cast<size_t>(l)] / sizeof(uint16_t);
     const size_t count = pixelsOf(levelSize(width_, height_, l));
     for (size_t i = 0; i < count; ++i)
       out[i] = static_cast<uint16_t>(std::max<int>(level[i].r, 0) << 2);
   };
-  // Coarser levels reduced as the pictures' levels are.
+  // Coarser levels reduced as the pictures' levels are; finer ones are
+  // enlarged from the plane when the blend asks for their rows.
   std::vector<WorkPixel>& level = scratch.level;
   std::vector<WorkPixel>& other = scratch.other;
   level = base;
@@ -217,29 +220,11 @@ void FocusWeights::writeFrameWeights(int image, const std::string& name, int gui
     reduceLevel(level.data(), dims.width, dims.height, other.data(), wrap360);
     level.swap(other);
   }
-  // Finer ones enlarged from the decision's level, one channel at a time,
-  // each straight into its place in the file (as signed values, kNoValue
-  // where uncovered, until the next finer level has been made from it).
-  auto finish = [&](int l) {
-    uint16_t* values = levelIn(l);
-    const size_t count = pixelsOf(levelSize(width_, height_, l));
-    for (size_t i = 0; i < count; ++i) {
-      const auto v = static_cast<int16_t>(values[i]);
-      values[i] = static_cast<uint16_t>(v < 0 ? 0 : v << 2);
-    }
-  };
-  const int16_t* coarser = plane.data();
-  for (int l = base_ - 1; l >= 0; --l) {
-    const LevelDims dims = levelSize(width_, height_, l);
-    auto* finer = reinterpret_cast<int16_t*>(levelIn(l));
-    expandPlane(coarser, dims.width, dims.height, finer, wrap360);
-    if (l + 1 < base_) finish(l + 1);
-    coarser = finer;
-  }
-  if (base_ > 0) finish(0);
+  std::copy(plane.begin(), plane.end(),
+            reinterpret_cast<int16_t*>(file.data() + planeOffset_ / sizeof(uint16_t)));
   const std::string path = makeTempName(name, "w", 0);
   registerTempFile(path);
-  writeWholeFile(path, file.data(), fileBytes);
+  writeWholeFile(path, file.data(), fileBytes_);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fatalError("Cannot open file " + path);
   paths_[static_cast<size_t>(image)] = path;
@@ -254,9 +239,39 @@ void FocusWeights::apply(int image, int level, int first, int rows, uint16_t* we
     std::fill_n(weights, count, 0);
     return;
   }
-  const size_t offset = levelOffset_[static_cast<size_t>(level)] +
-                        static_cast<size_t>(first) * static_cast<size_t>(dims.width) * sizeof(uint16_t);
-  readFileAt(fd, paths_[static_cast<size_t>(image)], weights, count * sizeof(uint16_t), offset);
+  if (rows <= 0) return;
+  const std::string& path = paths_[static_cast<size_t>(image)];
+  if (level >= base_) {
+    const size_t offset = levelOffset_[static_cast<size_t>(level)] +
+                          static_cast<size_t>(first) * static_cast<size_t>(dims.width) * sizeof(uint16_t);
+    readFileAt(fd, path, weights, count * sizeof(uint16_t), offset);
+    return;
+  }
+  // The rows each level down to this one needs, from the decision's level.
+  std::vector<RowSpan> spans(static_cast<size_t>(base_ + 1));
+  spans[static_cast<size_t>(level)] = {first, rows};
+  for (int l = level + 1; l <= base_; ++l) {
+    const RowSpan finer = spans[static_cast<size_t>(l - 1)];
+    spans[static_cast<size_t>(l)] = coarseRowsFor(finer.first, finer.first + finer.count,
+                                                  levelSize(width_, height_, l - 1).height);
+  }
+  // Rows of two neighbouring levels, kept by every thread for the next call.
+  thread_local std::vector<int16_t> coarser, finer;
+  const RowSpan top = spans[static_cast<size_t>(base_)];
+  const auto baseWidth = static_cast<size_t>(baseDims_.width);
+  coarser.resize(static_cast<size_t>(top.count) * baseWidth);
+  readFileAt(fd, path, coarser.data(), coarser.size() * sizeof(int16_t),
+             planeOffset_ + static_cast<size_t>(top.first) * baseWidth * sizeof(int16_t));
+  for (int l = base_ - 1; l >= level; --l) {
+    const LevelDims fine = levelSize(width_, height_, l);
+    const RowSpan span = spans[static_cast<size_t>(l)];
+    finer.resize(static_cast<size_t>(span.count) * static_cast<size_t>(fine.width));
+    expandPlaneRows(coarser.data(), spans[static_cast<size_t>(l + 1)], fine.width, fine.height,
+                    finer.data(), span.first, span.first + span.count, wrap360_);
+    coarser.swap(finer);
+  }
+  for (size_t i = 0; i < count; ++i)
+    weights[i] = static_cast<uint16_t>(coarser[i] < 0 ? 0 : coarser[i] << 2);
 }
 
 void FocusWeights::writeDepthMap(const std::string& path, const Region* crop,

@@ -8,8 +8,10 @@
 // frame make the decision map, with memory flat in the number of frames.
 // Each frame's share of the map is then refined edge-aware with the
 // guided filter under the sharp composite's grey (Li, Kang and Hu, "Image
-// fusion with guided filtering", 2013), reduced into a pyramid and kept
-// in a file, which the blend reads as the frame's weights.
+// fusion with guided filtering", 2013), reduced into the coarser levels
+// and kept in a file with the share itself; the finer levels are enlarged
+// from it, one channel, as the blend asks for their rows, so no full-size
+// weights are ever written.
 #pragma once
 
 #include <cstdint>
@@ -71,11 +73,14 @@ class FocusWeights {
                          bool wrap360, FrameScratch& scratch);
 
   int width_, height_, levels_, frames_;
+  bool wrap360_;
   int base_;                          // focusLevel: the level of decision_ and guide_
   LevelDims baseDims_;
   std::vector<uint16_t> decision_;    // the sharpest frame's index (the first where none covers)
   std::vector<uint16_t> guide_;       // the sharp composite's grey (kNoGrey: uncovered)
-  std::vector<size_t> levelOffset_;   // by level: byte offset in a weight file
+  std::vector<size_t> levelOffset_;   // by level from base_ on: byte offset in a weight file
+  size_t planeOffset_ = 0;            // byte offset of the decision level's plane
+  size_t fileBytes_ = 0;              // bytes of a weight file
   std::vector<std::string> paths_;    // by image; empty: the frame never wins
   std::vector<int> files_;            // by image; -1: no file
 };

@@ -49,15 +49,27 @@ VECTOR_KERNEL void horizontalRow(const int32_t* s, const int32_t* w, int fineWid
     odd[k] = quotient(5 * (s[k + 1] + s[k + 2]), 5 * (w[k + 1] + w[k + 2]));
 }
 
-void expandPlaneRows(const int16_t* coarse, int fineWidth, int fineHeight, int16_t* fine,
-                     bool wrap360, int yBegin, int yEnd) {
+}  // namespace
+
+RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight) {
+  const int coarseHeight = levelSize(1, fineHeight, 1).height;
+  // An even row y reads y/2 - 1 .. y/2 + 1, an odd one (y-1)/2 .. (y+1)/2.
+  const int first = std::max(0, yBegin % 2 == 0 ? yBegin / 2 - 1 : (yBegin - 1) / 2);
+  const int last = std::min(coarseHeight - 1, (yEnd - 1) % 2 == 0 ? (yEnd - 1) / 2 + 1 : yEnd / 2);
+  return {first, last - first + 1};
+}
+
+void expandPlaneRows(const int16_t* coarse, RowSpan span, int fineWidth, int fineHeight,
+                     int16_t* fine, int yBegin, int yEnd, bool wrap360) {
   const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
   const auto cw = static_cast<size_t>(cd.width);
   const std::vector<int16_t> noRow(cw, kNoValue);
   std::vector<int32_t> sum(cw + 2), weight(cw + 2);
   std::vector<int16_t> even(cw), odd(cw);
+  // Rows outside the level carry no data.
   auto coarseRow = [&](int r) {
-    return r >= 0 && r < cd.height ? coarse + static_cast<size_t>(r) * cw : noRow.data();
+    return r >= 0 && r < cd.height ? coarse + static_cast<size_t>(r - span.first) * cw
+                                   : noRow.data();
   };
   const int width = cd.width;
   for (int y = yBegin; y < yEnd; ++y) {
@@ -72,7 +84,7 @@ void expandPlaneRows(const int16_t* coarse, int fineWidth, int fineHeight, int16
     sum[cw + 1] = wrap360 ? sum[1] : 0;
     weight[cw + 1] = wrap360 ? weight[1] : 0;
     horizontalRow(sum.data(), weight.data(), fineWidth, even.data(), odd.data());
-    int16_t* out = fine + static_cast<size_t>(y) * static_cast<size_t>(fineWidth);
+    int16_t* out = fine + static_cast<size_t>(y - yBegin) * static_cast<size_t>(fineWidth);
     for (int k = 0; k < fineWidth / 2; ++k) {
       out[2 * k] = even[static_cast<size_t>(k)];
       out[2 * k + 1] = odd[static_cast<size_t>(k)];
@@ -81,13 +93,13 @@ void expandPlaneRows(const int16_t* coarse, int fineWidth, int fineHeight, int16
   }
 }
 
-}  // namespace
-
 void expandPlane(const int16_t* coarse, int fineWidth, int fineHeight, int16_t* fine,
                  bool wrap360) {
   if (fineWidth <= 0 || fineHeight <= 0) return;
   // Each fine row reads coarse rows and writes only itself.
   forRowRanges(fineHeight, static_cast<size_t>(fineWidth), [&](int begin, int end) {
-    expandPlaneRows(coarse, fineWidth, fineHeight, fine, wrap360, begin, end);
+    expandPlaneRows(coarse, {0, levelSize(fineWidth, fineHeight, 1).height}, fineWidth,
+                    fineHeight, fine + static_cast<size_t>(begin) * static_cast<size_t>(fineWidth),
+                    begin, end, wrap360);
   });
 }

@@ -17,3 +17,16 @@ constexpr int16_t kNoValue = -1;
 // the left and right edges.
 void expandPlane(const int16_t* coarse, int fineWidth, int fineHeight, int16_t* fine,
                  bool wrap360);
+
+// The rows of the coarse level that fine rows yBegin..yEnd-1 (yBegin <
+// yEnd) read: the first and how many.
+struct RowSpan {
+  int first, count;
+};
+RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight);
+
+// Fine rows yBegin..yEnd-1 of the same enlargement into fine (which holds
+// just those rows), from the coarse rows of span (coarse holds just
+// those; at least coarseRowsFor(yBegin, yEnd, fineHeight)).
+void expandPlaneRows(const int16_t* coarse, RowSpan span, int fineWidth, int fineHeight,
+                     int16_t* fine, int yBegin, int yEnd, bool wrap360);

@@ -48,6 +48,40 @@ TEST_P(PlaneExpand, MatchesLevelExpansionBitForBit) {
   }
 }
 
+// Any range of fine rows made from just the coarse rows it reads agrees
+// with the whole enlargement: the weights of a band of the blend are made
+// this way.
+TEST(PlaneExpandRows, AnyRangeFromItsCoarseRowsMatchesTheWhole) {
+  for (const int fineHeight : {1, 2, 7, 16, 33}) {
+    const int fineWidth = 21;
+    const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
+    std::mt19937 rng(static_cast<unsigned>(fineHeight));
+    std::uniform_int_distribution<int> value(0, 16383);
+    std::bernoulli_distribution hole(0.2);
+    std::vector<int16_t> coarse(static_cast<size_t>(cd.width) * cd.height);
+    for (int16_t& v : coarse) v = hole(rng) ? kNoValue : static_cast<int16_t>(value(rng));
+    for (const bool wrap : {false, true}) {
+      std::vector<int16_t> whole(static_cast<size_t>(fineWidth) * fineHeight);
+      expandPlane(coarse.data(), fineWidth, fineHeight, whole.data(), wrap);
+      for (int begin = 0; begin < fineHeight; ++begin)
+        for (int end = begin + 1; end <= fineHeight; ++end) {
+          const RowSpan span = coarseRowsFor(begin, end, fineHeight);
+          ASSERT_GE(span.first, 0);
+          ASSERT_LE(span.first + span.count, cd.height);
+          // Only the span's rows, so a row read outside it would show.
+          std::vector<int16_t> part(coarse.begin() + static_cast<long>(span.first) * cd.width,
+                                    coarse.begin() + static_cast<long>(span.first + span.count) * cd.width);
+          std::vector<int16_t> fine(static_cast<size_t>(end - begin) * fineWidth + fineWidth, 777);
+          expandPlaneRows(part.data(), span, fineWidth, fineHeight, fine.data(), begin, end, wrap);
+          for (size_t i = 0; i < static_cast<size_t>(end - begin) * fineWidth; ++i)
+            ASSERT_EQ(fine[i], whole[static_cast<size_t>(begin) * fineWidth + i])
+                << "rows " << begin << ".." << end << " of " << fineHeight << ", pixel " << i;
+          ASSERT_EQ(fine[static_cast<size_t>(end - begin) * fineWidth], 777) << "wrote past its rows";
+        }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PlaneExpand,
     ::testing::Values(ExpandCase{64, 48, 0.0, false, 16383}, ExpandCase{65, 47, 0.0, false, 16383},
