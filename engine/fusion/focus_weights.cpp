@@ -14,6 +14,7 @@
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_files.h"
 #include "engine/base/tracked_alloc.h"
+#include "engine/base/vector_kernel.h"
 #include "engine/imaging/focus_measure.h"
 #include "engine/imaging/guided_filter.h"
 #include "engine/imaging/plane_expand.h"
@@ -35,6 +36,20 @@ int measureRadiusFor(int width, int height) {
   return std::clamp(std::min(width, height) / 80, 3, 24);
 }
 int guideRadiusFor(int width, int height) { return std::clamp(std::min(width, height) / 100, 2, 16); }
+
+// The grey of count pixels (luma in YCC), kNoGrey where uncovered.
+VECTOR_KERNEL void greyOf(const WorkPixel* pixels, int count, bool ycc, uint16_t* grey) {
+  auto limited = [](int v) { return static_cast<uint16_t>(std::clamp(v, 0, WORK_MAX)); };
+  if (ycc) {
+    for (int x = 0; x < count; ++x)
+      grey[x] = pixels[x].a == 0 ? kNoGrey : limited(pixels[x].g);
+    return;
+  }
+  for (int x = 0; x < count; ++x) {
+    const WorkPixel p = pixels[x];
+    grey[x] = p.a == 0 ? kNoGrey : limited((30 * p.r + 59 * p.g + 11 * p.b) / 100);
+  }
+}
 
 // A frame's focus file: the block energy (int64) on the decision's level,
 // then the blocks' grey (uint16).
@@ -70,11 +85,8 @@ void writeFocusFile(const std::string& imageName, const WorkPixel* level, int wi
   std::vector<int64_t> energy(blocks);
   std::vector<uint16_t> grey(blocks);
   const GreyRow greyRow = [&](int y, uint16_t* row) {
-    const WorkPixel* p = level + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int x = 0; x < width; ++x) {
-      const int v = colorspace == 1 ? p[x].g : (30 * p[x].r + 59 * p[x].g + 11 * p[x].b) / 100;
-      row[x] = p[x].a == 0 ? kNoGrey : static_cast<uint16_t>(std::clamp(v, 0, WORK_MAX));
-    }
+    greyOf(level + static_cast<size_t>(y) * static_cast<size_t>(width), width, colorspace == 1,
+           row);
   };
   blockEnergy(greyRow, width, height, focusLevel(width, height, levels), energy.data(), grey.data());
   std::memcpy(bytes.data(), energy.data(), blocks * sizeof(int64_t));
