@@ -23,7 +23,7 @@ constexpr int32_t PRIORITY_NORMAL = 32;         // nice 0
 // program built itself; callers that hold an argument vector pass it directly.
 std::vector<std::string> splitCommandLine(const std::string& text);
 
-class cProcessRunner {
+class ProcessRunner {
  public:
   using Listener = std::function<void(const std::string& message)>;
 
@@ -44,14 +44,14 @@ class cProcessRunner {
   // Starts argv[0] (searched on PATH when it has no '/') with the
   // arguments, in a process group of its own and with SIGTERM as its
   // parent-death signal: the child is ended when the thread that called
-  // ExecuteApp ends, so it never runs on after the front end has died
+  // execute ends, so it never runs on after the front end has died
   // (call it from a thread that outlives the child), raises stdOutArrived per piece of output and returns the
   // exit code (128 + signal number when the child was killed), or the
   // system error number when the child could not be started (2 for a
   // missing program), after a message box (showMessageBox) saying so.
-  int32_t ExecuteApp(const std::vector<std::string>& argv);
+  int32_t execute(const std::vector<std::string>& argv);
   // The same for a command text (see splitCommandLine).
-  int32_t ExecuteApp(const std::string& sCmdLine);
+  int32_t execute(const std::string& sCmdLine);
 
   // Ends the child's whole process group (for an interrupted front end).
   void terminateChild();
