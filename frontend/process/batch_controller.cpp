@@ -182,7 +182,7 @@ void BatchController::processBatches() {
   engineStopped_ = false;
 
   runner_ = std::make_unique<ProcessRunner>();
-  runner_->priority = PRIORITY_IDLE;
+  runner_->priority = ProcessPriority::Idle;
   runner_->eventPump = eventPump;
   runner_->launchDirectory = launchDirectory;
   if (console != nullptr)
@@ -205,7 +205,7 @@ void BatchController::processBatches() {
                                                enginePath);
     commandsRun.push_back(cmd.text);
     debugLog("Running Orvane with command: " + cmd.text);
-    runner_->priority = PRIORITY_IDLE;
+    runner_->priority = ProcessPriority::Idle;
     pump();
     int32_t rc = runner_->execute(cmd.argv);
     if (rc != 0 && engineStopped_) {

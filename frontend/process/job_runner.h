@@ -22,7 +22,7 @@ struct JobResult {
 class JobRunner {
  public:
   size_t parallelJobs = 1;            // commands running at once (at least 1)
-  int32_t priority = PRIORITY_NORMAL;  // of every engine run
+  ProcessPriority priority = ProcessPriority::Normal;  // of every engine run
   long long tickIntervalMs = 250;     // how often onTick is called while jobs run
 
   std::function<void(size_t index)> onStarted;

@@ -77,7 +77,7 @@ bool PreviewController::runPreview(bool verbose) {
   debugLog("Running Orvane with command: " + lastCommand_.text);
 
   ProcessRunner runner;
-  runner.priority = PRIORITY_IDLE;
+  runner.priority = ProcessPriority::Idle;
   runner.eventPump = eventPump;
   runner.addListener([this](const std::string& piece) { stdoutLog_ += piece; });
   if (console != nullptr) {

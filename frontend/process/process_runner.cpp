@@ -19,12 +19,13 @@ namespace {
 // this often.
 constexpr int PUMP_INTERVAL_MS = 50;
 
-int niceForPriority(int32_t priority) {
+int niceForPriority(ProcessPriority priority) {
   switch (priority) {
-    case PRIORITY_IDLE: return 19;
-    case PRIORITY_BELOW_NORMAL: return 10;
-    default: return 0;
+    case ProcessPriority::Idle: return 19;
+    case ProcessPriority::BelowNormal: return 10;
+    case ProcessPriority::Normal: break;
   }
+  return 0;
 }
 
 void closeFd(int& fd) {

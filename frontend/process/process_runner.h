@@ -13,10 +13,12 @@
 
 #include "frontend/process/ui_hooks.h"
 
-// Priority classes of the child (the numbers of the original program).
-constexpr int32_t PRIORITY_IDLE = 64;           // nice 19
-constexpr int32_t PRIORITY_BELOW_NORMAL = 16384;  // nice 10
-constexpr int32_t PRIORITY_NORMAL = 32;         // nice 0
+// How much the child yields to other programs: its nice value.
+enum class ProcessPriority {
+  Idle,         // nice 19: runs on what the machine has spare
+  BelowNormal,  // nice 10
+  Normal,       // nice 0
+};
 
 // Splits a command text into arguments: blanks separate, double quotes
 // group (and are dropped), nothing is escaped. Used only for texts the
@@ -29,7 +31,7 @@ class ProcessRunner {
 
   int32_t bufferSize = 256;       // most bytes taken from the pipe per read
   std::string launchDirectory;    // empty: the current directory
-  int32_t priority = PRIORITY_IDLE;
+  ProcessPriority priority = ProcessPriority::Idle;
   pid_t processId = 0;            // child of the current or last call
   // Why the last call could not start its program ("Cannot start
   // /usr/bin/orvane: No such file or directory (error 2)"), else empty.
