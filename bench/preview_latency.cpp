@@ -30,14 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<cFile> sampleSet(const fs::path& folder) {
+std::vector<ImageFile> sampleSet(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().extension() == ".jpg") names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
-  std::vector<cFile> files;
+  std::vector<ImageFile> files;
   for (const std::string& name : names) {
-    cFile f;
+    ImageFile f;
     f.filename = name;
     f.batchID = 1;
     files.push_back(f);
@@ -73,14 +73,14 @@ int main(int argc, char** argv) {
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(SHARED_DATA_DIR);
   std::printf("%-6s %-18s %-10s %12s %12s\n", "set", "images", "picture", "first ms", "second ms");
   for (const char* set : {"house", "pcb"}) {
-    const std::vector<cFile> files = sampleSet(data / set);
+    const std::vector<ImageFile> files = sampleSet(data / set);
     if (files.empty()) {
       std::printf("%-6s (not found in %s)\n", set, data.string().c_str());
       continue;
     }
     OptionsDialog dialog;
-    auto config = std::make_shared<cOrvaneConfig>();
-    config->cFileCol = files;
+    auto config = std::make_shared<OrvaneConfig>();
+    config->imageFiles = files;
     if (std::string(set) == "pcb") {  // a focus stack
       config->fusionPreset = 1;
       config->iterationCount = 1;

@@ -5,23 +5,23 @@
 
 #include "frontend/util/app_error.h"
 
-void cBinaryFile::open(const std::string& path) {
+void BinaryFile::open(const std::string& path) {
   close();
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) {
-    int number = errno == ENOENT ? ERR_FILE_NOT_FOUND
-               : errno == EACCES ? ERR_PERMISSION_DENIED
-                                 : ERR_PATH_FILE_ACCESS;
+    AppErrorCode number = errno == ENOENT ? AppErrorCode::FileNotFound
+               : errno == EACCES ? AppErrorCode::PermissionDenied
+                                 : AppErrorCode::PathFileAccess;
     throw makeAppError(number);
   }
   if (std::fseek(file_, 0, SEEK_END) != 0 || (size_ = std::ftell(file_)) < 0) {
     close();
-    throw makeAppError(ERR_PATH_FILE_ACCESS);  // a folder or a pipe
+    throw makeAppError(AppErrorCode::PathFileAccess);  // a folder or a pipe
   }
   position_ = 1;
 }
 
-void cBinaryFile::close() {
+void BinaryFile::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   size_ = 0;
@@ -29,10 +29,10 @@ void cBinaryFile::close() {
   blockStart_ = 0;
 }
 
-std::string cBinaryFile::readAt(int64_t position, int64_t count) {
-  if (file_ == nullptr) throw makeAppError(ERR_PATH_FILE_ACCESS);
+std::string BinaryFile::readAt(int64_t position, int64_t count) {
+  if (file_ == nullptr) throw makeAppError(AppErrorCode::PathFileAccess);
   if (position < 1 || count < 0 || count > size_ || position - 1 > size_ - count)
-    throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+    throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
   const int64_t offset = position - 1;
   std::string bytes;
   if (offset >= blockStart_ && offset + count <= blockStart_ + static_cast<int64_t>(block_.size())) {
@@ -43,7 +43,7 @@ std::string cBinaryFile::readAt(int64_t position, int64_t count) {
     std::string block(static_cast<size_t>(std::min(BLOCK, size_ - start)), '\0');
     if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0 ||
         std::fread(block.data(), 1, block.size(), file_) != block.size())
-      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+      throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
     block_.swap(block);
     blockStart_ = start;
     bytes = block_.substr(static_cast<size_t>(offset - blockStart_), static_cast<size_t>(count));
@@ -51,7 +51,7 @@ std::string cBinaryFile::readAt(int64_t position, int64_t count) {
     bytes.assign(static_cast<size_t>(count), '\0');
     if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 ||
         std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+      throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
   }
   position_ = position + count;
   return bytes;

@@ -6,23 +6,20 @@
 #include <cstdio>
 #include <string>
 
-// Error numbers the metadata readers raise (as cAppError).
-constexpr int ERR_INPUT_PAST_END = 62;  // "Input past end of file"
-
-class cBinaryFile {
+class BinaryFile {
  public:
-  cBinaryFile() = default;
-  ~cBinaryFile() { close(); }
-  cBinaryFile(const cBinaryFile&) = delete;
-  cBinaryFile& operator=(const cBinaryFile&) = delete;
+  BinaryFile() = default;
+  ~BinaryFile() { close(); }
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
 
-  // Opens for binary reading; throws cAppError (file not found, ...).
+  // Opens for binary reading; throws AppError (file not found, ...).
   void open(const std::string& path);
   void close();
   bool isOpen() const { return file_ != nullptr; }
   int64_t size() const { return size_; }
 
-  // count bytes from the 1-based position; throws ERR_INPUT_PAST_END when
+  // count bytes from the 1-based position; throws AppErrorCode::InputPastEnd when
   // any of them lies outside the file. The position afterwards is right
   // after them.
   std::string readAt(int64_t position, int64_t count);

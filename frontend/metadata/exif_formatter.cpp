@@ -31,25 +31,25 @@ enum Tag : int32_t {
 
 // A finite number rounded (ties to even) as an int32, else an overflow error.
 int64_t roundedWhole(double value) {
-  if (!std::isfinite(value)) throw makeAppError(ERR_OVERFLOW);
+  if (!std::isfinite(value)) throw makeAppError(AppErrorCode::Overflow);
   return toInt32Rounded(value);
 }
 
 // The value rounded to one decimal, ties to even (3.99985 -> 4, 5.6566 -> 5.7).
 std::string oneDecimalText(double value) {
-  if (!std::isfinite(value)) throw makeAppError(ERR_OVERFLOW);
+  if (!std::isfinite(value)) throw makeAppError(AppErrorCode::Overflow);
   return formatDouble(roundHalfEven(value * 10) / 10);
 }
 
 }  // namespace
 
-bool cExifFormatter::ReadFile(const std::string& aFileName) {
+bool ExifFormatter::readFile(const std::string& aFileName) {
   bool result = false;
   try {
-    cExifRead reader;
+    ExifReader reader;
     reader.filename = aFileName;
     result = reader.parseExifData();
-    IFDEntries = result ? reader.IFDEntries() : cIFDEntryCollection();
+    IFDEntries = result ? reader.IFDEntries() : ExifEntryCollection();
     if (extractEXIFFromRaw != 0 && !containsUsefulEXIFTags(IFDEntries)) {
       std::string proxy = getLikelyRawFileLocation(aFileName);
       if (!proxy.empty()) {
@@ -66,24 +66,24 @@ bool cExifFormatter::ReadFile(const std::string& aFileName) {
   return result;
 }
 
-std::string cExifFormatter::getFormattedValueForTag(int32_t aTag) {
+std::string ExifFormatter::getFormattedValueForTag(int32_t aTag) {
   for (const auto& item : IFDEntries) {
     if (item.second.TagNumber != aTag) continue;
-    cIFDEntry entry = item.second;
+    ExifEntry entry = item.second;
     entry.evaluateRationalValues = evaluateRationalValues;
     return entry.formattedString();
   }
   return "";
 }
 
-std::string cExifFormatter::getShutterSpeed() {
+std::string ExifFormatter::getShutterSpeed() {
   evaluateRationalValues = true;
   try {
     std::string s = getFormattedValueForTag(EXPOSURE_TIME);
     if (!s.empty()) {
       float t = static_cast<float>(parseLeadingNumber(s));
       if (t < 0.5f) {
-        if (t <= 0) throw cAppError(11, "Division by zero");
+        if (t <= 0) throw AppError(AppErrorCode::DivisionByZero, "Division by zero");
         return "1/" + formatInt(roundedWhole(1.0f / t));
       }
       return oneDecimalText(t);
@@ -93,15 +93,15 @@ std::string cExifFormatter::getShutterSpeed() {
     double a = parseLeadingNumber(apex);
     if (a > 0) return "1/" + formatInt(roundedWhole(std::pow(2.0, a)));
     double seconds = std::pow(2.0, -a);
-    if (!std::isfinite(seconds)) throw makeAppError(ERR_OVERFLOW);
+    if (!std::isfinite(seconds)) throw makeAppError(AppErrorCode::Overflow);
     return formatDouble(seconds);
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("getShutterSpeed: " + std::to_string(e.number()) + ": " + e.description());
     return "";
   }
 }
 
-std::string cExifFormatter::getAperture() {
+std::string ExifFormatter::getAperture() {
   evaluateRationalValues = true;
   try {
     std::string fNumber = getFormattedValueForTag(F_NUMBER);
@@ -109,18 +109,18 @@ std::string cExifFormatter::getAperture() {
     std::string apex = getFormattedValueForTag(APERTURE_VALUE);
     if (apex.empty()) return "";
     return oneDecimalText(std::pow(1.4142, parseLeadingNumber(apex)));
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("getAperture: " + std::to_string(e.number()) + ": " + e.description());
     return "";
   }
 }
 
-std::string cExifFormatter::getFocalLength() {
+std::string ExifFormatter::getFocalLength() {
   evaluateRationalValues = true;
   return getFormattedValueForTag(FOCAL_LENGTH);
 }
 
-std::string cExifFormatter::getDate() {
+std::string ExifFormatter::getDate() {
   evaluateRationalValues = true;
   debugLog("DateTime: " + trimAtNull(getFormattedValueForTag(DATE_TIME)));
   std::string original = trimAtNull(getFormattedValueForTag(DATE_TIME_ORIGINAL));
@@ -129,20 +129,20 @@ std::string cExifFormatter::getDate() {
   return original;
 }
 
-int32_t cExifFormatter::getIntegerTag(int32_t tag, const char* what) {
+int32_t ExifFormatter::getIntegerTag(int32_t tag, const char* what) {
   evaluateRationalValues = true;
   try {
     return toInt32Rounded(parseWholeNumber(getFormattedValueForTag(tag)));
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog(std::string(what) + ": " + std::to_string(e.number()) + ": " + e.description());
     return 0;
   }
 }
 
-int32_t cExifFormatter::getWidth() { return getIntegerTag(IMAGE_WIDTH, "getWidth"); }
-int32_t cExifFormatter::getHeight() { return getIntegerTag(IMAGE_LENGTH, "getHeight"); }
+int32_t ExifFormatter::getWidth() { return getIntegerTag(IMAGE_WIDTH, "getWidth"); }
+int32_t ExifFormatter::getHeight() { return getIntegerTag(IMAGE_LENGTH, "getHeight"); }
 
-bool cExifFormatter::getOffsets(int32_t& xOffset, int32_t& yOffset) {
+bool ExifFormatter::getOffsets(int32_t& xOffset, int32_t& yOffset) {
   evaluateRationalValues = true;
   try {
     float xPosition = mcSng(getFormattedValueForTag(X_POSITION));
@@ -156,13 +156,13 @@ bool cExifFormatter::getOffsets(int32_t& xOffset, int32_t& yOffset) {
     xOffset = xo;
     yOffset = yo;
     return true;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("getOffsets: " + std::to_string(e.number()) + ": " + e.description());
     return false;
   }
 }
 
-bool cExifFormatter::containsUsefulEXIFTags(const cIFDEntryCollection& entries) {
+bool ExifFormatter::containsUsefulEXIFTags(const ExifEntryCollection& entries) {
   for (const auto& item : entries) {
     int32_t tag = item.second.TagNumber;
     if ((tag >= 36864 && tag <= 36868) || (tag >= 37377 && tag <= 37386) ||
@@ -174,14 +174,14 @@ bool cExifFormatter::containsUsefulEXIFTags(const cIFDEntryCollection& entries) 
   return false;
 }
 
-std::string cExifFormatter::getLikelyRawFileLocation(const std::string& aFileName) {
+std::string ExifFormatter::getLikelyRawFileLocation(const std::string& aFileName) {
   // A name without folder looks in the current folder only.
-  std::string folder = cFileChecker::pathName(aFileName);
+  std::string folder = FileChecker::pathName(aFileName);
   if (!folder.empty() || aFileName.rfind('/', 0) == 0) folder = addTrailingSlash(folder);
-  std::string base = cFileChecker::removeExtension(cFileChecker::ShortName(aFileName));
+  std::string base = FileChecker::removeExtension(FileChecker::shortName(aFileName));
   std::vector<std::string> folders = {folder};
   if (!folder.empty() && folder != "/") {
-    std::string parent = addTrailingSlash(cFileChecker::removeLastPathComponent(folder));
+    std::string parent = addTrailingSlash(FileChecker::removeLastPathComponent(folder));
     if (parent != folder) folders.push_back(parent);
   }
   // Linux names are case-sensitive: the camera's upper-case form is tried too.

@@ -7,15 +7,15 @@
 
 #include "frontend/metadata/exif_read.h"
 
-class cExifFormatter {
+class ExifFormatter {
  public:
-  cIFDEntryCollection IFDEntries;
+  ExifEntryCollection IFDEntries;
   bool evaluateRationalValues = false;
   // Program setting: when non-zero, a file without useful Exif tags takes
   // them from a raw file of the same name beside it.
   int32_t extractEXIFFromRaw = 0;
 
-  bool ReadFile(const std::string& aFileName);
+  bool readFile(const std::string& aFileName);
   std::string getFormattedValueForTag(int32_t aTag);
   std::string getAperture();
   std::string getShutterSpeed();
@@ -25,7 +25,7 @@ class cExifFormatter {
   int32_t getHeight();
   bool getOffsets(int32_t& xOffset, int32_t& yOffset);
 
-  static bool containsUsefulEXIFTags(const cIFDEntryCollection& entries);
+  static bool containsUsefulEXIFTags(const ExifEntryCollection& entries);
   static std::string getLikelyRawFileLocation(const std::string& aFileName);
 
  private:

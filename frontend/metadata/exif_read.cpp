@@ -39,15 +39,15 @@ std::string rationalText(double numerator, double denominator, bool evaluate) {
 
 }  // namespace
 
-// ---- cIFDEntry ------------------------------------------------------------
+// ---- ExifEntry ------------------------------------------------------------
 
-std::vector<std::string> cIFDEntry::decodeValues(int32_t n) const {
+std::vector<std::string> ExifEntry::decodeValues(int32_t n) const {
   std::vector<std::string> values;
-  if (DataType == 2) {
+  if (dataType == 2) {
     if (n > 0 && ComponentCount != 0) values.push_back(Data);
     return values;
   }
-  int size = bytesPerValue(DataType);
+  int size = bytesPerValue(dataType);
   if (size == 0) {
     if (n > 0 && ComponentCount > 0) values.push_back("");
     return values;
@@ -56,7 +56,7 @@ std::vector<std::string> cIFDEntry::decodeValues(int32_t n) const {
   k = std::min<int64_t>(k, static_cast<int64_t>(Data.size() / size));
   for (int64_t i = 0; i < k; ++i) {
     size_t at = static_cast<size_t>(i) * size;
-    switch (DataType) {
+    switch (dataType) {
       case 1: case 7: case 3: case 4:
         values.push_back(formatInt(static_cast<int64_t>(unsignedAt(Data, at, size, ByteOrdering))));
         break;
@@ -98,26 +98,26 @@ std::vector<std::string> cIFDEntry::decodeValues(int32_t n) const {
   return values;
 }
 
-std::string cIFDEntry::formattedString() const {
+std::string ExifEntry::formattedString() const {
   auto values = decodeValues(1);
   return values.empty() ? std::string() : values[0];
 }
 
-// ---- cIFDEntryCollection ----------------------------------------------------
+// ---- ExifEntryCollection ----------------------------------------------------
 
-bool cIFDEntryCollection::add(const std::string& key, const cIFDEntry& entry) {
+bool ExifEntryCollection::add(const std::string& key, const ExifEntry& entry) {
   if (index_.count(key) != 0) return false;
   index_.emplace(key, items_.size());
   items_.emplace_back(key, entry);
   return true;
 }
 
-const cIFDEntry* cIFDEntryCollection::find(const std::string& key) const {
+const ExifEntry* ExifEntryCollection::find(const std::string& key) const {
   auto it = index_.find(key);
   return it == index_.end() ? nullptr : &items_[it->second].second;
 }
 
-void cIFDEntryCollection::clear() {
+void ExifEntryCollection::clear() {
   items_.clear();
   index_.clear();
 }
@@ -140,9 +140,9 @@ bool isShownOrUsedTag(int32_t tag) {
   }
 }
 
-int64_t entryDataSize(const cIFDEntry& entry) {
+int64_t entryDataSize(const ExifEntry& entry) {
   return static_cast<int64_t>(static_cast<uint32_t>(entry.ComponentCount)) *
-         bytesPerValue(entry.DataType);
+         bytesPerValue(entry.dataType);
 }
 
 std::string hexBytes(const std::string& bytes) {
@@ -156,9 +156,9 @@ std::string hexBytes(const std::string& bytes) {
   return text;
 }
 
-// ---- cExifRead ----------------------------------------------------------------
+// ---- ExifReader ----------------------------------------------------------------
 
-int cExifRead::getFileType() {
+int ExifReader::getFileType() {
   std::string head = file_.readAt(1, std::min<int64_t>(4, file_.size()));
   if (head.size() == 4 &&
       ((head.compare(0, 2, "II") == 0 && head[2] == 42 && head[3] == 0) ||
@@ -170,7 +170,7 @@ int cExifRead::getFileType() {
   return 0;
 }
 
-bool cExifRead::determineTIFFHeaderPosition() {
+bool ExifReader::determineTIFFHeaderPosition() {
   try {
     int type = getFileType();
     if (type == 2) {
@@ -197,31 +197,31 @@ bool cExifRead::determineTIFFHeaderPosition() {
       return true;
     }
     debugLog("determineTIFFHeaderPosition: 0: not an Exif segment");
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("determineTIFFHeaderPosition: " + std::to_string(e.number()) + ": " + e.description());
   }
   lastError_ = "Could not locate start of EXIF block";
   return false;
 }
 
-bool cExifRead::readTIFFHeader() {
+bool ExifReader::readTIFFHeader() {
   if (!determineTIFFHeaderPosition()) return false;
   try {
     std::string header = file_.readAt(tiffHeaderPosition_, 8);
     byteOrdering_ = header.compare(0, 2, "II") == 0 ? 1 : 0;
     firstIFDOffset_ = unsignedFromBytes(header.substr(4, 4), byteOrdering_);
     return true;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     lastError_ = "Could not parse EXIF header: " + e.description();
     debugLog(lastError_);
     return false;
   }
 }
 
-uint32_t cExifRead::readShort() { return unsignedFromBytes(file_.read(2), byteOrdering_); }
-uint32_t cExifRead::readLong() { return unsignedFromBytes(file_.read(4), byteOrdering_); }
+uint32_t ExifReader::readShort() { return unsignedFromBytes(file_.read(2), byteOrdering_); }
+uint32_t ExifReader::readLong() { return unsignedFromBytes(file_.read(4), byteOrdering_); }
 
-bool cExifRead::mayVisit(int64_t position) {
+bool ExifReader::mayVisit(int64_t position) {
   if (std::find(visitedIFDs_.begin(), visitedIFDs_.end(), position) != visitedIFDs_.end()) {
     debugLog("IFD at " + std::to_string(position) + " was read before: the IFD walk stops there");
     return false;
@@ -236,7 +236,7 @@ bool cExifRead::mayVisit(int64_t position) {
   return true;
 }
 
-bool cExifRead::parseIFDChain() {
+bool ExifReader::parseIFDChain() {
   try {
     int64_t position = tiffHeaderPosition_ + firstIFDOffset_;
     while (position > 0 && !cutOff_) {
@@ -247,13 +247,13 @@ bool cExifRead::parseIFDChain() {
       position = next > 0 ? tiffHeaderPosition_ + next : 0;
     }
     return true;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     lastError_ = "Error parsing IFD Entries: " + e.description();
     return false;
   }
 }
 
-bool cExifRead::parseIFD(int64_t position) {
+bool ExifReader::parseIFD(int64_t position) {
   file_.seek(position);
   uint32_t count = readShort();
   debugLog("******Parsing IFD starting at " + std::to_string(position) + " (" +
@@ -265,7 +265,7 @@ bool cExifRead::parseIFD(int64_t position) {
         cutOff_ = true;
         return true;
       }
-      cIFDEntry entry = readIFDEntry();
+      ExifEntry entry = readIFDEntry();
       ++entriesRead_;
       addEntry(entry);
       if (entry.TagNumber == TAG_EXIF_IFD || entry.TagNumber == TAG_INTEROP_IFD) {
@@ -277,7 +277,7 @@ bool cExifRead::parseIFD(int64_t position) {
         file_.seek(resume);
         if (cutOff_) return true;
       }
-    } catch (const cAppError& e) {
+    } catch (const AppError& e) {
       lastError_ = "Error (" + e.description() + ") parsing IFD starting at " +
                    std::to_string(position) + ", entry # " + std::to_string(i);
       debugLog(lastError_);
@@ -287,12 +287,12 @@ bool cExifRead::parseIFD(int64_t position) {
   return true;
 }
 
-cIFDEntry cExifRead::readIFDEntry() {
+ExifEntry ExifReader::readIFDEntry() {
   std::string raw = file_.read(12);
   int64_t end = file_.position();
-  cIFDEntry entry;
+  ExifEntry entry;
   entry.TagNumber = static_cast<int32_t>(unsignedFromBytes(raw.substr(0, 2), byteOrdering_));
-  entry.DataType = static_cast<int32_t>(unsignedFromBytes(raw.substr(2, 2), byteOrdering_));
+  entry.dataType = static_cast<int32_t>(unsignedFromBytes(raw.substr(2, 2), byteOrdering_));
   entry.ComponentCount = static_cast<int32_t>(unsignedFromBytes(raw.substr(4, 4), byteOrdering_));
   entry.ByteOrdering = byteOrdering_;
   int64_t size = entryDataSize(entry);
@@ -301,7 +301,7 @@ cIFDEntry cExifRead::readIFDEntry() {
     int64_t position = tiffHeaderPosition_ + offset;
     // A value must lie inside the file, whether it is loaded or not.
     if (size > file_.size() || position - 1 > file_.size() - size)
-      throw cAppError(ERR_INPUT_PAST_END, "Input past end of file");
+      throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
     if (mayLoadValue(entry.TagNumber, size)) {
       entry.Data = file_.readAt(position, size);
     } else {
@@ -315,7 +315,7 @@ cIFDEntry cExifRead::readIFDEntry() {
   return entry;
 }
 
-bool cExifRead::mayLoadValue(int32_t tag, int64_t size) {
+bool ExifReader::mayLoadValue(int32_t tag, int64_t size) {
   // Other values may fill only half of the budget, so the used ones always
   // find room.
   const bool used = isShownOrUsedTag(tag);
@@ -327,7 +327,7 @@ bool cExifRead::mayLoadValue(int32_t tag, int64_t size) {
   return true;
 }
 
-void cExifRead::addEntry(const cIFDEntry& entry) {
+void ExifReader::addEntry(const ExifEntry& entry) {
   std::string key = std::to_string(entry.TagNumber);
   if (entries_.add(key, entry)) return;
   for (int i = 1; i <= MAX_DUPLICATE_KEYS; ++i)
@@ -335,7 +335,7 @@ void cExifRead::addEntry(const cIFDEntry& entry) {
   // All keys of this tag are taken: the entry is dropped.
 }
 
-bool cExifRead::parseExifData() {
+bool ExifReader::parseExifData() {
   std::string reason;
   isValid_ = false;
   cutOff_ = false;
@@ -351,7 +351,7 @@ bool cExifRead::parseExifData() {
       return true;
     }
     reason = lastError_;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     reason = e.description();
   }
   lastError_ = "Could not parse Exif Data: " + reason;

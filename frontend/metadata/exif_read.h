@@ -12,10 +12,10 @@
 
 #include "frontend/metadata/binary_file.h"
 
-class cIFDEntry {
+class ExifEntry {
  public:
   int32_t TagNumber = 0;
-  int32_t DataType = 0;
+  int32_t dataType = 0;
   int32_t ComponentCount = 0;
   std::string Data;          // value bytes as stored (not byte-swapped)
   int32_t ByteOrdering = 1;  // 1 "II" little-endian, 0 "MM" big-endian
@@ -28,25 +28,25 @@ class cIFDEntry {
 };
 
 // Entries in file order under unique text keys ("271", "271:1", ...).
-class cIFDEntryCollection {
+class ExifEntryCollection {
  public:
   // False (and nothing added) when the key is taken.
-  bool add(const std::string& key, const cIFDEntry& entry);
+  bool add(const std::string& key, const ExifEntry& entry);
   bool contains(const std::string& key) const { return index_.count(key) != 0; }
-  const cIFDEntry* find(const std::string& key) const;
+  const ExifEntry* find(const std::string& key) const;
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   void clear();
-  const std::pair<std::string, cIFDEntry>& at(size_t i) const { return items_[i]; }
+  const std::pair<std::string, ExifEntry>& at(size_t i) const { return items_[i]; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
-  std::vector<std::pair<std::string, cIFDEntry>> items_;
+  std::vector<std::pair<std::string, ExifEntry>> items_;
   std::unordered_map<std::string, size_t> index_;
 };
 
-class cExifRead {
+class ExifReader {
  public:
   std::string filename;
 
@@ -54,8 +54,8 @@ class cExifRead {
   // Entries found before a failure stay in IFDEntries. The collection is
   // not cleared between parses.
   bool parseExifData();
-  const cIFDEntryCollection& IFDEntries() const { return entries_; }
-  cIFDEntryCollection& IFDEntries() { return entries_; }
+  const ExifEntryCollection& IFDEntries() const { return entries_; }
+  ExifEntryCollection& IFDEntries() { return entries_; }
 
   const std::string& lastError() const { return lastError_; }
   bool isValid() const { return isValid_; }
@@ -80,8 +80,8 @@ class cExifRead {
   bool readTIFFHeader();
   bool parseIFDChain();
   bool parseIFD(int64_t position);
-  cIFDEntry readIFDEntry();
-  void addEntry(const cIFDEntry& entry);
+  ExifEntry readIFDEntry();
+  void addEntry(const ExifEntry& entry);
   // Whether a value of that size is loaded; counts it when it is.
   bool mayLoadValue(int32_t tag, int64_t size);
   uint32_t readShort();
@@ -89,14 +89,14 @@ class cExifRead {
   // False (with a log line) when the IFD was read before or too many were.
   bool mayVisit(int64_t position);
 
-  cBinaryFile file_;
+  BinaryFile file_;
   int32_t byteOrdering_ = 0;
   int64_t tiffHeaderPosition_ = 0;
   int64_t firstIFDOffset_ = 0;
   std::string lastError_;
   bool isValid_ = false;
   bool cutOff_ = false;  // a limit was reached: the walk ends, what was read stays
-  cIFDEntryCollection entries_;
+  ExifEntryCollection entries_;
   std::vector<int64_t> visitedIFDs_;
   int64_t entriesRead_ = 0;
   int64_t valueBytesRead_ = 0;
@@ -104,8 +104,8 @@ class cExifRead {
 };
 
 // Byte size of an entry's value: ComponentCount x bytes per value of its
-// DataType (0 for an unknown type).
-int64_t entryDataSize(const cIFDEntry& entry);
+// dataType (0 for an unknown type).
+int64_t entryDataSize(const ExifEntry& entry);
 
 // Whether the front end shows or uses the tag's value (size, placement,
 // exposure data, dates).

@@ -37,10 +37,10 @@ namespace JPEGUtils {
 
 bool isJPEG(const std::string& path) {
   try {
-    cBinaryFile file;
+    BinaryFile file;
     file.open(path);
     return startsWithSOI(file.readAt(1, 2));
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("isJPEG error: " + std::to_string(e.number()));
     return false;
   }
@@ -48,7 +48,7 @@ bool isJPEG(const std::string& path) {
 
 bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height) {
   try {
-    cBinaryFile file;
+    BinaryFile file;
     file.open(path);
     int64_t length = file.size();
     if (!startsWithSOI(file.readAt(1, std::min<int64_t>(2, length)))) {
@@ -78,7 +78,7 @@ bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height)
         return false;
       }
     }
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("Error getting JPEG dimensions: " + std::to_string(e.number()) + ": " + e.description());
     return false;
   }
@@ -90,12 +90,12 @@ namespace TIFFFunctions {
 
 bool isTIFF(const std::string& path) {
   try {
-    cBinaryFile file;
+    BinaryFile file;
     file.open(path);
     std::string head = file.readAt(1, 4);
     return (head.compare(0, 2, "II") == 0 && head[2] == 0x2A && head[3] == 0) ||
            (head.compare(0, 2, "MM") == 0 && head[2] == 0 && head[3] == 0x2A);
-  } catch (const cAppError&) {
+  } catch (const AppError&) {
     return false;
   }
 }
@@ -106,10 +106,10 @@ namespace bmpUtils {
 
 bool isBMP(const std::string& path) {
   try {
-    cBinaryFile file;
+    BinaryFile file;
     file.open(path);
     return file.readAt(1, 14).compare(0, 2, "BM") == 0;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("isBMP error: " + std::to_string(e.number()) + ", " + e.description());
     return false;
   }
@@ -117,13 +117,13 @@ bool isBMP(const std::string& path) {
 
 bool getBMPDimensions(const std::string& path, int32_t& width, int32_t& height) {
   try {
-    cBinaryFile file;
+    BinaryFile file;
     file.open(path);
     std::string headers = file.readAt(1, 14 + 40);
     width = int32LittleEndian(headers, 14 + 4);
     height = int32LittleEndian(headers, 14 + 8);
     return true;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("getBMPDimensions error: " + std::to_string(e.number()) + ", " + e.description());
     return false;
   }
@@ -141,8 +141,8 @@ bool getImageDimensionsEx(const std::string& aFileName, int32_t& width, int32_t&
   if (JPEGUtils::isJPEG(aFileName)) {
     result = JPEGUtils::getJPEGDimensions(aFileName, width, height);
   } else if (TIFFFunctions::isTIFF(aFileName)) {
-    cExifFormatter formatter;
-    result = formatter.ReadFile(aFileName);
+    ExifFormatter formatter;
+    result = formatter.readFile(aFileName);
     if (result) {
       width = formatter.getWidth();
       height = formatter.getHeight();

@@ -66,7 +66,7 @@ bool jpegCommentCarriesMark(const std::string& path) {
 }
 
 bool exifSoftwareCarriesMark(const std::string& path) {
-  cExifRead reader;
+  ExifReader reader;
   reader.filename = path;
   reader.parseExifData();
   for (const auto& [key, entry] : reader.IFDEntries())

@@ -39,7 +39,7 @@ size_t characterCount(const std::string& text) {
 
 }  // namespace
 
-EngineCommand cOrvaneConfig::getMiscCommandEx() const {
+EngineCommand OrvaneConfig::getMiscCommandEx() const {
   EngineCommand cmd;
   if (exposureDiffThreshold != 0.33f) addOption(cmd, "-e", formatSingle(exposureDiffThreshold));
   if (gamma != 2.2f) addOption(cmd, "-k", formatSingle(gamma));
@@ -70,14 +70,14 @@ EngineCommand cOrvaneConfig::getMiscCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getBracketingCommandEx() const {
+EngineCommand OrvaneConfig::getBracketingCommandEx() const {
   EngineCommand cmd;
   if (bracketUp != 0) addOption(cmd, "-b", "+" + formatSingle(bracketUp));
   if (bracketDown != 0) addOption(cmd, "-b", "-" + formatSingle(bracketDown));
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getWeightCommandEx() const {
+EngineCommand OrvaneConfig::getWeightCommandEx() const {
   EngineCommand cmd;
   if (iterationCount == 2) {
     if (weightExposure1 != 0) addOption(cmd, "--wExposure1", formatSingle(weightExposure1));
@@ -98,7 +98,7 @@ EngineCommand cOrvaneConfig::getWeightCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getCurveCommandEx() const {
+EngineCommand OrvaneConfig::getCurveCommandEx() const {
   EngineCommand cmd;
   if (curveBrightness != 0) addOption(cmd, "--cBr", formatSingle(curveBrightness));
   if (curveContrast != 0) addOption(cmd, "--cCo", formatSingle(curveContrast));
@@ -109,7 +109,7 @@ EngineCommand cOrvaneConfig::getCurveCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getLevelsCommandEx() const {
+EngineCommand OrvaneConfig::getLevelsCommandEx() const {
   EngineCommand cmd;
   if (levelsBlackPoint != 0) addOption(cmd, "--gLevelsBP", formatSingle(levelsBlackPoint));
   if (levelsWhitePoint != 1) addOption(cmd, "--gLevelsWP", formatSingle(levelsWhitePoint));
@@ -118,7 +118,7 @@ EngineCommand cOrvaneConfig::getLevelsCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getNRCommandEx() const {
+EngineCommand OrvaneConfig::getNRCommandEx() const {
   EngineCommand cmd;
   if (nrLumaEnable == 0 && nrChromaEnable == 0) return cmd;
   // Amounts go to the engine as the remaining fraction: 60 percent -> 0.40.
@@ -138,7 +138,7 @@ EngineCommand cOrvaneConfig::getNRCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getFocusBlendingCommandEx() const {
+EngineCommand OrvaneConfig::getFocusBlendingCommandEx() const {
   EngineCommand cmd;
   if (!isFocusPreset(fusionPreset)) return cmd;
   if (focusExposureBlendEnable > 0) addOption(cmd, "-u", formatInt(focusExposureBlendLevels));
@@ -146,7 +146,7 @@ EngineCommand cOrvaneConfig::getFocusBlendingCommandEx() const {
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getRawCommandEx(bool bPreview, const std::string& rawConverterPath) const {
+EngineCommand OrvaneConfig::getRawCommandEx(bool bPreview, const std::string& rawConverterPath) const {
   // The raw converter's own options, handed on by the engine as one argument.
   std::string r;
   if (rawCARed != 1 || rawCABlue != 1) r += " -C " + formatSingle(rawCARed) + " " + formatSingle(rawCABlue);
@@ -162,7 +162,7 @@ EngineCommand cOrvaneConfig::getRawCommandEx(bool bPreview, const std::string& r
   return cmd;
 }
 
-EngineCommand cOrvaneConfig::getCommandLineEx(bool bPreview) const {
+EngineCommand OrvaneConfig::getCommandLineEx(bool bPreview) const {
   EngineCommand cmd;
   cmd.add(getMiscCommandEx());
   cmd.add(" ");
@@ -182,17 +182,17 @@ EngineCommand cOrvaneConfig::getCommandLineEx(bool bPreview) const {
   return cmd;
 }
 
-std::string cOrvaneConfig::getCommandLine(bool bPreview) const { return getCommandLineEx(bPreview).text; }
-std::string cOrvaneConfig::getMiscCommand() const { return getMiscCommandEx().text; }
-std::string cOrvaneConfig::getBracketingCommand() const { return getBracketingCommandEx().text; }
-std::string cOrvaneConfig::getWeightCommand() const { return getWeightCommandEx().text; }
-std::string cOrvaneConfig::getCurveCommand() const { return getCurveCommandEx().text; }
-std::string cOrvaneConfig::getLevelsCommand() const { return getLevelsCommandEx().text; }
-std::string cOrvaneConfig::getNRCommand() const { return getNRCommandEx().text; }
-std::string cOrvaneConfig::getFocusBlendingCommand() const { return getFocusBlendingCommandEx().text; }
-std::string cOrvaneConfig::getRawCommand(bool bPreview) const { return getRawCommandEx(bPreview).text; }
+std::string OrvaneConfig::getCommandLine(bool bPreview) const { return getCommandLineEx(bPreview).text; }
+std::string OrvaneConfig::getMiscCommand() const { return getMiscCommandEx().text; }
+std::string OrvaneConfig::getBracketingCommand() const { return getBracketingCommandEx().text; }
+std::string OrvaneConfig::getWeightCommand() const { return getWeightCommandEx().text; }
+std::string OrvaneConfig::getCurveCommand() const { return getCurveCommandEx().text; }
+std::string OrvaneConfig::getLevelsCommand() const { return getLevelsCommandEx().text; }
+std::string OrvaneConfig::getNRCommand() const { return getNRCommandEx().text; }
+std::string OrvaneConfig::getFocusBlendingCommand() const { return getFocusBlendingCommandEx().text; }
+std::string OrvaneConfig::getRawCommand(bool bPreview) const { return getRawCommandEx(bPreview).text; }
 
-EngineCommand buildEngineCommandLine(cOrvaneConfig& config, const std::vector<std::string>& files,
+EngineCommand buildEngineCommandLine(OrvaneConfig& config, const std::vector<std::string>& files,
                                      bool bPreview, bool bVerbose, const std::string& imageName,
                                      const PreviewArea& previewArea, const std::string& enginePath) {
   const std::string engine = enginePath.empty() ? getOrvaneLocation() : enginePath;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 struct EngineCommand {
   std::string text;               // exactly as built, runs of spaces included
@@ -30,7 +30,7 @@ struct PreviewArea {
 // (always for a preview; for a batch only when imageName has more than one
 // character) and the quoted input files. Sets config.imageName = imageName.
 // enginePath defaults to getOrvaneLocation() (program_paths.h).
-EngineCommand buildEngineCommandLine(cOrvaneConfig& config, const std::vector<std::string>& files,
+EngineCommand buildEngineCommandLine(OrvaneConfig& config, const std::vector<std::string>& files,
                                      bool bPreview, bool bVerbose, const std::string& imageName,
                                      const PreviewArea& previewArea = {},
                                      const std::string& enginePath = "");

@@ -26,7 +26,7 @@ std::array<double, 257> sampledBell(const Bell& bell, double floor) {
     peak = std::max(peak, v[i]);
   }
   if (!(peak > 0))
-    throw cAppError(CURVE_ERROR_TOO_EXTREME, "Curve calculation error...values too extreme to calculate!",
+    throw AppError(AppErrorCode::CurveTooExtreme, "Curve calculation error...values too extreme to calculate!",
                     "drawExposureCurve");
   for (int i = 0; i < 256; ++i) v[i] = (v[i] / peak + floor - 1) / floor;
   return v;

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
-// Error number of a curve whose values vanish in double precision.
-inline constexpr int CURVE_ERROR_TOO_EXTREME = -20000;
-
 using CurveSliderValues = std::array<int, 6>;  // brightness, contrast, shadows, highlights, floors
 using CurveWeights = std::array<double, 256>;
 
-// The curve for the slider values. Raises cAppError CURVE_ERROR_TOO_EXTREME
+// The curve for the slider values. Raises AppError AppErrorCode::CurveTooExtreme
 // ("Curve calculation error...values too extreme to calculate!", source
 // "drawExposureCurve") when either bell is 0 everywhere.
 CurveWeights sampleExposureCurve(const CurveSliderValues& sliders);

@@ -37,8 +37,8 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-cIniFile cIniFile::parse(const std::string& text) {
-  cIniFile ini;
+IniFile IniFile::parse(const std::string& text) {
+  IniFile ini;
   Section* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -61,7 +61,7 @@ cIniFile cIniFile::parse(const std::string& text) {
   return ini;
 }
 
-std::optional<cIniFile> cIniFile::load(const std::string& path) {
+std::optional<IniFile> IniFile::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -70,18 +70,18 @@ std::optional<cIniFile> cIniFile::load(const std::string& path) {
   return parse(text.str());
 }
 
-const cIniFile::Section* cIniFile::findSection(const std::string& name) const {
+const IniFile::Section* IniFile::findSection(const std::string& name) const {
   std::string wanted = trimBlanks(name);
   for (const Section& s : sections_)
     if (equalsNoCase(s.name, wanted)) return &s;
   return nullptr;
 }
 
-cIniFile::Section* cIniFile::findSection(const std::string& name) {
-  return const_cast<Section*>(static_cast<const cIniFile*>(this)->findSection(name));
+IniFile::Section* IniFile::findSection(const std::string& name) {
+  return const_cast<Section*>(static_cast<const IniFile*>(this)->findSection(name));
 }
 
-std::optional<std::string> cIniFile::get(const std::string& section, const std::string& key) const {
+std::optional<std::string> IniFile::get(const std::string& section, const std::string& key) const {
   const Section* s = findSection(section);
   if (!s) return std::nullopt;
   std::string wanted = trimBlanks(key);
@@ -90,7 +90,7 @@ std::optional<std::string> cIniFile::get(const std::string& section, const std::
   return std::nullopt;
 }
 
-void cIniFile::set(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::set(const std::string& section, const std::string& key, const std::string& value) {
   Section* s = findSection(section);
   if (!s) {
     sections_.push_back(Section{section, {}});
@@ -104,7 +104,7 @@ void cIniFile::set(const std::string& section, const std::string& key, const std
   s->entries.push_back(Entry{key, value});
 }
 
-std::string cIniFile::toText() const {
+std::string IniFile::toText() const {
   std::string out;
   for (size_t i = 0; i < sections_.size(); ++i) {
     if (i > 0) out += "\n";
@@ -117,10 +117,10 @@ std::string cIniFile::toText() const {
 namespace {
 
 [[noreturn]] void throwFileError(int err, const std::string& path) {
-  int number = err == ENOENT || err == ENOTDIR ? ERR_PATH_NOT_FOUND
-               : err == EACCES || err == EPERM || err == EROFS ? ERR_PERMISSION_DENIED
-                                                               : ERR_PATH_FILE_ACCESS;
-  throw cAppError(number, errorDescription(number) + " (" + path + ": " + std::strerror(err) + ")");
+  AppErrorCode number = err == ENOENT || err == ENOTDIR ? AppErrorCode::PathNotFound
+               : err == EACCES || err == EPERM || err == EROFS ? AppErrorCode::PermissionDenied
+                                                               : AppErrorCode::PathFileAccess;
+  throw AppError(number, errorDescription(number) + " (" + path + ": " + std::strerror(err) + ")");
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -137,7 +137,7 @@ bool writeAll(int fd, const std::string& text) {
 }  // namespace
 
 void writeFileReplacing(const std::string& path, const std::string& text) {
-  std::string folder = cFileChecker::pathName(path);
+  std::string folder = FileChecker::pathName(path);
   if (folder.empty()) folder = path.size() > 0 && path[0] == '/' ? "/" : ".";
   std::string tempName = joinPath(folder, ".orvane-save.XXXXXX");
   int fd = mkstemp(tempName.data());

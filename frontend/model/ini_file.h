@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-class cIniFile {
+class IniFile {
  public:
-  cIniFile() = default;
+  IniFile() = default;
   // Parses text (LF, CR LF or CR line ends; any bytes).
-  static cIniFile parse(const std::string& text);
+  static IniFile parse(const std::string& text);
   // Reads a file; std::nullopt when it cannot be read.
-  static std::optional<cIniFile> load(const std::string& path);
+  static std::optional<IniFile> load(const std::string& path);
 
   // Value of the first key called key in the first section called section.
   std::optional<std::string> get(const std::string& section, const std::string& key) const;
@@ -42,6 +42,6 @@ class cIniFile {
 
 // Writes text to path by way of a temporary file in the same folder that is
 // flushed to disk and then renamed over path, so path is never left partly
-// written or missing. Throws cAppError (number and description naming the
+// written or missing. Throws AppError (number and description naming the
 // file and the reason) on failure; the old file is then unchanged.
 void writeFileReplacing(const std::string& path, const std::string& text);

@@ -14,7 +14,7 @@ void setSliders(OptionsState& s, std::initializer_list<std::pair<OptionSlider, i
 void resetNoiseReduction(OptionsState& s) {
   int32_t lumaEnable, lumaThreshold, lumaAmount, lumaLevels, chromaEnable, chromaThreshold, chromaAmount,
       chromaLevels, radius;
-  cOrvaneConfig::getNRDefaults(lumaEnable, lumaThreshold, lumaAmount, lumaLevels, chromaEnable,
+  OrvaneConfig::getNRDefaults(lumaEnable, lumaThreshold, lumaAmount, lumaLevels, chromaEnable,
                                chromaThreshold, chromaAmount, chromaLevels, radius);
   s.nrLumaEnable = lumaEnable != 0;
   s.nrChromaEnable = chromaEnable != 0;

@@ -8,14 +8,14 @@
 #include "frontend/util/app_error.h"
 #include "frontend/util/gui_services.h"
 
-OptionsController::OptionsController() : config_(std::make_shared<cOrvaneConfig>()) {
+OptionsController::OptionsController() : config_(std::make_shared<OrvaneConfig>()) {
   state_ = stateFromConfig(*config_);
   redrawCurve();
   placeMarkers();
 }
 
-void OptionsController::open(std::shared_ptr<cOrvaneConfig> config) {
-  config_ = config ? std::move(config) : std::make_shared<cOrvaneConfig>();
+void OptionsController::open(std::shared_ptr<OrvaneConfig> config) {
+  config_ = config ? std::move(config) : std::make_shared<OrvaneConfig>();
   state_ = stateFromConfig(*config_);
   activeMarker_ = -1;
   redrawCurve();
@@ -55,7 +55,7 @@ void OptionsController::redrawCurve() {
   for (size_t i = 0; i < kCurveSliders.size(); ++i) values[i] = state_.slider(kCurveSliders[i]);
   try {
     curve_ = sampleExposureCurve(values);
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     showMessageBox(curveErrorMessage(e.number(), e.description()));
     resetGroup(state_, ResetGroup::Curve);
     redrawCurve();

@@ -14,7 +14,7 @@
 #include "frontend/model/option_resets.h"
 #include "frontend/model/options_state.h"
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 class OptionsController {
  public:
@@ -26,8 +26,8 @@ class OptionsController {
   void setPreviewRequest(PreviewRequest request) { previewRequest_ = std::move(request); }
 
   // Edits config from now on: the controls are set from it.
-  void open(std::shared_ptr<cOrvaneConfig> config);
-  const std::shared_ptr<cOrvaneConfig>& config() const { return config_; }
+  void open(std::shared_ptr<OrvaneConfig> config);
+  const std::shared_ptr<OrvaneConfig>& config() const { return config_; }
   // Writes the controls into the configuration being edited (OK, and every preview).
   void writeConfig();
 
@@ -60,7 +60,7 @@ class OptionsController {
   void placeMarkers();
   void requestPreview(bool wanted);
 
-  std::shared_ptr<cOrvaneConfig> config_;
+  std::shared_ptr<OrvaneConfig> config_;
   OptionsState state_;
   CurveWeights curve_{};
   LevelsMarkers markers_;

@@ -10,43 +10,43 @@ namespace {
 // Sliders that show a float property times a scale.
 struct ScaledSlider {
   OptionSlider slider;
-  float cOrvaneConfig::*property;
+  float OrvaneConfig::*property;
   double scale;
 };
 
 constexpr ScaledSlider kScaledSliders[] = {
-    {OptionSlider::CurveBrightness, &cOrvaneConfig::curveBrightness, 10},
-    {OptionSlider::CurveContrast, &cOrvaneConfig::curveContrast, 10},
-    {OptionSlider::CurveShadows, &cOrvaneConfig::curveShadows, 10},
-    {OptionSlider::CurveHighlights, &cOrvaneConfig::curveHighlights, 10},
-    {OptionSlider::CurveFloorShadow, &cOrvaneConfig::curveFloorShadow, 10},
-    {OptionSlider::CurveFloorHighlight, &cOrvaneConfig::curveFloorHighlight, 10},
-    {OptionSlider::AutobracketDarken, &cOrvaneConfig::bracketDown, 10},
-    {OptionSlider::AutobracketBrighten, &cOrvaneConfig::bracketUp, 10},
-    {OptionSlider::Gamma, &cOrvaneConfig::gamma, 10},
-    {OptionSlider::ExposureDiffThreshold, &cOrvaneConfig::exposureDiffThreshold, 100},
-    {OptionSlider::RawAberrationRed, &cOrvaneConfig::rawCARed, 10000},
-    {OptionSlider::RawAberrationBlue, &cOrvaneConfig::rawCABlue, 10000},
+    {OptionSlider::CurveBrightness, &OrvaneConfig::curveBrightness, 10},
+    {OptionSlider::CurveContrast, &OrvaneConfig::curveContrast, 10},
+    {OptionSlider::CurveShadows, &OrvaneConfig::curveShadows, 10},
+    {OptionSlider::CurveHighlights, &OrvaneConfig::curveHighlights, 10},
+    {OptionSlider::CurveFloorShadow, &OrvaneConfig::curveFloorShadow, 10},
+    {OptionSlider::CurveFloorHighlight, &OrvaneConfig::curveFloorHighlight, 10},
+    {OptionSlider::AutobracketDarken, &OrvaneConfig::bracketDown, 10},
+    {OptionSlider::AutobracketBrighten, &OrvaneConfig::bracketUp, 10},
+    {OptionSlider::Gamma, &OrvaneConfig::gamma, 10},
+    {OptionSlider::ExposureDiffThreshold, &OrvaneConfig::exposureDiffThreshold, 100},
+    {OptionSlider::RawAberrationRed, &OrvaneConfig::rawCARed, 10000},
+    {OptionSlider::RawAberrationBlue, &OrvaneConfig::rawCABlue, 10000},
 };
 
 // Sliders that show an integer property as it is.
 struct PlainSlider {
   OptionSlider slider;
-  int32_t cOrvaneConfig::*property;
+  int32_t OrvaneConfig::*property;
 };
 
 constexpr PlainSlider kPlainSliders[] = {
-    {OptionSlider::PyramidLevels, &cOrvaneConfig::pyramidLevels},
-    {OptionSlider::FocusBlendLevels, &cOrvaneConfig::focusExposureBlendLevels},
-    {OptionSlider::FocusPreservationStrength, &cOrvaneConfig::focusHighlightPreservationStrength},
-    {OptionSlider::NrLumaThreshold, &cOrvaneConfig::nrLumaThreshold},
-    {OptionSlider::NrLumaAmount, &cOrvaneConfig::nrLumaReductionAmount},
-    {OptionSlider::NrLumaLevels, &cOrvaneConfig::nrLumaLevels},
-    {OptionSlider::NrChromaThreshold, &cOrvaneConfig::nrChromaThreshold},
-    {OptionSlider::NrChromaAmount, &cOrvaneConfig::nrChromaReductionAmount},
-    {OptionSlider::NrChromaLevels, &cOrvaneConfig::nrChromaLevels},
-    {OptionSlider::JpegQuality, &cOrvaneConfig::jpegQuality},
-    {OptionSlider::RawNoiseThreshold, &cOrvaneConfig::rawNoiseThreshold},
+    {OptionSlider::PyramidLevels, &OrvaneConfig::pyramidLevels},
+    {OptionSlider::FocusBlendLevels, &OrvaneConfig::focusExposureBlendLevels},
+    {OptionSlider::FocusPreservationStrength, &OrvaneConfig::focusHighlightPreservationStrength},
+    {OptionSlider::NrLumaThreshold, &OrvaneConfig::nrLumaThreshold},
+    {OptionSlider::NrLumaAmount, &OrvaneConfig::nrLumaReductionAmount},
+    {OptionSlider::NrLumaLevels, &OrvaneConfig::nrLumaLevels},
+    {OptionSlider::NrChromaThreshold, &OrvaneConfig::nrChromaThreshold},
+    {OptionSlider::NrChromaAmount, &OrvaneConfig::nrChromaReductionAmount},
+    {OptionSlider::NrChromaLevels, &OrvaneConfig::nrChromaLevels},
+    {OptionSlider::JpegQuality, &OrvaneConfig::jpegQuality},
+    {OptionSlider::RawNoiseThreshold, &OrvaneConfig::rawNoiseThreshold},
 };
 
 int bitDepthOption(int32_t outputBitDepth) {
@@ -67,7 +67,7 @@ float sliderValue(const OptionsState& s, OptionSlider slider, double scale) {
 
 }  // namespace
 
-OptionsState stateFromConfig(const cOrvaneConfig& c) {
+OptionsState stateFromConfig(const OrvaneConfig& c) {
   OptionsState s;
   for (const ScaledSlider& e : kScaledSliders)
     s.slider(e.slider) = clampToSlider(e.slider, static_cast<double>(c.*e.property) * e.scale);
@@ -105,7 +105,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
   s.levels = {c.levelsBlackPoint, c.levelsWhitePoint, c.levelsFactor};
 
   // Any non-zero use flag means "use": the main list writes 1, older files -1.
-  for (const cFile& f : c.cFileCol) s.previewFiles.push_back(f.bUse != 0);
+  for (const ImageFile& f : c.imageFiles) s.previewFiles.push_back(f.bUse != 0);
 
   s.rawHighlightMode = clampToRange(c.rawHighlightRecovery, 0, 9, "rawHighlightRecovery");
   s.rawInterpolation = clampToRange(c.rawInterpolationQuality, 0, 3, "rawInterpolationQuality");
@@ -118,7 +118,7 @@ OptionsState stateFromConfig(const cOrvaneConfig& c) {
   return s;
 }
 
-void configFromState(const OptionsState& s, cOrvaneConfig& c) {
+void configFromState(const OptionsState& s, OrvaneConfig& c) {
   auto curve = [&](OptionSlider slider) { return sliderValue(s, slider, 10); };
   c.setCurveParams(curve(OptionSlider::CurveBrightness), curve(OptionSlider::CurveContrast),
                    curve(OptionSlider::CurveShadows), curve(OptionSlider::CurveHighlights),
@@ -166,8 +166,8 @@ void configFromState(const OptionsState& s, cOrvaneConfig& c) {
   c.configTop = s.window.top;
   c.configWindowState = s.window.state;
 
-  for (size_t i = 0; i < c.cFileCol.size() && i < s.previewFiles.size(); ++i)
-    c.cFileCol[i].bUse = s.previewFiles[i] ? 1 : 0;
+  for (size_t i = 0; i < c.imageFiles.size() && i < s.previewFiles.size(); ++i)
+    c.imageFiles[i].bUse = s.previewFiles[i] ? 1 : 0;
 
   c.rawHighlightRecovery = s.rawHighlightMode;
   c.rawInterpolationQuality = s.rawInterpolation;

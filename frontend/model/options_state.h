@@ -9,7 +9,7 @@
 
 #include "frontend/model/option_sliders.h"
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 // Option indices of the dialog.
 enum FusionPreset { PRESET_EXPOSURE = 0, PRESET_FOCUS = 1, PRESET_CUSTOM = 2, PRESET_AUTO = 3 };
@@ -79,7 +79,7 @@ struct OptionsState {
 // visibility rules hold afterwards; the weight fields show the stored
 // weights for Custom and the preset's own for the other presets. A value
 // outside its control's range is clamped to it with one debug-log line.
-OptionsState stateFromConfig(const cOrvaneConfig& config);
+OptionsState stateFromConfig(const OrvaneConfig& config);
 // Writes the controls into config. Values no control edits pass through
 // unchanged; the noise radius is always 2.
-void configFromState(const OptionsState& state, cOrvaneConfig& config);
+void configFromState(const OptionsState& state, OrvaneConfig& config);

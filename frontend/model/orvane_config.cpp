@@ -2,15 +2,15 @@
 
 #include "frontend/util/conversions.h"
 
-std::string cFile::toString() const {
+std::string ImageFile::toString() const {
   return filename + ", width x height: " + std::to_string(width) + " x " + std::to_string(height) +
          ", offsets: +" + std::to_string(xOffset) + "+" + std::to_string(yOffset) +
          ", batchID: " + std::to_string(batchID) + ", bUse: " + std::to_string(bUse);
 }
 
-cOrvaneConfig::cOrvaneConfig() { setDefaults(); }
+OrvaneConfig::OrvaneConfig() { setDefaults(); }
 
-void cOrvaneConfig::setDefaults() {
+void OrvaneConfig::setDefaults() {
   bracketUp = 0;
   bracketDown = 0;
   outputBitDepth = 0;
@@ -86,7 +86,7 @@ void cOrvaneConfig::setDefaults() {
   imageName.clear();
 }
 
-void cOrvaneConfig::getNRDefaults(int32_t& lumaEnable, int32_t& lumaThreshold, int32_t& lumaRedAmt,
+void OrvaneConfig::getNRDefaults(int32_t& lumaEnable, int32_t& lumaThreshold, int32_t& lumaRedAmt,
                                   int32_t& lumaLevels, int32_t& chromaEnable, int32_t& chromaThreshold,
                                   int32_t& chromaRedAmt, int32_t& chromaLevels, int32_t& radius) {
   lumaEnable = 0;
@@ -100,7 +100,7 @@ void cOrvaneConfig::getNRDefaults(int32_t& lumaEnable, int32_t& lumaThreshold, i
   radius = 2;
 }
 
-void cOrvaneConfig::setNRParams(int32_t lumaEnable, int32_t lumaThreshold, int32_t lumaRedAmt,
+void OrvaneConfig::setNRParams(int32_t lumaEnable, int32_t lumaThreshold, int32_t lumaRedAmt,
                                 int32_t lumaLevels, int32_t chromaEnable, int32_t chromaThreshold,
                                 int32_t chromaRedAmt, int32_t chromaLevels, int32_t radius) {
   nrLumaEnable = lumaEnable;
@@ -114,7 +114,7 @@ void cOrvaneConfig::setNRParams(int32_t lumaEnable, int32_t lumaThreshold, int32
   nrRadius = radius;
 }
 
-void cOrvaneConfig::setCurveParams(float brightness, float contrast, float shadows, float highlights,
+void OrvaneConfig::setCurveParams(float brightness, float contrast, float shadows, float highlights,
                                    float floorShadow, float floorHighlight) {
   curveBrightness = brightness;
   curveContrast = contrast;
@@ -124,14 +124,14 @@ void cOrvaneConfig::setCurveParams(float brightness, float contrast, float shado
   curveFloorHighlight = floorHighlight;
 }
 
-void cOrvaneConfig::setLevelsParams(float blackPoint, float whitePoint, float factor, float weight) {
+void OrvaneConfig::setLevelsParams(float blackPoint, float whitePoint, float factor, float weight) {
   levelsBlackPoint = blackPoint;
   levelsWhitePoint = whitePoint;
   levelsFactor = factor;
   levelsWeight = weight;
 }
 
-void cOrvaneConfig::setWeightParams(int16_t iteration, float e, float c, float s, int32_t m) {
+void OrvaneConfig::setWeightParams(int16_t iteration, float e, float c, float s, int32_t m) {
   if (iteration == 0 || iteration == 1) {
     weightCombineMode1 = m;
     weightExposure1 = e;
@@ -146,9 +146,9 @@ void cOrvaneConfig::setWeightParams(int16_t iteration, float e, float c, float s
   }
 }
 
-std::shared_ptr<cOrvaneConfig> cOrvaneConfig::clone() const {
+std::shared_ptr<OrvaneConfig> OrvaneConfig::clone() const {
   // Every member is a value (the records too), so a copy shares nothing.
-  return std::make_shared<cOrvaneConfig>(*this);
+  return std::make_shared<OrvaneConfig>(*this);
 }
 
 namespace {
@@ -168,10 +168,10 @@ class DumpWriter {
 
 }  // namespace
 
-std::string cOrvaneConfig::toString() const {
+std::string OrvaneConfig::toString() const {
   DumpWriter w;
   w.line("Loaded Files: ");
-  for (size_t i = 0; i < cFileCol.size(); ++i) w.line(std::to_string(i + 1) + ": " + cFileCol[i].toString());
+  for (size_t i = 0; i < imageFiles.size(); ++i) w.line(std::to_string(i + 1) + ": " + imageFiles[i].toString());
   w.line("");
   w.value("bracketUp", bracketUp);
   w.value("bracketDown", bracketDown);

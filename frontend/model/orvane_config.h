@@ -1,5 +1,5 @@
-// One fusion set-up of the front end (cOrvaneConfig) and one input image
-// record (cFile).
+// One fusion set-up of the front end (OrvaneConfig) and one input image
+// record (ImageFile).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "frontend/model/engine_command.h"
 
-class cFile {
+class ImageFile {
  public:
   std::string filename;  // full path; also the key of its row in the image list
   int32_t width = 0;
@@ -19,16 +19,16 @@ class cFile {
   int32_t batchID = 0;
   int32_t bUse = 1;  // non-zero: takes part in previews
 
-  cFile clone() const { return *this; }
+  ImageFile clone() const { return *this; }
   // "/img/a.tif, width x height: 3000 x 2000, offsets: +0+0, batchID: 1, bUse: 1"
   std::string toString() const;
 };
 
-class cOrvaneConfig {
+class OrvaneConfig {
  public:
   // Rows of the configuration in declaration order; comments give the
   // values the options dialog produces.
-  std::vector<cFile> cFileCol;          // images of the batch shown in the options dialog
+  std::vector<ImageFile> imageFiles;          // images of the batch shown in the options dialog
   float bracketUp = 0;                  // stops of the brighter copy, 0 = none
   float bracketDown = 0;                // stops of the darker copy, 0 = none
   int32_t outputBitDepth = 0;           // 0 automatic, 8, 16
@@ -111,9 +111,9 @@ class cOrvaneConfig {
   int32_t configWindowState = 0;         // 0 normal, 1 minimised, 2 maximised
   std::string imageName;                 // output name of the last engine command built
 
-  cOrvaneConfig();  // empty cFileCol, then setDefaults()
+  OrvaneConfig();  // empty imageFiles, then setDefaults()
 
-  // Defaults of every value except cFileCol and the dialog geometry.
+  // Defaults of every value except imageFiles and the dialog geometry.
   void setDefaults();
   static void getNRDefaults(int32_t& lumaEnable, int32_t& lumaThreshold, int32_t& lumaRedAmt,
                             int32_t& lumaLevels, int32_t& chromaEnable, int32_t& chromaThreshold,
@@ -128,8 +128,8 @@ class cOrvaneConfig {
   // iteration 0: both, 1 or 2: that one, anything else: nothing.
   void setWeightParams(int16_t iteration, float e, float c, float s, int32_t m);
 
-  // An independent copy (its own cFile records).
-  std::shared_ptr<cOrvaneConfig> clone() const;
+  // An independent copy (its own ImageFile records).
+  std::shared_ptr<OrvaneConfig> clone() const;
   // The text dump: "Loaded Files: ", the records, then one line per value;
   // every line ends with CR LF.
   std::string toString() const;

@@ -22,36 +22,36 @@ enum class Kind {
   Int,           // a whole number text, rounded to an int32
   Bool,          // True/False in any case, or a number (non-zero: true)
   Text,          // text of the configuration
-  LastDirectory  // text into cOrvaneSettings::lastUsedDirectory
+  LastDirectory  // text into OrvaneSettings::lastUsedDirectory
 };
 
 struct KeySpec {
   const char* section;
   const char* key;
   Kind kind;
-  float cOrvaneConfig::*f = nullptr;
-  int32_t cOrvaneConfig::*i = nullptr;
-  bool cOrvaneConfig::*b = nullptr;
-  std::string cOrvaneConfig::*s = nullptr;
+  float OrvaneConfig::*f = nullptr;
+  int32_t OrvaneConfig::*i = nullptr;
+  bool OrvaneConfig::*b = nullptr;
+  std::string OrvaneConfig::*s = nullptr;
   // A Bool key missing from a file loads as true (options added later
   // that are on in a fresh configuration).
   bool onWhenAbsent = false;
 };
 
-KeySpec F(const char* s, const char* k, float cOrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
-KeySpec I(const char* s, const char* k, int32_t cOrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
-KeySpec R(const char* s, const char* k, int32_t cOrvaneConfig::*m) {
+KeySpec F(const char* s, const char* k, float OrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
+KeySpec I(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
+KeySpec R(const char* s, const char* k, int32_t OrvaneConfig::*m) {
   return {s, k, Kind::RoundedFloat, nullptr, m, nullptr};
 }
-KeySpec B(const char* s, const char* k, bool cOrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
-KeySpec BOn(const char* s, const char* k, bool cOrvaneConfig::*m) {
+KeySpec B(const char* s, const char* k, bool OrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
+KeySpec BOn(const char* s, const char* k, bool OrvaneConfig::*m) {
   return {s, k, Kind::Bool, nullptr, nullptr, m, nullptr, true};
 }
-KeySpec T(const char* s, const char* k, std::string cOrvaneConfig::*m) {
+KeySpec T(const char* s, const char* k, std::string OrvaneConfig::*m) {
   return {s, k, Kind::Text, nullptr, nullptr, nullptr, m};
 }
 
-using C = cOrvaneConfig;
+using C = OrvaneConfig;
 
 // Every stored key, in the order the file is written.
 const std::vector<KeySpec>& settingsKeys() {
@@ -188,18 +188,18 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-cOrvaneSettings::cOrvaneSettings()
-    : config(std::make_shared<cOrvaneConfig>()),
+OrvaneSettings::OrvaneSettings()
+    : config(std::make_shared<OrvaneConfig>()),
       orvaneLocation(getOrvaneLocation()),
       filename(joinPath(getAppDataSubFolder(true), std::string(SETTINGS_TITLE) + ".ini")) {}
 
-bool cOrvaneSettings::readFromDisk(const std::string& name) {
+bool OrvaneSettings::readFromDisk(const std::string& name) {
   const std::string path = name.empty() ? filename : name;
   if (!fileExists(path)) {
     debugLog("Can't find " + path);
     return false;
   }
-  std::optional<cIniFile> ini = cIniFile::load(path);
+  std::optional<IniFile> ini = IniFile::load(path);
   if (!ini) {
     debugLog("Can't read " + path);
     return false;
@@ -207,9 +207,9 @@ bool cOrvaneSettings::readFromDisk(const std::string& name) {
   return readFromIni(*ini);
 }
 
-bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
-  if (!config) config = std::make_shared<cOrvaneConfig>();
-  cOrvaneConfig& c = *config;
+bool OrvaneSettings::readFromIni(const IniFile& ini) {
+  if (!config) config = std::make_shared<OrvaneConfig>();
+  OrvaneConfig& c = *config;
   try {
     for (const KeySpec& k : settingsKeys()) {
       const std::string v = readIniValue(k.section, k.key, ini);
@@ -226,7 +226,7 @@ bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
         case Kind::LastDirectory: lastUsedDirectory = v; break;
       }
     }
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     showMessageBox("readFromDisk: Error " + std::to_string(e.number()) + ": " + e.description());
     return false;
   }
@@ -234,16 +234,16 @@ bool cOrvaneSettings::readFromIni(const cIniFile& ini) {
   return true;
 }
 
-bool cOrvaneSettings::holdsSettings(const cIniFile& ini) {
+bool OrvaneSettings::holdsSettings(const IniFile& ini) {
   for (const KeySpec& k : settingsKeys())
     if (!readIniValue(k.section, k.key, ini).empty()) return true;
   return false;
 }
 
-std::string cOrvaneSettings::toIniText() const {
-  const cOrvaneConfig defaults;
-  const cOrvaneConfig& c = config ? *config : defaults;
-  cIniFile ini;
+std::string OrvaneSettings::toIniText() const {
+  const OrvaneConfig defaults;
+  const OrvaneConfig& c = config ? *config : defaults;
+  IniFile ini;
   ini.set("General", "Version", versionText());
   for (const KeySpec& k : settingsKeys()) {
     std::string v;
@@ -260,18 +260,18 @@ std::string cOrvaneSettings::toIniText() const {
   return ini.toText();
 }
 
-bool cOrvaneSettings::saveToDisk(const std::string& name) {
+bool OrvaneSettings::saveToDisk(const std::string& name) {
   const std::string path = name.empty() ? filename : name;
   try {
     writeFileReplacing(path, toIniText());
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     showMessageBox("saveToDisk error: " + std::to_string(e.number()) + ": " + e.description());
     return false;
   }
   return true;
 }
 
-void cOrvaneSettings::fixupSettings() {
+void OrvaneSettings::fixupSettings() {
   if (!config) return;
   if (config->weightCombineMode1 > 1) config->weightCombineMode1 = 1;
   if (config->weightCombineMode2 > 1) config->weightCombineMode2 = 1;
@@ -282,7 +282,7 @@ void cOrvaneSettings::fixupSettings() {
   if (config->deghostLevel < 0 || config->deghostLevel > 3) config->deghostLevel = 0;
 }
 
-std::string cOrvaneSettings::getAppDataSubFolder(bool create) {
+std::string OrvaneSettings::getAppDataSubFolder(bool create) {
   const std::string title = SETTINGS_TITLE;
   std::string path = getAppDataFolder();
   if (path.empty()) return getProgramFolder();
@@ -297,7 +297,7 @@ std::string cOrvaneSettings::getAppDataSubFolder(bool create) {
   return path;
 }
 
-std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini) {
+std::string readIniValue(const std::string& section, const std::string& key, const IniFile& ini) {
   std::optional<std::string> v = ini.get(section, key);
   if (!v || v->empty()) return "";
   // The classic profile call drops one pair of double quotes around a
@@ -312,7 +312,7 @@ std::string readIniValue(const std::string& section, const std::string& key, con
 }
 
 std::string readIniValue(const std::string& section, const std::string& key, const std::string& file) {
-  std::optional<cIniFile> ini = cIniFile::load(file);
+  std::optional<IniFile> ini = IniFile::load(file);
   return ini ? readIniValue(section, key, *ini) : std::string();
 }
 

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-class cOrvaneConfig;
-class cIniFile;
+class OrvaneConfig;
+class IniFile;
 
 // Program title: name of the data folder and of the program settings file.
 inline constexpr const char* SETTINGS_TITLE = "Orvane Pro";
 
-class cOrvaneSettings {
+class OrvaneSettings {
  public:
-  std::shared_ptr<cOrvaneConfig> config;  // the current configuration (set by the main window)
+  std::shared_ptr<OrvaneConfig> config;  // the current configuration (set by the main window)
   int32_t extractEXIFFromRaw = 0;         // stays 0
   std::string temporaryDirectory;         // folder of the debug log file; never assigned here
   std::string orvaneLocation;             // full path of the engine
@@ -24,7 +24,7 @@ class cOrvaneSettings {
 
   // filename = getAppDataSubFolder(true) + "/Orvane Pro.ini";
   // orvaneLocation = getOrvaneLocation() (program_paths.h).
-  cOrvaneSettings();
+  OrvaneSettings();
 
   // Reads a settings file (empty name: the program settings file) into
   // config and lastUsedDirectory. A missing file is logged as "Can't find "
@@ -33,7 +33,7 @@ class cOrvaneSettings {
   // before it keep their new values. Returns true when every key was read.
   bool readFromDisk(const std::string& filename = "");
   // The same, for a file already parsed.
-  bool readFromIni(const cIniFile& ini);
+  bool readFromIni(const IniFile& ini);
 
   // Writes config and lastUsedDirectory as a complete new settings file
   // (empty name: the program settings file), replacing any old file as a
@@ -45,7 +45,7 @@ class cOrvaneSettings {
 
   // Whether a parsed file has a value for at least one stored key (a file
   // of some other kind, or binary garbage, has none).
-  static bool holdsSettings(const cIniFile& ini);
+  static bool holdsSettings(const IniFile& ini);
 
   // weightCombineMode1 and weightCombineMode2 above 1 become 1; gamma is
   // kept within 1..5 and exposureDiffThreshold within 0.01..2.
@@ -62,7 +62,7 @@ class cOrvaneSettings {
 // characters, cut at the first NUL, trailing CR and LF removed.
 std::string readIniValue(const std::string& section, const std::string& key, const std::string& file);
 // The same, from a parsed file.
-std::string readIniValue(const std::string& section, const std::string& key, const cIniFile& ini);
+std::string readIniValue(const std::string& section, const std::string& key, const IniFile& ini);
 // The text without one pair of double quotes around it ("\"95\"" -> "95");
 // other texts unchanged.
 std::string stripOuterQuotes(const std::string& text);

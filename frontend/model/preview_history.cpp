@@ -5,7 +5,7 @@
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/gui_services.h"
 
-void PreviewHistory::add(std::shared_ptr<cOrvaneConfig> entry) {
+void PreviewHistory::add(std::shared_ptr<OrvaneConfig> entry) {
   while (count() > position_) {
     debugLog("Removing config: " + std::to_string(count()));
     entries_.pop_back();
@@ -16,13 +16,13 @@ void PreviewHistory::add(std::shared_ptr<cOrvaneConfig> entry) {
   debugLog("Adding config: " + entries_.back().config->imageName + ", ptr=" + std::to_string(position_));
 }
 
-std::shared_ptr<const cOrvaneConfig> PreviewHistory::previous() {
+std::shared_ptr<const OrvaneConfig> PreviewHistory::previous() {
   if (position_ < 2) return nullptr;
   --position_;
   return entries_[position_ - 1].config;
 }
 
-std::shared_ptr<const cOrvaneConfig> PreviewHistory::next() {
+std::shared_ptr<const OrvaneConfig> PreviewHistory::next() {
   if (position_ >= count()) return nullptr;
   ++position_;
   return entries_[position_ - 1].config;

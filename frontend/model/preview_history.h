@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 class PreviewHistory {
  public:
   // Drops the entries after the position, appends entry and shows it.
-  void add(std::shared_ptr<cOrvaneConfig> entry);
+  void add(std::shared_ptr<OrvaneConfig> entry);
 
   // Steps back or forward; returns the entry now shown, or nullptr when
   // there is no entry in that direction (the position stays).
-  std::shared_ptr<const cOrvaneConfig> previous();
-  std::shared_ptr<const cOrvaneConfig> next();
+  std::shared_ptr<const OrvaneConfig> previous();
+  std::shared_ptr<const OrvaneConfig> next();
 
   // "<" is enabled when there is an earlier entry; ">" when there is a later one.
   bool canGoBack() const { return position_ > 1; }
@@ -27,7 +27,7 @@ class PreviewHistory {
 
   int position() const { return position_; }
   int count() const { return static_cast<int>(entries_.size()); }
-  const cOrvaneConfig& entry(int position) const { return *entries_.at(position - 1).config; }
+  const OrvaneConfig& entry(int position) const { return *entries_.at(position - 1).config; }
 
   // Whether the picture of the entry shown is still its own: false once a
   // later preview (kept or dropped) wrote a file of the same name.
@@ -38,7 +38,7 @@ class PreviewHistory {
 
  private:
   struct Entry {
-    std::shared_ptr<cOrvaneConfig> config;
+    std::shared_ptr<OrvaneConfig> config;
     long serial;  // order of the previews
   };
   std::vector<Entry> entries_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class cOrvaneSettings;
+class OrvaneSettings;
 
 struct FileDialogRequest {
   std::string title;          // "Save Settings File" / "Open Settings File"
@@ -24,11 +24,11 @@ struct SaveDialogAnswer {
   int filterIndex = -1;  // 0-based entry of the request's filter; -1 when unknown
 };
 
-class iFileDialogs {
+class FileDialogs {
  public:
-  virtual ~iFileDialogs() = default;
+  virtual ~FileDialogs() = default;
   // The chosen full file name, or std::nullopt when the user cancelled.
-  // Other failures throw cAppError.
+  // Other failures throw AppError.
   virtual std::optional<std::string> showSave(const FileDialogRequest& request) = 0;
   virtual std::optional<std::string> showOpen(const FileDialogRequest& request) = 0;
   // A save dialog that also tells which filter entry was chosen. Without a
@@ -50,6 +50,6 @@ class iFileDialogs {
 
 // Save dialog, then settings.saveToDisk(name) when a name was chosen (used as
 // typed, no extension added). Returns true when a file was written.
-bool saveSettings(cOrvaneSettings& settings, iFileDialogs& dialogs);
+bool saveSettings(OrvaneSettings& settings, FileDialogs& dialogs);
 // Open dialog, then settings.readFromDisk(name). Returns true when a file was read.
-bool loadSettings(cOrvaneSettings& settings, iFileDialogs& dialogs);
+bool loadSettings(OrvaneSettings& settings, FileDialogs& dialogs);

@@ -19,7 +19,7 @@ ScrollBarSetting barFor(int view, int picture) {
 
 }  // namespace
 
-ViewerLayout ScrollSet(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight) {
+ViewerLayout computeViewerLayout(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight) {
   ViewerLayout layout;
   layout.left = (viewWidth - pictureWidth) / 2;
   layout.top = (viewHeight - pictureHeight) / 2;

@@ -20,7 +20,7 @@ struct ViewerLayout {
 
 // The layout for a picture of pictureWidth × pictureHeight in a view of
 // viewWidth × viewHeight, with the enabled bars already at their centre value.
-ViewerLayout ScrollSet(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight);
+ViewerLayout computeViewerLayout(int viewWidth, int viewHeight, int pictureWidth, int pictureHeight);
 
 // The picture position along one direction for a scroll value (the
 // scroll handler): −value when the bar is enabled, else the centred position.

@@ -22,7 +22,7 @@ float weightFromText(const std::string& text, float current) {
   if (weightTextState(text) != WeightTextState::Acceptable) return current;
   try {
     return mcSng(text);
-  } catch (const cAppError&) {
+  } catch (const AppError&) {
     return current;  // too large for a float
   }
 }

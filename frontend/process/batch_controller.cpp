@@ -17,7 +17,7 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-int32_t batchIdOf(const cListRow& row) {
+int32_t batchIdOf(const ListRow& row) {
   if (row.subItems.size() < COL_BATCH) return 0;
   return toInt32Rounded(parseLeadingNumber(row.subItems[COL_BATCH - 1]));
 }
@@ -40,20 +40,20 @@ bool readDigits(const std::string& text, size_t& pos, double& value) {
 
 }  // namespace
 
-cBatchController::cBatchController(cListRowModel& list, std::shared_ptr<cOrvaneConfig> cfg)
+BatchController::BatchController(ListRowModel& list, std::shared_ptr<OrvaneConfig> cfg)
     : config(std::move(cfg)), list_(list) {}
 
-void cBatchController::pump() {
+void BatchController::pump() {
   if (eventPump) eventPump();
 }
 
-void cBatchController::appendConsole(const std::string& text) {
+void BatchController::appendConsole(const std::string& text) {
   if (console != nullptr) console->appendMessage(text);
 }
 
 // ---- batch IDs and names ---------------------------------------------------
 
-std::vector<int32_t> cBatchController::getUsedBatchIDs() const {
+std::vector<int32_t> BatchController::getUsedBatchIDs() const {
   std::vector<int32_t> ids;
   for (const auto& row : list_.rows()) {
     int32_t id = batchIdOf(row);
@@ -62,28 +62,28 @@ std::vector<int32_t> cBatchController::getUsedBatchIDs() const {
   return ids;
 }
 
-int32_t cBatchController::getNextBatchID() const {
+int32_t BatchController::getNextBatchID() const {
   std::vector<int32_t> used = getUsedBatchIDs();
   for (int32_t id = 1; id <= 9999; ++id)
     if (std::find(used.begin(), used.end(), id) == used.end()) return id;
   return 10000;
 }
 
-std::vector<std::string> cBatchController::getBatchFiles(int32_t batchID) const {
+std::vector<std::string> BatchController::getBatchFiles(int32_t batchID) const {
   std::vector<std::string> files;
   for (const auto& row : list_.rows())
     if (row.checked && batchIdOf(row) == batchID) files.push_back(row.key);
   return files;
 }
 
-std::string cBatchController::getAutoOutputName(const std::vector<std::string>& files) {
+std::string BatchController::getAutoOutputName(const std::vector<std::string>& files) {
   if (files.empty()) return "";
   // Only the file names' extensions go: a '.' in a folder name stays.
   return removeFileNameExtension(files.front()) + "_" +
-         removeFileNameExtension(cFileChecker::ShortName(files.back())) + ".tif";
+         removeFileNameExtension(FileChecker::shortName(files.back())) + ".tif";
 }
 
-std::string cBatchController::outputNameFor(int32_t id, size_t batchCount,
+std::string BatchController::outputNameFor(int32_t id, size_t batchCount,
                                             const std::vector<std::string>& files) const {
   if (!outputManual) return getAutoOutputName(files);
   if (batchCount <= 1) return outputName;
@@ -97,37 +97,54 @@ std::string cBatchController::outputNameFor(int32_t id, size_t batchCount,
 
 // ---- the run -------------------------------------------------------------------
 
-void cBatchController::processButtonClick() {
-  auto setRunState = [this](const char* caption, uint32_t colour) {
-    processButtonCaption = caption;
-    processButtonColour = colour;
-    if (onRunStateChanged) onRunStateChanged();
-  };
-  if (processButtonCaption == CAPTION_RUNNING) {
-    setRunState(CAPTION_STOPPING, COLOUR_STOPPING);
+const char* captionFor(RunState state) {
+  switch (state) {
+    case RunState::Running: return CAPTION_RUNNING;
+    case RunState::Stopping: return CAPTION_STOPPING;
+    case RunState::Idle: break;
+  }
+  return CAPTION_IDLE;
+}
+
+uint32_t colourFor(RunState state) {
+  switch (state) {
+    case RunState::Running: return COLOUR_RUNNING;
+    case RunState::Stopping: return COLOUR_STOPPING;
+    case RunState::Idle: break;
+  }
+  return COLOUR_IDLE;
+}
+
+void BatchController::setRunState(RunState state) {
+  runState_ = state;
+  if (onRunStateChanged) onRunStateChanged();
+}
+
+void BatchController::processButtonClick() {
+  if (runState_ == RunState::Running) {
+    setRunState(RunState::Stopping);
     pump();
-  } else if (processButtonCaption == CAPTION_IDLE) {
+  } else if (runState_ == RunState::Idle) {
     if (outputNameMissing()) {
       showMessageBox("Please specify an output file name", APP_TITLE, MsgBoxIcon::Exclamation);
       if (onOutputNameMissing) onOutputNameMissing();
       return;
     }
-    setRunState(CAPTION_RUNNING, COLOUR_RUNNING);
+    setRunState(RunState::Running);
     stdoutLog.clear();
     processBatches();
-    setRunState(CAPTION_IDLE, COLOUR_IDLE);
+    setRunState(RunState::Idle);
   }
   setProgress(-1);
 }
 
-bool cBatchController::outputNameMissing() const {
+bool BatchController::outputNameMissing() const {
   return outputManual && outputName.find_first_not_of(" \t") == std::string::npos;
 }
 
-void cBatchController::stopEngine() {
-  if (processButtonCaption == CAPTION_IDLE) return;
-  processButtonCaption = CAPTION_STOPPING;
-  processButtonColour = COLOUR_STOPPING;
+void BatchController::stopEngine() {
+  if (runState_ == RunState::Idle) return;
+  runState_ = RunState::Stopping;
   engineStopped_ = true;
   if (runner_) runner_->terminateChild();
 }
@@ -146,13 +163,13 @@ std::string batchHeader(size_t i, size_t count, const std::vector<std::string>& 
 
 }  // namespace
 
-void cBatchController::processBatches() {
+void BatchController::processBatches() {
   std::vector<int32_t> idNumbers = getUsedBatchIDs();
   std::vector<std::string> idTexts;
   for (int32_t id : idNumbers) idTexts.push_back(std::to_string(id));
-  cSorter::SortCollection(idTexts);  // by text: 10 before 2
+  Sorter::sortCollection(idTexts);  // by text: 10 before 2
   const size_t count = idTexts.size();
-  const std::shared_ptr<cOrvaneConfig> runConfig = config->clone();
+  const std::shared_ptr<OrvaneConfig> runConfig = config->clone();
 
   if (console != nullptr) console->clear();
   clearStatus(-1);
@@ -164,8 +181,8 @@ void cBatchController::processBatches() {
   commandsRun.clear();
   engineStopped_ = false;
 
-  runner_ = std::make_unique<cProcessRunner>();
-  runner_->priority = PRIORITY_IDLE;
+  runner_ = std::make_unique<ProcessRunner>();
+  runner_->priority = ProcessPriority::Idle;
   runner_->eventPump = eventPump;
   runner_->launchDirectory = launchDirectory;
   if (console != nullptr)
@@ -188,9 +205,9 @@ void cBatchController::processBatches() {
                                                enginePath);
     commandsRun.push_back(cmd.text);
     debugLog("Running Orvane with command: " + cmd.text);
-    runner_->priority = PRIORITY_IDLE;
+    runner_->priority = ProcessPriority::Idle;
     pump();
-    int32_t rc = runner_->ExecuteApp(cmd.argv);
+    int32_t rc = runner_->execute(cmd.argv);
     if (rc != 0 && engineStopped_) {
       // Stopped on request: a cancelled run, not an engine error.
       lastErrorCode = rc;
@@ -208,7 +225,7 @@ void cBatchController::processBatches() {
     }
     lastCreated = name;
     created.push_back(name);
-    if (processButtonCaption != CAPTION_RUNNING) {
+    if (runState_ != RunState::Running) {
       finishCancelled("");
       return;
     }
@@ -242,7 +259,7 @@ void cBatchController::processBatches() {
   setStatusText("Last created: " + lastCreated, 1);
 }
 
-void cBatchController::finishCancelled(const std::string& reason) {
+void BatchController::finishCancelled(const std::string& reason) {
   if (console != nullptr) console->flushBuffer();
   appendConsole(CRLF + reason + "Processing Cancelled");
   lastOutcome = RunOutcome::Cancelled;
@@ -255,11 +272,11 @@ void cBatchController::finishCancelled(const std::string& reason) {
 
 // Opens a result with its default viewer; a failure is kept for the notice
 // at the end of the run instead of a message box per batch.
-void cBatchController::openResult(const std::string& name, std::vector<std::string>& failures) {
+void BatchController::openResult(const std::string& name, std::vector<std::string>& failures) {
   std::string failure;
   MessageBoxHandler previous = setMessageBoxHandler(
       [&failure](const std::string& text, const std::string&, MsgBoxIcon) { failure = text; });
-  OpenFileOrLocation(name, "");
+  openFileOrLocation(name, "");
   setMessageBoxHandler(previous);
   if (!failure.empty()) failures.push_back(failure);
 }
@@ -283,7 +300,7 @@ CounterMark lastCounterMark(const std::string& log) {
   return {};
 }
 
-void cBatchController::procListener_stdOutArrived(const std::string& message) {
+void BatchController::procListener_stdOutArrived(const std::string& message) {
   stdoutLog += message;
   long long now = clock ? clock() : tickCountMs();
   if (now - lastProgressTicks <= 500) return;
@@ -292,7 +309,7 @@ void cBatchController::procListener_stdOutArrived(const std::string& message) {
   if (value >= 0) setProgress(value);
 }
 
-int cBatchController::progressFromLog() const {
+int BatchController::progressFromLog() const {
   size_t collapsing = stdoutLog.rfind("Collapsing");
   CounterMark mark = lastCounterMark(stdoutLog);
   // 1-based positions, 0 for "not found"; b is the mark's closing bracket.
@@ -310,7 +327,7 @@ int cBatchController::progressFromLog() const {
   return static_cast<int>(roundHalfEven(value));
 }
 
-void cBatchController::setProgress(int value) {
+void BatchController::setProgress(int value) {
   if (progressBar == nullptr) return;
   if (value < 0)
     progressBar->hide();
@@ -320,12 +337,12 @@ void cBatchController::setProgress(int value) {
 
 // ---- status bar --------------------------------------------------------------------------
 
-void cBatchController::setStatusText(const std::string& text, int panel) {
+void BatchController::setStatusText(const std::string& text, int panel) {
   if (statusBar != nullptr) statusBar->setPanelText(panel == 2 ? 2 : 1, text);
   pump();
 }
 
-void cBatchController::clearStatus(int panel) {
+void BatchController::clearStatus(int panel) {
   if (statusBar == nullptr) return;
   if (panel == -1) {
     for (int i = 1; i <= statusBar->panelCount(); ++i) statusBar->setPanelText(i, "");
@@ -336,6 +353,6 @@ void cBatchController::clearStatus(int panel) {
 
 // ---- temporary files ---------------------------------------------------------------------
 
-void cBatchController::clearCache(const std::string& key) {
-  ::clearCache(key, config ? config->cFileCol : std::vector<cFile>{});
+void BatchController::clearCache(const std::string& key) {
+  ::clearCache(key, config ? config->imageFiles : std::vector<ImageFile>{});
 }

@@ -16,8 +16,8 @@
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
 
-class cListRowModel;
-class cOrvaneConfig;
+class ListRowModel;
+class OrvaneConfig;
 
 // Sub-item numbers of the image list's columns (the first column, the file
 // name, is the row's text).
@@ -33,7 +33,14 @@ enum ListColumn : size_t {
   COL_DATE = 9,
 };
 
-// Captions of the process button, which carry the run state.
+// Where a run stands; the process button shows it.
+enum class RunState {
+  Idle,      // no run: the button starts one
+  Running,   // batches are being fused: the button asks to stop
+  Stopping,  // a stop was asked for: the run ends after the current batch
+};
+
+// Captions of the process button for each run state.
 inline constexpr const char* CAPTION_IDLE = "Fuse Images";
 inline constexpr const char* CAPTION_RUNNING = "Cancel Processing";
 inline constexpr const char* CAPTION_STOPPING = "Stopping...please wait";
@@ -41,6 +48,8 @@ inline constexpr const char* CAPTION_STOPPING = "Stopping...please wait";
 constexpr uint32_t COLOUR_IDLE = 0xC0C0FF;      // light blue
 constexpr uint32_t COLOUR_RUNNING = 0xFFC0C0;   // light red
 constexpr uint32_t COLOUR_STOPPING = 0xFFE0C0;  // light orange
+const char* captionFor(RunState state);
+uint32_t colourFor(RunState state);
 
 // The engine's last input counter "[k/n] " at the start of a line.
 struct CounterMark {
@@ -64,29 +73,29 @@ struct FailedBatch {
   int32_t exitCode = 0;
 };
 
-class cBatchController {
+class BatchController {
  public:
   // list: the main window's image list (key = full file name, sub-item 1 =
   // batch ID); config: the current configuration (the window may point it
   // at another configuration between runs).
-  cBatchController(cListRowModel& list, std::shared_ptr<cOrvaneConfig> config);
+  BatchController(ListRowModel& list, std::shared_ptr<OrvaneConfig> config);
 
-  std::shared_ptr<cOrvaneConfig> config;
+  std::shared_ptr<OrvaneConfig> config;
   // Output choice of the main window.
   bool outputManual = false;     // "Specify manually:" selected
   std::string outputName;        // the manual name box
   bool launchFinalImage = false; // "Show final image when complete"
 
   // Plugged-in parts of the window; any may be left empty.
-  iStatusBar* statusBar = nullptr;
-  iProgressBar* progressBar = nullptr;
-  cConsoleBuffer* console = nullptr;
+  StatusBar* statusBar = nullptr;
+  ProgressBar* progressBar = nullptr;
+  ConsoleBuffer* console = nullptr;
   EventPump eventPump;
   std::function<long long()> clock = tickCountMs;
   std::string enginePath;        // empty: the engine beside the program
   std::string launchDirectory;   // where the engine runs; empty: the current folder
 
-  // Called whenever the process button's caption (the run state) changes,
+  // Called whenever the run state (and with it the button's caption) changes,
   // before the run starts and after it ends, so the window can show it.
   std::function<void()> onRunStateChanged;
   // Called when a run is refused because the manual output name is empty
@@ -97,8 +106,9 @@ class cBatchController {
   std::function<void(const std::string& text)> showNotice;
 
   // State of a run.
-  std::string processButtonCaption = CAPTION_IDLE;
-  uint32_t processButtonColour = COLOUR_IDLE;
+  RunState runState() const { return runState_; }
+  std::string processButtonCaption() const { return captionFor(runState_); }
+  uint32_t processButtonColour() const { return colourFor(runState_); }
   std::string stdoutLog;          // all engine output of the current run
   long long lastProgressTicks = 0;
   std::string lastCreated;        // output name of the last batch that succeeded
@@ -140,20 +150,22 @@ class cBatchController {
   void clearStatus(int panel);
 
   // Deletes the engine's cache and left-over files of one input image, or
-  // of every image of config->cFileCol when key is empty (see the free
+  // of every image of config->imageFiles when key is empty (see the free
   // clearCache in engine_files.h).
   void clearCache(const std::string& key);
 
   // The runner of the last run (nullptr before the first).
-  cProcessRunner* runner() { return runner_.get(); }
+  ProcessRunner* runner() { return runner_.get(); }
 
  private:
   void pump();
+  void setRunState(RunState state);
   void appendConsole(const std::string& text);
   void finishCancelled(const std::string& reason);
   void openResult(const std::string& name, std::vector<std::string>& failures);
 
-  cListRowModel& list_;
-  std::unique_ptr<cProcessRunner> runner_;
+  ListRowModel& list_;
+  std::unique_ptr<ProcessRunner> runner_;
   bool engineStopped_ = false;  // stopEngine was called during this run
+  RunState runState_ = RunState::Idle;
 };

@@ -290,7 +290,7 @@ int describe(const std::vector<std::string>& files) {
 
 // Many batches: collect the frames, cut them into batches, then list,
 // print or run them.
-int runGrouped(const Options& o, cOrvaneConfig& config) {
+int runGrouped(const Options& o, OrvaneConfig& config) {
   ImageScan scan = collectImageFiles(o.files);
   for (const auto& e : scan.errors) std::fprintf(stderr, "orvanepro-batch: %s\n", e.c_str());
   if (!scan.errors.empty()) return EXIT_USAGE;
@@ -372,14 +372,14 @@ int runProgram(std::vector<std::string> args) {
   if (o.describe) return describe(o.files);
 
   // Settings: the given file, else the program settings file, else defaults.
-  cOrvaneSettings settings;
-  auto config = std::make_shared<cOrvaneConfig>();
+  OrvaneSettings settings;
+  auto config = std::make_shared<OrvaneConfig>();
   settings.config = config;
   if (!o.settingsFile.empty()) {
     if (!isFile(o.settingsFile)) usageError("cannot find settings file '" + o.settingsFile + "'");
-    std::optional<cIniFile> ini = cIniFile::load(o.settingsFile);
+    std::optional<IniFile> ini = IniFile::load(o.settingsFile);
     if (!ini) usageError("cannot read settings file '" + o.settingsFile + "'");
-    if (!cOrvaneSettings::holdsSettings(*ini))
+    if (!OrvaneSettings::holdsSettings(*ini))
       usageError("'" + o.settingsFile + "' is no settings file: it holds no Orvane Pro settings");
     if (!settings.readFromIni(*ini)) return EXIT_USAGE;
   } else {
@@ -390,15 +390,15 @@ int runProgram(std::vector<std::string> args) {
   // One batch, formed as the window adds files: sorted, each file once.
   std::vector<std::string> files;
   for (const auto& f : o.files) files.push_back(absolutePath(f));
-  cSorter::SortCollection(files);
-  cListRowModel list;
+  Sorter::sortCollection(files);
+  ListRowModel list;
   for (const auto& f : files) {
     if (!isFile(f)) usageError("cannot find image file '" + f + "'");
     if (!list.add(makeImageRow(f, 1, ImageColumns{})))
       usageError("image file given twice: '" + f + "'");
   }
 
-  cBatchController ctl(list, config);
+  BatchController ctl(list, config);
   ctl.outputManual = o.haveName;
   ctl.outputName = o.haveName ? absolutePath(resultFileName(o.outputName, o.preview)) : "";
   ctl.launchFinalImage = false;
@@ -408,13 +408,13 @@ int runProgram(std::vector<std::string> args) {
     EngineCommand cmd = buildEngineCommandLine(*config, ctl.getBatchFiles(1), true, false, name, o.area);
     if (o.printCommand) return printCommand(cmd);
     // A preview is one engine run: any interruption ends it.
-    cProcessRunner runner;
+    ProcessRunner runner;
     runner.addListener(printConsoleText);
     runner.eventPump = [&] {
       if (gInterrupts > 0 || gStopSignal != 0) runner.terminateChild();
     };
     installSignalHandlers();
-    return runner.ExecuteApp(cmd.argv);
+    return runner.execute(cmd.argv);
   }
 
   if (o.printCommand) {
@@ -422,7 +422,7 @@ int runProgram(std::vector<std::string> args) {
     return printCommand(buildEngineCommandLine(*config, batch, false, false, ctl.outputNameFor(1, 1, batch)));
   }
 
-  cConsoleBuffer console;
+  ConsoleBuffer console;
   console.onAppend = printConsoleText;
   ctl.console = &console;
   bool cancelAsked = false, stopAsked = false;

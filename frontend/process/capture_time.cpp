@@ -49,12 +49,12 @@ std::optional<int64_t> parseCaptureTime(const std::string& text) {
 }
 
 std::optional<CaptureTime> readCaptureTime(const std::string& path) {
-  cExifFormatter formatter;
-  formatter.ReadFile(path);
+  ExifFormatter formatter;
+  formatter.readFile(path);
   std::string text = formatter.getDate();
   if (text.empty() && imageKindOfName(path) == ImageKind::Raw) {
     // Raw formats not built like TIFF: ask the engine, which asks the converter.
-    cRAWUtils raw;
+    RawUtils raw;
     if (raw.readRawMetadata(path)) text = raw.Timestamp;
   }
   std::optional<int64_t> seconds = parseCaptureTime(text);

@@ -7,7 +7,7 @@
 
 #include "frontend/process/ui_hooks.h"
 
-class cConsoleBuffer {
+class ConsoleBuffer {
  public:
   std::string pendingOutput;     // output received but not yet shown
   long long lastFlushTicks = 0;  // time of the last flush (ms since start)

@@ -22,9 +22,9 @@ std::string localDateTime() {
 
 }  // namespace
 
-cDebugLogger::~cDebugLogger() { close(); }
+DebugLogger::~DebugLogger() { close(); }
 
-void cDebugLogger::output(const std::string& str) {
+void DebugLogger::output(const std::string& str) {
   try {
     long long now = tickCountMs();
     lastLine_ = localDateTime() + " (" + std::to_string(now - lastOutputTicks_) + "): " + str;
@@ -46,14 +46,14 @@ void cDebugLogger::output(const std::string& str) {
   }
 }
 
-void cDebugLogger::close() {
+void DebugLogger::close() {
   if (file_ == nullptr) return;
   if (std::fclose(file_) != 0) showMessageBox("Could not close log file");
   file_ = nullptr;
 }
 
-cDebugLogger& debugLogger() {
-  static cDebugLogger logger;
+DebugLogger& debugLogger() {
+  static DebugLogger logger;
   return logger;
 }
 
@@ -65,8 +65,8 @@ bool configureDebugLogger(std::vector<std::string>& args, const std::string& log
   const char* env = std::getenv("ORVANEPRO_DEBUG_LOG");
   if (env != nullptr && std::string(env) == "2") selected = true;
   if (!selected) return false;
-  cDebugLogger& logger = debugLogger();
-  logger.logFolder = logFolder.empty() ? cOrvaneSettings::getAppDataSubFolder(true) : logFolder;
+  DebugLogger& logger = debugLogger();
+  logger.logFolder = logFolder.empty() ? OrvaneSettings::getAppDataSubFolder(true) : logFolder;
   logger.outputTarget = LOG_TARGET_FILE;
   return true;
 }

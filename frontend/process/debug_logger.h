@@ -12,12 +12,12 @@
 constexpr int16_t LOG_TARGET_NONE = 1;
 constexpr int16_t LOG_TARGET_FILE = 2;
 
-class cDebugLogger {
+class DebugLogger {
  public:
-  cDebugLogger() = default;
-  ~cDebugLogger();
-  cDebugLogger(const cDebugLogger&) = delete;
-  cDebugLogger& operator=(const cDebugLogger&) = delete;
+  DebugLogger() = default;
+  ~DebugLogger();
+  DebugLogger(const DebugLogger&) = delete;
+  DebugLogger& operator=(const DebugLogger&) = delete;
 
   int16_t outputTarget = LOG_TARGET_NONE;
   std::string logFileName = "qro_log.txt";
@@ -38,7 +38,7 @@ class cDebugLogger {
 };
 
 // The program-wide logger (created on first use, lives until exit).
-cDebugLogger& debugLogger();
+DebugLogger& debugLogger();
 
 // Connects the program-wide logger to the front end's debugLog hook and
 // selects target 2 when args hold the switch "--debug-log" (removed from

@@ -135,14 +135,14 @@ std::string enginePathDigest(const std::string& imagePath) {
 }
 
 bool isEngineFileOf(const std::string& entryName, const std::string& imagePath) {
-  const std::string name = cFileChecker::ShortName(imagePath);
+  const std::string name = FileChecker::shortName(imagePath);
   if (name.empty()) return false;
   const std::string checksum = std::to_string(engineNameChecksum(imagePath));
   return isCacheName(entryName, nameWithDotAsUnderscore(name) + "_" + enginePathDigest(imagePath) + "_") ||
-         isIntermediateName(entryName, cFileChecker::removeExtension(name), checksum);
+         isIntermediateName(entryName, FileChecker::removeExtension(name), checksum);
 }
 
-int clearCache(const std::string& key, const std::vector<cFile>& images) {
+int clearCache(const std::string& key, const std::vector<ImageFile>& images) {
   const std::string dir = getTempDirectory();
   if (dir.empty()) {
     debugLog("clearCache error: 76: Path not found");
@@ -152,7 +152,7 @@ int clearCache(const std::string& key, const std::vector<cFile>& images) {
   if (!key.empty())
     paths.push_back(key);
   else
-    for (const cFile& f : images) paths.push_back(f.filename);
+    for (const ImageFile& f : images) paths.push_back(f.filename);
 
   int total = 0;
   for (const std::string& path : paths) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class cFile;
+class ImageFile;
 
 // The engine's private temporary folder, with a trailing '/': $TMPDIR
 // (else /tmp) + "orvane-<uid>/", created (mode 0700) when missing. Empty
@@ -38,4 +38,4 @@ bool isEngineFileOf(const std::string& entryName, const std::string& imagePath);
 // private folder are touched. Each image without files gets the log line
 // "clearCache error: 53: File not found" and the clean-up goes on with the
 // next. Returns the number of files deleted.
-int clearCache(const std::string& key, const std::vector<cFile>& images);
+int clearCache(const std::string& key, const std::vector<ImageFile>& images);

@@ -75,14 +75,14 @@ std::vector<std::string> PlannedBatch::files() const {
 }
 
 std::string batchResultName(const std::vector<std::string>& files, const std::string& outputFolder) {
-  std::string name = cBatchController::getAutoOutputName(files);
+  std::string name = BatchController::getAutoOutputName(files);
   if (outputFolder.empty() || name.empty()) return name;
   std::string folder = outputFolder;
   if (folder.back() != '/') folder += '/';
-  return folder + cFileChecker::ShortName(name);
+  return folder + FileChecker::shortName(name);
 }
 
-std::vector<PlannedBatch> planBatches(cOrvaneConfig& config, const std::vector<std::vector<Frame>>& groups,
+std::vector<PlannedBatch> planBatches(OrvaneConfig& config, const std::vector<std::vector<Frame>>& groups,
                                       const std::string& outputFolder, const std::string& enginePath) {
   std::vector<PlannedBatch> plan;
   for (const auto& group : groups) {

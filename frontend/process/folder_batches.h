@@ -11,7 +11,7 @@
 #include "frontend/process/batch_grouping.h"
 #include "frontend/process/job_runner.h"
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 struct PlannedBatch {
   size_t number = 0;  // from 1, in capture order
@@ -33,7 +33,7 @@ std::string batchResultName(const std::vector<std::string>& files, const std::st
 // result takes the first name "<name>-<n>.tif" (n from 2) that is free or
 // holds an earlier result of the engine. enginePath empty: the engine
 // beside the program.
-std::vector<PlannedBatch> planBatches(cOrvaneConfig& config, const std::vector<std::vector<Frame>>& groups,
+std::vector<PlannedBatch> planBatches(OrvaneConfig& config, const std::vector<std::vector<Frame>>& groups,
                                       const std::string& outputFolder, const std::string& enginePath = "");
 
 // A line per batch whose automatic name was taken by another file.

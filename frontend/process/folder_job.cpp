@@ -54,7 +54,7 @@ std::vector<BatchOutcome> runFolderJob(const std::vector<PlannedBatch>& plan, co
   const long long start = tickCountMs();
   size_t done = 0, running = 0;
   bool stopping = false;
-  cJobRunner runner;
+  JobRunner runner;
   runner.parallelJobs = settings.parallelJobs;
   runner.onStarted = [&](size_t) { ++running; };
   runner.onFinished = [&](size_t k, const JobResult& job) {

@@ -12,13 +12,13 @@ std::string ghostMaskFileName(const std::string& previewFile) {
   return previewFile.substr(0, hasExtension ? dot : previewFile.size()) + "_mask.tif";
 }
 
-bool removesGhosts(const cOrvaneConfig& config) {
+bool removesGhosts(const OrvaneConfig& config) {
   const std::vector<std::string> args = config.getMiscCommandEx().argv;
   return std::any_of(args.begin(), args.end(),
                      [](const std::string& a) { return a == "--deghost" || a.rfind("--deghost=", 0) == 0; });
 }
 
-void GhostMaskOverlay::pictureShown(const cOrvaneConfig& made) {
+void GhostMaskOverlay::pictureShown(const OrvaneConfig& made) {
   const std::string& picture = made.imageName;
   maskFile_ = ghostMaskFileName(picture);
   mask_.reset();

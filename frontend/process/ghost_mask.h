@@ -11,14 +11,14 @@
 #include "frontend/metadata/grey_tiff.h"
 #include "frontend/model/mask_tint.h"
 
-class cOrvaneConfig;
+class OrvaneConfig;
 
 // ".../Orvane Pro_preview_01.jpg" -> ".../Orvane Pro_preview_01_mask.tif".
 std::string ghostMaskFileName(const std::string& previewFile);
 
 // Whether the engine command of config removes ghosts (the builder sends
 // --deghost only where the engine can use it).
-bool removesGhosts(const cOrvaneConfig& config);
+bool removesGhosts(const OrvaneConfig& config);
 
 enum class GhostMaskState {
   NoPicture,        // no preview is shown
@@ -32,7 +32,7 @@ class GhostMaskOverlay {
  public:
   // The preview picture that made (its imageName) is shown: its mask is
   // read from beside it when made removes ghosts.
-  void pictureShown(const cOrvaneConfig& made);
+  void pictureShown(const OrvaneConfig& made);
   void pictureCleared();
 
   // The user's check mark; kept while the box cannot be used, so the next

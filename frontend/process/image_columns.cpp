@@ -23,7 +23,7 @@ namespace {
 
 ImageColumns rawColumns(const std::string& name, const EventPump& eventPump) {
   ImageColumns c;
-  cRAWUtils raw;
+  RawUtils raw;
   raw.eventPump = eventPump;
   raw.readRawMetadata(name);
   c.width = raw.width;
@@ -38,8 +38,8 @@ ImageColumns rawColumns(const std::string& name, const EventPump& eventPump) {
 ImageColumns probedColumns(const std::string& name) {
   ImageColumns c;
   getImageDimensionsEx(name, c.width, c.height, c.xOffset, c.yOffset);
-  cExifFormatter formatter;
-  formatter.ReadFile(name);
+  ExifFormatter formatter;
+  formatter.readFile(name);
   c.aperture = formatter.getAperture();
   c.shutter = formatter.getShutterSpeed();
   c.focalLength = formatter.getFocalLength();
@@ -58,8 +58,8 @@ ImageColumns readImageColumns(const std::string& name, const EventPump& eventPum
   return c;
 }
 
-cListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& c) {
-  cListRow row;
+ListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& c) {
+  ListRow row;
   row.key = name;
   row.text = name;
   row.checked = true;

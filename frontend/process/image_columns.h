@@ -34,4 +34,4 @@ ImageColumns readImageColumns(const std::string& name, const EventPump& eventPum
 
 // A checked list row for the file: key and text = name, sub-items Batch,
 // Width, Height, X Offset, Y Offset, Aperture, Shutter, Focal Length, Date.
-cListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& columns);
+ListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& columns);

@@ -30,7 +30,7 @@ struct SharedState {
 
 }  // namespace
 
-std::vector<JobResult> cJobRunner::run(const std::vector<std::vector<std::string>>& commands) {
+std::vector<JobResult> JobRunner::run(const std::vector<std::vector<std::string>>& commands) {
   std::vector<JobResult> results(commands.size());
   SharedState shared;
   const size_t workers = std::min(std::max<size_t>(parallelJobs, 1), commands.size());
@@ -48,7 +48,7 @@ std::vector<JobResult> cJobRunner::run(const std::vector<std::vector<std::string
       }
       shared.changed.notify_all();
       JobResult& result = results[index];
-      cProcessRunner runner;
+      ProcessRunner runner;
       runner.priority = priority;
       runner.addListener([&result](const std::string& piece) { result.output += piece; });
       bool terminated = false;
@@ -59,7 +59,7 @@ std::vector<JobResult> cJobRunner::run(const std::vector<std::vector<std::string
         }
       };
       long long start = tickCountMs();
-      result.exitCode = runner.ExecuteApp(commands[index]);
+      result.exitCode = runner.execute(commands[index]);
       if (!runner.lastStartError.empty()) result.output += runner.lastStartError + "\n";
       result.elapsedMs = tickCountMs() - start;
       result.stopped = terminated;

@@ -1,5 +1,5 @@
 // Runs a list of engine commands, several at once: each on a worker
-// thread of its own through a cProcessRunner, the output of each kept
+// thread of its own through a ProcessRunner, the output of each kept
 // apart. Everything the caller hears (start, end, clock ticks) arrives on
 // the calling thread, so it may print without locks.
 #pragma once
@@ -19,10 +19,10 @@ struct JobResult {
   long long elapsedMs = 0;
 };
 
-class cJobRunner {
+class JobRunner {
  public:
   size_t parallelJobs = 1;            // commands running at once (at least 1)
-  int32_t priority = PRIORITY_NORMAL;  // of every engine run
+  ProcessPriority priority = ProcessPriority::Normal;  // of every engine run
   long long tickIntervalMs = 250;     // how often onTick is called while jobs run
 
   std::function<void(size_t index)> onStarted;

@@ -3,8 +3,8 @@
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/list_row_model.h"
 
-void syncListCheckMarks(const cOrvaneConfig& config, cListRowModel& list) {
-  for (const cFile& file : config.cFileCol) {
+void syncListCheckMarks(const OrvaneConfig& config, ListRowModel& list) {
+  for (const ImageFile& file : config.imageFiles) {
     const size_t position = list.findKey(file.filename);
     if (position != 0 && list.row(position).checked != (file.bUse != 0))
       list.setChecked(position, file.bUse != 0);

@@ -2,9 +2,9 @@
 // use flags the dialog's preview check boxes set.
 #pragma once
 
-class cOrvaneConfig;
-class cListRowModel;
+class OrvaneConfig;
+class ListRowModel;
 
 // Every file of the configuration that is listed gets its row checked
 // exactly when its use flag is non-zero; other rows stay as they are.
-void syncListCheckMarks(const cOrvaneConfig& config, cListRowModel& list);
+void syncListCheckMarks(const OrvaneConfig& config, ListRowModel& list);

@@ -48,19 +48,18 @@ std::string withChosenExtension(const std::string& name, const std::string& filt
 namespace {
 
 const std::string NEWLINE = "\r\n";
-constexpr int ERR_KEY_NOT_UNIQUE = 35602;
 
 std::string lowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-std::string cellText(const cListRow& row, size_t column) {
+std::string cellText(const ListRow& row, size_t column) {
   if (column == 0) return row.text;
   return column <= row.subItems.size() ? row.subItems[column - 1] : std::string();
 }
 
-int32_t cellNumber(const cListRow& row, size_t column) {
+int32_t cellNumber(const ListRow& row, size_t column) {
   try {
     return static_cast<int32_t>(std::stol(cellText(row, column)));
   } catch (const std::exception&) {
@@ -88,20 +87,20 @@ std::string modificationNote(const std::string& path) {
 
 std::string programVersionText() { return ORVANE_VERSION; }
 
-cMainFormController::cMainFormController(cListRowModel& list, cBatchController& batch,
-                                         cOrvaneSettings& settings)
+MainFormController::MainFormController(ListRowModel& list, BatchController& batch,
+                                         OrvaneSettings& settings)
     : list_(list), batch_(batch), settings_(settings) {}
 
-std::shared_ptr<cOrvaneConfig> cMainFormController::config() const { return settings_.config; }
+std::shared_ptr<OrvaneConfig> MainFormController::config() const { return settings_.config; }
 
-void cMainFormController::pump(int turns) const {
+void MainFormController::pump(int turns) const {
   if (!eventPump) return;
   for (int i = 0; i < turns; ++i) eventPump();
 }
 
 // ---- adding ----------------------------------------------------------------------------
 
-bool cMainFormController::addImagesFromDialog(iFileDialogs& dialogs) {
+bool MainFormController::addImagesFromDialog(FileDialogs& dialogs) {
   try {
     FileDialogRequest request;
     request.title = "Open Image File(s)";
@@ -111,22 +110,22 @@ bool cMainFormController::addImagesFromDialog(iFileDialogs& dialogs) {
     request.maxFileNameLength = 8192;
     std::optional<std::vector<std::string>> names = dialogs.showOpenMany(request);
     if (!names || names->empty()) {
-      debugLog(errorDescription(ERR_CANCEL));
+      debugLog(errorDescription(AppErrorCode::Cancel));
       return false;
     }
-    cHourGlass busy;
+    HourGlass busy;
     pump(3);
     return addImageFiles(*names);
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     showMessageBox(e.description(), "AddImageFile Error: " + std::to_string(e.number()));
   }
   return false;
 }
 
-bool cMainFormController::addImageFiles(const std::vector<std::string>& names) {
+bool MainFormController::addImageFiles(const std::vector<std::string>& names) {
   const int32_t id = batch_.getNextBatchID();
   std::vector<std::string> sorted = names;
-  cSorter::SortCollection(sorted);
+  Sorter::sortCollection(sorted);
   std::vector<LoadFailure> failures;
   bool folderTaken = false;
   for (const std::string& name : sorted) {
@@ -136,7 +135,7 @@ bool cMainFormController::addImageFiles(const std::vector<std::string>& names) {
       failures.push_back(*failure);
     } else if (!folderTaken) {
       folderTaken = true;
-      const std::string folder = cFileChecker::pathName(name);
+      const std::string folder = FileChecker::pathName(name);
       if (!folder.empty()) settings_.lastUsedDirectory = folder;
     }
     pump();
@@ -151,7 +150,7 @@ bool cMainFormController::addImageFiles(const std::vector<std::string>& names) {
   return false;
 }
 
-bool cMainFormController::addImageFile(const std::string& name, int32_t batchID) {
+bool MainFormController::addImageFile(const std::string& name, int32_t batchID) {
   std::optional<LoadFailure> failure = addImageRow(name, batchID);
   if (failure) {
     setBusyCursor(false);
@@ -160,48 +159,48 @@ bool cMainFormController::addImageFile(const std::string& name, int32_t batchID)
   return !failure;
 }
 
-std::optional<cMainFormController::LoadFailure> cMainFormController::addImageRow(const std::string& name,
+std::optional<MainFormController::LoadFailure> MainFormController::addImageRow(const std::string& name,
                                                                                 int32_t batchID) {
-  cHourGlass busy;
+  HourGlass busy;
   pump();
   try {
     if (list_.findKey(name) != 0)
-      throw cAppError(ERR_KEY_NOT_UNIQUE, "Key is not unique in collection");
+      throw AppError(AppErrorCode::KeyNotUnique, "Key is not unique in collection");
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(ERR_FILE_NOT_FOUND);
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(AppErrorCode::FileNotFound);
     ImageColumns columns = readImageColumns(name, eventPump);
     if (!isReadableImage(columns))
-      throw cAppError(ERR_BAD_FILE_FORMAT, "Not a TIFF, JPEG or camera raw file that can be read");
+      throw AppError(AppErrorCode::BadFileFormat, "Not a TIFF, JPEG or camera raw file that can be read");
     list_.add(makeImageRow(name, batchID, columns));
     pump(3);
     return std::nullopt;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     return LoadFailure{"Error encountered while trying to load image: " + name + NEWLINE + e.description(),
                        "Load Error: " + std::to_string(e.number())};
   }
 }
 
-std::string cMainFormController::dialogFolder() const {
+std::string MainFormController::dialogFolder() const {
   struct stat st {};
   const std::string& last = settings_.lastUsedDirectory;
   if (last.size() >= 2 && ::stat(last.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return last;
   if (list_.count() > 0) {
-    const std::string folder = cFileChecker::pathName(list_.row(1).key);
+    const std::string folder = FileChecker::pathName(list_.row(1).key);
     if (!folder.empty()) return folder;
   }
   return currentDirectory();
 }
 
-std::optional<std::string> cMainFormController::selectOutputName(iFileDialogs& dialogs) {
+std::optional<std::string> MainFormController::selectOutputName(FileDialogs& dialogs) {
   try {
     FileDialogRequest request;
     request.title = "Output File Name";
     request.initialFolder = addTrailingSlash(dialogFolder());
     request.filter = OUTPUT_SAVE_FILTER;
     std::optional<SaveDialogAnswer> answer = dialogs.showSaveWithType(request);
-    if (!answer || answer->name.empty()) throw makeAppError(ERR_CANCEL);
+    if (!answer || answer->name.empty()) throw makeAppError(AppErrorCode::Cancel);
     return withChosenExtension(answer->name, request.filter, answer->filterIndex);
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("selectOutputName error " + std::to_string(e.number()) + ": " + e.description());
   }
   return std::nullopt;
@@ -209,7 +208,7 @@ std::optional<std::string> cMainFormController::selectOutputName(iFileDialogs& d
 
 // ---- editing the list ---------------------------------------------------------------------
 
-void cMainFormController::removeSelectedImages(const std::vector<size_t>& selected) {
+void MainFormController::removeSelectedImages(const std::vector<size_t>& selected) {
   std::vector<size_t> rows = selected;
   std::sort(rows.begin(), rows.end());
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -219,7 +218,7 @@ void cMainFormController::removeSelectedImages(const std::vector<size_t>& select
   }
 }
 
-std::vector<size_t> cMainFormController::moveListItems(bool up, const std::vector<size_t>& selected) {
+std::vector<size_t> MainFormController::moveListItems(bool up, const std::vector<size_t>& selected) {
   std::vector<size_t> rows = selected;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -233,8 +232,8 @@ std::vector<size_t> cMainFormController::moveListItems(bool up, const std::vecto
       break;
     }
     const size_t target = up ? r - 1 : r + 1;
-    if (!cListItemSwapper::swapListItems(static_cast<long>(r), static_cast<long>(target), list_)) {
-      debugLog("movelistItems error: " + std::to_string(ERR_PATH_FILE_ACCESS) + ": rows could not be exchanged");
+    if (!ListItemSwapper::swapListItems(static_cast<long>(r), static_cast<long>(target), list_)) {
+      debugLog("movelistItems error: " + std::to_string(errorNumber(AppErrorCode::PathFileAccess)) + ": rows could not be exchanged");
       break;
     }
     result.push_back(target);
@@ -243,17 +242,17 @@ std::vector<size_t> cMainFormController::moveListItems(bool up, const std::vecto
   return result;
 }
 
-void cMainFormController::assignBatchID(const std::vector<size_t>& selected) {
+void MainFormController::assignBatchID(const std::vector<size_t>& selected) {
   const std::string id = std::to_string(batch_.getNextBatchID());
   for (size_t r : selected)
     if (r >= 1 && r <= list_.count()) list_.setSubItem(r, COL_BATCH, id);
 }
 
-void cMainFormController::columnClick(size_t column) {
+void MainFormController::columnClick(size_t column) {
   sortedDescending_ = !sortedDescending_;
   if (column > COL_DATE) return;
   const bool descending = sortedDescending_;
-  list_.sortRows([column, descending](const cListRow& a, const cListRow& b) {
+  list_.sortRows([column, descending](const ListRow& a, const ListRow& b) {
     const std::string ta = lowerCase(cellText(a, column));
     const std::string tb = lowerCase(cellText(b, column));
     return descending ? tb < ta : ta < tb;
@@ -262,11 +261,11 @@ void cMainFormController::columnClick(size_t column) {
 
 // ---- the configuration ----------------------------------------------------------------------
 
-void cMainFormController::saveGUIToModel(const OutputChoice& output) {
-  std::shared_ptr<cOrvaneConfig> c = config();
-  c->cFileCol.clear();
-  for (const cListRow& row : list_.rows()) {
-    cFile f;
+void MainFormController::saveGUIToModel(const OutputChoice& output) {
+  std::shared_ptr<OrvaneConfig> c = config();
+  c->imageFiles.clear();
+  for (const ListRow& row : list_.rows()) {
+    ImageFile f;
     f.filename = row.text;
     f.batchID = cellNumber(row, COL_BATCH);
     f.width = cellNumber(row, COL_WIDTH);
@@ -274,38 +273,38 @@ void cMainFormController::saveGUIToModel(const OutputChoice& output) {
     f.xOffset = cellNumber(row, COL_X_OFFSET);
     f.yOffset = cellNumber(row, COL_Y_OFFSET);
     f.bUse = row.checked ? 1 : 0;
-    c->cFileCol.push_back(f);
+    c->imageFiles.push_back(f);
   }
   c->outputFileNameChoice = output.manual ? 1 : 0;
   c->outputFileName = output.name;
   c->launchOutputWhenComplete = output.launchFinalImage ? 1 : 0;
 }
 
-std::vector<cFile> cMainFormController::optionsDialogFiles() const {
-  const std::vector<cFile>& files = config()->cFileCol;
+std::vector<ImageFile> MainFormController::optionsDialogFiles() const {
+  const std::vector<ImageFile>& files = config()->imageFiles;
   int32_t minID = 9999;
-  for (const cFile& f : files) minID = std::min(minID, f.batchID);
-  std::vector<cFile> sub;
-  for (const cFile& f : files)
+  for (const ImageFile& f : files) minID = std::min(minID, f.batchID);
+  std::vector<ImageFile> sub;
+  for (const ImageFile& f : files)
     if (f.batchID == minID) sub.push_back(f);
   return sub;
 }
 
-void cMainFormController::optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig) {
+void MainFormController::optionsDialogClosed(const std::shared_ptr<OrvaneConfig>& dialogConfig) {
   if (!dialogConfig) return;
-  for (const cFile& f : dialogConfig->cFileCol)
+  for (const ImageFile& f : dialogConfig->imageFiles)
     for (size_t r = 1; r <= list_.count(); ++r)
       if (cellNumber(list_.row(r), COL_BATCH) == f.batchID && list_.row(r).key == f.filename)
         list_.setChecked(r, f.bUse != 0);
   settings_.config = dialogConfig;
 }
 
-std::string cMainFormController::configurationInformation() const {
+std::string MainFormController::configurationInformation() const {
   const std::string folder = addTrailingSlash(getProgramFolder());
   std::string text = std::string(APP_TITLE) + " " + programVersionText() + NEWLINE + NEWLINE;
   text += "Orvane Pro Location: " + folder + "orvanepro" + modificationNote(folder + "orvanepro") + NEWLINE;
   text += "Orvane Location: " + folder + "orvane" + modificationNote(folder + "orvane") + NEWLINE;
-  cRAWUtils raw;
+  RawUtils raw;
   text += "DCRaw Location: " + raw.dcrawLocation;
   text += raw.isDCRawInstalled() ? modificationNote(raw.dcrawLocation) : " (not installed)";
   text += NEWLINE + NEWLINE;
@@ -315,24 +314,24 @@ std::string cMainFormController::configurationInformation() const {
 
 // ---- help and exit -------------------------------------------------------------------------
 
-std::string cMainFormController::helpFilePath() {
+std::string MainFormController::helpFilePath() {
   const std::string folder = getProgramFolder();
   const std::string beside = folder + "/help/orvanepro_help.htm";
-  const std::string installed = cFileChecker::pathName(folder) + "/share/doc/orvane/help/orvanepro_help.htm";
-  if (!cFileChecker::FileExists(beside) && cFileChecker::FileExists(installed)) return installed;
+  const std::string installed = FileChecker::pathName(folder) + "/share/doc/orvane/help/orvanepro_help.htm";
+  if (!FileChecker::fileExists(beside) && FileChecker::fileExists(installed)) return installed;
   return beside;
 }
 
-void cMainFormController::showHelp() const {
+void MainFormController::showHelp() const {
   const std::string path = helpFilePath();
-  if (cFileChecker::FileExists(path))
-    OpenFileOrLocation(path, "");
+  if (FileChecker::fileExists(path))
+    openFileOrLocation(path, "");
   else
     showMessageBox("Error: Help file appears to be missing: " + NEWLINE + NEWLINE + path, APP_TITLE,
                    MsgBoxIcon::Information);
 }
 
-bool cMainFormController::exitApplication(const OutputChoice& output) {
+bool MainFormController::exitApplication(const OutputChoice& output) {
   try {
     debugLog(std::string("Exiting ") + APP_TITLE);
     saveGUIToModel(output);
@@ -340,10 +339,10 @@ bool cMainFormController::exitApplication(const OutputChoice& output) {
     if (clearCache) clearCache("");
     removePreviewFiles();
     return true;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     showMessageBox("Error " + std::to_string(e.number()) + " exiting application: " + e.description());
   } catch (const std::exception& e) {
-    showMessageBox("Error " + std::to_string(ERR_PATH_FILE_ACCESS) + " exiting application: " + e.what());
+    showMessageBox("Error " + std::to_string(errorNumber(AppErrorCode::PathFileAccess)) + " exiting application: " + e.what());
   }
   return false;
 }

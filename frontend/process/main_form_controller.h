@@ -15,10 +15,10 @@
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/ui_hooks.h"
 
-class cBatchController;
-class cListRowModel;
-class cOrvaneSettings;
-class iFileDialogs;
+class BatchController;
+class ListRowModel;
+class OrvaneSettings;
+class FileDialogs;
 
 // Filter of the image open dialog. File name patterns are case-sensitive
 // here, so every extension is listed in lower and upper case.
@@ -42,13 +42,13 @@ struct OutputChoice {
   bool launchFinalImage = false;  // "Show final image when complete"
 };
 
-class cMainFormController {
+class MainFormController {
  public:
   // batch: the batch controller over the same list (batch IDs).
-  cMainFormController(cListRowModel& list, cBatchController& batch, cOrvaneSettings& settings);
+  MainFormController(ListRowModel& list, BatchController& batch, OrvaneSettings& settings);
 
   // The current configuration (the same object as settings.config).
-  std::shared_ptr<cOrvaneConfig> config() const;
+  std::shared_ptr<OrvaneConfig> config() const;
 
   // Plugged-in parts of the window; any may be left empty.
   std::function<void(const std::string& text)> showTransientMessage;
@@ -60,7 +60,7 @@ class cMainFormController {
 
   // Open dialog with multiple selection, then addImageFiles. The folder of
   // the chosen files becomes the last used folder. False after a cancel.
-  bool addImagesFromDialog(iFileDialogs& dialogs);
+  bool addImagesFromDialog(FileDialogs& dialogs);
   // Adds the files as one add operation: one new batch ID for all of them
   // (or batch 1 when the configuration does not assign new IDs), in
   // case-insensitive name order. A file that cannot be added (already
@@ -79,7 +79,7 @@ class cMainFormController {
   // Browse... for the manual output name: a save dialog for TIFF or JPEG.
   // A typed name without an extension gets the one of the chosen file
   // type. Nothing after a cancel.
-  std::optional<std::string> selectOutputName(iFileDialogs& dialogs);
+  std::optional<std::string> selectOutputName(FileDialogs& dialogs);
 
   // Rows are 1-based positions.
   void removeSelectedImages(const std::vector<size_t>& selected);
@@ -99,13 +99,13 @@ class cMainFormController {
   void saveGUIToModel(const OutputChoice& output);
   // The images the options dialog previews: the configuration's files of
   // the lowest batch ID, in list order.
-  std::vector<cFile> optionsDialogFiles() const;
+  std::vector<ImageFile> optionsDialogFiles() const;
 
   // The options dialog closed with OK: each row whose batch ID and file
   // name match a record of the dialog's files takes that record's preview
   // choice as its check mark, and the dialog's configuration becomes the
   // current one.
-  void optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig);
+  void optionsDialogClosed(const std::shared_ptr<OrvaneConfig>& dialogConfig);
 
   // The text of "Configuration Information" (after saveGUIToModel).
   std::string configurationInformation() const;
@@ -128,8 +128,8 @@ class cMainFormController {
   };
   std::optional<LoadFailure> addImageRow(const std::string& name, int32_t batchID);
 
-  cListRowModel& list_;
-  cBatchController& batch_;
-  cOrvaneSettings& settings_;
+  ListRowModel& list_;
+  BatchController& batch_;
+  OrvaneSettings& settings_;
   bool sortedDescending_ = false;
 };

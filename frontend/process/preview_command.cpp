@@ -3,7 +3,7 @@
 #include "frontend/process/ghost_mask.h"
 #include "frontend/util/utilities.h"
 
-PreviewCommand buildPreviewCommand(cOrvaneConfig& config, const std::vector<std::string>& files, bool small,
+PreviewCommand buildPreviewCommand(OrvaneConfig& config, const std::vector<std::string>& files, bool small,
                                    bool verbose, const std::string& picture, const PreviewArea& area,
                                    const std::string& enginePath) {
   PreviewCommand preview;

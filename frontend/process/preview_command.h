@@ -16,6 +16,6 @@ struct PreviewCommand {
 // As buildEngineCommandLine (config, files, small, verbose, picture, area,
 // enginePath), with " --deghost-mask <mask>" before the input files when
 // the command removes ghosts.
-PreviewCommand buildPreviewCommand(cOrvaneConfig& config, const std::vector<std::string>& files, bool small,
+PreviewCommand buildPreviewCommand(OrvaneConfig& config, const std::vector<std::string>& files, bool small,
                                    bool verbose, const std::string& picture, const PreviewArea& area,
                                    const std::string& enginePath);

@@ -19,7 +19,7 @@ namespace {
 // Marks a preview as running for as long as it lives, however it ends.
 class RunningPreview {
  public:
-  RunningPreview(bool& flag, iPreviewView& view) : flag_(flag), view_(view) {
+  RunningPreview(bool& flag, PreviewView& view) : flag_(flag), view_(view) {
     flag_ = true;
     view_.setPreviewRunning(true);
     setBusyCursor(true);
@@ -34,12 +34,12 @@ class RunningPreview {
 
  private:
   bool& flag_;
-  iPreviewView& view_;
+  PreviewView& view_;
 };
 
 }  // namespace
 
-PreviewController::PreviewController(OptionsController& options, iPreviewView& view)
+PreviewController::PreviewController(OptionsController& options, PreviewView& view)
     : counter(&programPreviewCounter()), options_(options), view_(view) {}
 
 void PreviewController::pump() {
@@ -48,9 +48,9 @@ void PreviewController::pump() {
 
 bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
   if (running_ || (runGoing && runGoing())) return false;
-  if (clearCacheFirst && clearCache) clearCache(options_.config()->cFileCol);
+  if (clearCacheFirst && clearCache) clearCache(options_.config()->imageFiles);
   options_.writeConfig();
-  if (options_.config()->cFileCol.empty()) {
+  if (options_.config()->imageFiles.empty()) {
     showMessageBox("Cannot create preview...no images loaded", APP_TITLE, MsgBoxIcon::Information);
     return false;
   }
@@ -59,7 +59,7 @@ bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
 }
 
 bool PreviewController::runPreview(bool verbose) {
-  cOrvaneConfig& config = *options_.config();
+  OrvaneConfig& config = *options_.config();
   const bool small = config.previewMode == 0;
   const PreviewArea area = view_.previewArea();
   setStatus("Generating preview" +
@@ -68,7 +68,7 @@ bool PreviewController::runPreview(bool verbose) {
             "...please wait");
 
   std::vector<std::string> files;
-  for (const cFile& f : config.cFileCol)
+  for (const ImageFile& f : config.imageFiles)
     if (f.bUse != 0) files.push_back(f.filename);
   const std::string folder = previewFolder.empty() ? getTempDirectory() : previewFolder;
   const std::string name = previewFileName(folder, counter->advance());
@@ -76,8 +76,8 @@ bool PreviewController::runPreview(bool verbose) {
   lastCommand_ = preview.command;
   debugLog("Running Orvane with command: " + lastCommand_.text);
 
-  cProcessRunner runner;
-  runner.priority = PRIORITY_IDLE;
+  ProcessRunner runner;
+  runner.priority = ProcessPriority::Idle;
   runner.eventPump = eventPump;
   runner.addListener([this](const std::string& piece) { stdoutLog_ += piece; });
   if (console != nullptr) {
@@ -96,7 +96,7 @@ bool PreviewController::runPreview(bool verbose) {
   if (!preview.ghostMask.empty()) rememberPreviewFile(preview.ghostMask);
   runner_ = &runner;
   stopped_ = false;
-  const int32_t result = runner.ExecuteApp(lastCommand_.argv);
+  const int32_t result = runner.execute(lastCommand_.argv);
   runner_ = nullptr;
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
@@ -126,7 +126,7 @@ bool PreviewController::runPreview(bool verbose) {
   return true;
 }
 
-bool PreviewController::showPicture(const cOrvaneConfig& made) {
+bool PreviewController::showPicture(const OrvaneConfig& made) {
   // The view reads the mask state while it shows the picture.
   ghostMask_.pictureShown(made);
   return view_.showPicture(made.imageName);
@@ -153,7 +153,7 @@ bool PreviewController::showNextPreview() {
   return redisplay(history_.next());
 }
 
-bool PreviewController::redisplay(const std::shared_ptr<const cOrvaneConfig>& entry) {
+bool PreviewController::redisplay(const std::shared_ptr<const OrvaneConfig>& entry) {
   if (!entry) return false;
   // The entry stays as it was: the dialog edits a copy of it.
   options_.open(entry->clone());
@@ -172,7 +172,7 @@ void PreviewController::updateHistoryButtons() {
 }
 
 void PreviewController::setStatus(const std::string& text) {
-  const auto& files = options_.config()->cFileCol;
+  const auto& files = options_.config()->imageFiles;
   const std::string misc = files.empty() ? std::string("No images loaded")
                                          : "Batch " + std::to_string(files.front().batchID) + ": " +
                                                std::to_string(files.size()) + " images";

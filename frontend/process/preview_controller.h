@@ -18,20 +18,20 @@
 
 class OptionsController;
 class PreviewCounter;
-class cConsoleBuffer;
-class cFile;
-class cProcessRunner;
+class ConsoleBuffer;
+class ImageFile;
+class ProcessRunner;
 
 class PreviewController {
  public:
-  PreviewController(OptionsController& options, iPreviewView& view);
+  PreviewController(OptionsController& options, PreviewView& view);
 
   // Plugged-in parts; any may be left empty.
-  cConsoleBuffer* console = nullptr;
+  ConsoleBuffer* console = nullptr;
   std::function<void()> showConsole;       // shows the console window (showEx)
   std::function<bool()> consoleVisible;
   // Deletes the engine's cache files of the images (a Ctrl-click).
-  std::function<void(const std::vector<cFile>& images)> clearCache;
+  std::function<void(const std::vector<ImageFile>& images)> clearCache;
   EventPump eventPump;
   std::string enginePath;      // empty: the engine beside the program
   std::string previewFolder;   // with a trailing '/'; empty: the engine's private folder
@@ -72,20 +72,20 @@ class PreviewController {
 
  private:
   bool runPreview(bool verbose);
-  bool redisplay(const std::shared_ptr<const cOrvaneConfig>& entry);
+  bool redisplay(const std::shared_ptr<const OrvaneConfig>& entry);
   // Shows the picture that the configuration made, with its ghost mask.
-  bool showPicture(const cOrvaneConfig& made);
+  bool showPicture(const OrvaneConfig& made);
   void clearPicture();
   void pump();
 
   OptionsController& options_;
-  iPreviewView& view_;
+  PreviewView& view_;
   PreviewHistory history_;
   GhostMaskOverlay ghostMask_;
   std::string stdoutLog_;
   EngineReport report_;
   EngineCommand lastCommand_;
   bool running_ = false;
-  cProcessRunner* runner_ = nullptr;  // of the running preview
+  ProcessRunner* runner_ = nullptr;  // of the running preview
   bool stopped_ = false;
 };

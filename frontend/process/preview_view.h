@@ -5,15 +5,15 @@
 
 #include "frontend/model/engine_command.h"
 
-class iPreviewView {
+class PreviewView {
  public:
-  virtual ~iPreviewView() = default;
+  virtual ~PreviewView() = default;
   // Size of the viewer's visible area in device pixels.
   virtual PreviewArea previewArea() const = 0;
   // The status bar panels "status" and "misc".
   virtual void setStatusPanels(const std::string& status, const std::string& misc) = 0;
   // Decodes the picture and shows it at its own pixel size, laid out by
-  // ScrollSet, with its histogram in the levels widget; false when it
+  // computeViewerLayout, with its histogram in the levels widget; false when it
   // cannot be read (the viewer is then empty).
   virtual bool showPicture(const std::string& path) = 0;
   virtual void clearPicture() = 0;

@@ -19,12 +19,13 @@ namespace {
 // this often.
 constexpr int PUMP_INTERVAL_MS = 50;
 
-int niceForPriority(int32_t priority) {
+int niceForPriority(ProcessPriority priority) {
   switch (priority) {
-    case PRIORITY_IDLE: return 19;
-    case PRIORITY_BELOW_NORMAL: return 10;
-    default: return 0;
+    case ProcessPriority::Idle: return 19;
+    case ProcessPriority::BelowNormal: return 10;
+    case ProcessPriority::Normal: break;
   }
+  return 0;
 }
 
 void closeFd(int& fd) {
@@ -97,12 +98,12 @@ std::vector<std::string> splitCommandLine(const std::string& text) {
   return args;
 }
 
-int cProcessRunner::addListener(Listener listener) {
+int ProcessRunner::addListener(Listener listener) {
   listeners_.emplace_back(nextListenerId_, std::move(listener));
   return nextListenerId_++;
 }
 
-void cProcessRunner::removeListener(int id) {
+void ProcessRunner::removeListener(int id) {
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
     if (it->first == id) {
       listeners_.erase(it);
@@ -110,18 +111,18 @@ void cProcessRunner::removeListener(int id) {
     }
 }
 
-void cProcessRunner::raiseStdOutArrived(const std::string& message) {
+void ProcessRunner::raiseStdOutArrived(const std::string& message) {
   // A copy, so that a listener may subscribe or unsubscribe inside.
   auto listeners = listeners_;
   for (auto& l : listeners)
     if (l.second) l.second(message);
 }
 
-void cProcessRunner::pump() {
+void ProcessRunner::pump() {
   if (eventPump) eventPump();
 }
 
-void cProcessRunner::reportStartError(int code, const std::string& what) {
+void ProcessRunner::reportStartError(int code, const std::string& what) {
   if (code == ENOMEM) {
     lastStartError = "Not enough memory is available to start the process. ";
     showMessageBox(lastStartError, APP_TITLE, MsgBoxIcon::Error);
@@ -131,11 +132,11 @@ void cProcessRunner::reportStartError(int code, const std::string& what) {
   }
 }
 
-int32_t cProcessRunner::ExecuteApp(const std::string& sCmdLine) {
-  return ExecuteApp(splitCommandLine(sCmdLine));
+int32_t ProcessRunner::execute(const std::string& sCmdLine) {
+  return execute(splitCommandLine(sCmdLine));
 }
 
-int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
+int32_t ProcessRunner::execute(const std::vector<std::string>& argv) {
   pump();
   lastStartError.clear();
   if (argv.empty() || argv[0].empty()) {
@@ -230,6 +231,6 @@ int32_t cProcessRunner::ExecuteApp(const std::vector<std::string>& argv) {
   return exitCodeOf(status);
 }
 
-void cProcessRunner::terminateChild() {
+void ProcessRunner::terminateChild() {
   if (running_ && processId > 0) ::kill(-processId, SIGTERM);
 }

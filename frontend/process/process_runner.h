@@ -13,23 +13,25 @@
 
 #include "frontend/process/ui_hooks.h"
 
-// Priority classes of the child (the numbers of the original program).
-constexpr int32_t PRIORITY_IDLE = 64;           // nice 19
-constexpr int32_t PRIORITY_BELOW_NORMAL = 16384;  // nice 10
-constexpr int32_t PRIORITY_NORMAL = 32;         // nice 0
+// How much the child yields to other programs: its nice value.
+enum class ProcessPriority {
+  Idle,         // nice 19: runs on what the machine has spare
+  BelowNormal,  // nice 10
+  Normal,       // nice 0
+};
 
 // Splits a command text into arguments: blanks separate, double quotes
 // group (and are dropped), nothing is escaped. Used only for texts the
 // program built itself; callers that hold an argument vector pass it directly.
 std::vector<std::string> splitCommandLine(const std::string& text);
 
-class cProcessRunner {
+class ProcessRunner {
  public:
   using Listener = std::function<void(const std::string& message)>;
 
   int32_t bufferSize = 256;       // most bytes taken from the pipe per read
   std::string launchDirectory;    // empty: the current directory
-  int32_t priority = PRIORITY_IDLE;
+  ProcessPriority priority = ProcessPriority::Idle;
   pid_t processId = 0;            // child of the current or last call
   // Why the last call could not start its program ("Cannot start
   // /usr/bin/orvane: No such file or directory (error 2)"), else empty.
@@ -44,14 +46,14 @@ class cProcessRunner {
   // Starts argv[0] (searched on PATH when it has no '/') with the
   // arguments, in a process group of its own and with SIGTERM as its
   // parent-death signal: the child is ended when the thread that called
-  // ExecuteApp ends, so it never runs on after the front end has died
+  // execute ends, so it never runs on after the front end has died
   // (call it from a thread that outlives the child), raises stdOutArrived per piece of output and returns the
   // exit code (128 + signal number when the child was killed), or the
   // system error number when the child could not be started (2 for a
   // missing program), after a message box (showMessageBox) saying so.
-  int32_t ExecuteApp(const std::vector<std::string>& argv);
+  int32_t execute(const std::vector<std::string>& argv);
   // The same for a command text (see splitCommandLine).
-  int32_t ExecuteApp(const std::string& sCmdLine);
+  int32_t execute(const std::string& sCmdLine);
 
   // Ends the child's whole process group (for an interrupted front end).
   void terminateChild();

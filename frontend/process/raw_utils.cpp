@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int ERR_INVALID_CALL = 5;  // "Invalid procedure call or argument"
 
 bool isRegularFile(const std::string& path) {
   struct stat st{};
@@ -44,27 +43,27 @@ bool valueAfter(const std::string& log, const std::string& label, const std::str
   if (at == std::string::npos) return false;
   size_t start = at + label.size();
   size_t end = endIgnoresCase ? findNoCase(log, endMarker, start) : log.find(endMarker, start);
-  if (end == std::string::npos) throw cAppError(ERR_INVALID_CALL, "Invalid procedure call or argument");
+  if (end == std::string::npos) throw AppError(AppErrorCode::InvalidCall, "Invalid procedure call or argument");
   value = trimSpaces(log.substr(start, end - start));
   return true;
 }
 
 }  // namespace
 
-cRAWUtils::cRAWUtils() : dcrawLocation(getDcrawLocation()), orvaneLocation(getOrvaneLocation()) {}
+RawUtils::RawUtils() : dcrawLocation(getDcrawLocation()), orvaneLocation(getOrvaneLocation()) {}
 
-bool cRAWUtils::isDCRawInstalled() const { return isRegularFile(dcrawLocation); }
+bool RawUtils::isDCRawInstalled() const { return isRegularFile(dcrawLocation); }
 
-bool cRAWUtils::readRawMetadata(const std::string& rawFile) {
+bool RawUtils::readRawMetadata(const std::string& rawFile) {
   try {
-    cProcessRunner runner;
+    ProcessRunner runner;
     runner.eventPump = eventPump;
     runner.addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
     stdoutLog.clear();
     if (!isDCRawInstalled() || !isRegularFile(rawFile)) return false;
     std::vector<std::string> argv = {orvaneLocation, "-x", dcrawLocation, "--info", rawFile};
     runner.launchDirectory = launchDirectory.empty() ? getProgramFolder() : launchDirectory;
-    int32_t rc = runner.ExecuteApp(argv);
+    int32_t rc = runner.execute(argv);
     debugLog("readRawMetadata returned: " + std::to_string(rc) + "\r\n\r\nSTDOUT: " + stdoutLog);
     parseStdout();
     return true;
@@ -74,14 +73,14 @@ bool cRAWUtils::readRawMetadata(const std::string& rawFile) {
   }
 }
 
-void cRAWUtils::parseStdout() {
+void RawUtils::parseStdout() {
   try {
     std::string log = stdoutLog;
     std::replace(log.begin(), log.end(), '\n', '\r');
     std::string value;
     if (valueAfter(log, "Output size: ", "\r", false, value)) {
       size_t x = value.find_first_of("xX");
-      if (x == std::string::npos) throw cAppError(ERR_INVALID_CALL, "Invalid procedure call or argument");
+      if (x == std::string::npos) throw AppError(AppErrorCode::InvalidCall, "Invalid procedure call or argument");
       width = toInt32Rounded(parseLeadingNumber(value.substr(0, x)));
       height = toInt32Rounded(parseLeadingNumber(value.substr(x + 1)));
     }
@@ -89,7 +88,7 @@ void cRAWUtils::parseStdout() {
     if (valueAfter(log, "Aperture: ", "\r", false, value)) Aperture = value;
     if (valueAfter(log, "Timestamp: ", "\r", false, value)) Timestamp = value;
     if (valueAfter(log, "Focal length: ", "\r", false, value)) FocalLength = value;
-  } catch (const cAppError& e) {
+  } catch (const AppError& e) {
     debugLog("parseStdout: " + std::to_string(e.number()) + ": " + e.description());
   }
 }

@@ -7,11 +7,11 @@
 
 #include "frontend/process/process_runner.h"
 
-class cRAWUtils {
+class RawUtils {
  public:
   // Sets dcrawLocation (the converter beside the program, else the one on
   // PATH) and orvaneLocation (the engine beside the program).
-  cRAWUtils();
+  RawUtils();
 
   int32_t width = 0;
   int32_t height = 0;

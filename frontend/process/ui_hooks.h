@@ -8,17 +8,17 @@
 #include <string>
 
 // The status bar with its keyed panels: 1 "status", 2 "status2".
-class iStatusBar {
+class StatusBar {
  public:
-  virtual ~iStatusBar() = default;
+  virtual ~StatusBar() = default;
   virtual int panelCount() const { return 2; }
   virtual void setPanelText(int panel, const std::string& text) = 0;
 };
 
 // The progress bar inside status panel 1 (range 0 to 100).
-class iProgressBar {
+class ProgressBar {
  public:
-  virtual ~iProgressBar() = default;
+  virtual ~ProgressBar() = default;
   virtual void show(int value) = 0;
   virtual void hide() = 0;  // also sets the value to 0
 };

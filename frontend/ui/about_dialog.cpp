@@ -40,7 +40,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   lblLink->setObjectName(QStringLiteral("lblOrvaneLink"));
   lblLink->setAlignment(Qt::AlignCenter);
   lblLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  connect(lblLink, &QLabel::linkActivated, this, [] { OpenFileOrLocation(PRODUCT_WEB_ADDRESS, ""); });
+  connect(lblLink, &QLabel::linkActivated, this, [] { openFileOrLocation(PRODUCT_WEB_ADDRESS, ""); });
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);

@@ -16,7 +16,7 @@ class ConsoleWindow : public QWidget {
  public:
   explicit ConsoleWindow(QWidget* parent = nullptr);
 
-  cConsoleBuffer& buffer() { return buffer_; }
+  ConsoleBuffer& buffer() { return buffer_; }
   // Restores a minimised console, shows it and brings it to the front.
   void showEx();
   // The text shown.
@@ -29,7 +29,7 @@ class ConsoleWindow : public QWidget {
   void append(const std::string& bytes);
   void clearText();
 
-  cConsoleBuffer buffer_;
+  ConsoleBuffer buffer_;
   QPlainTextEdit* text_;
   // Engine output arrives in pieces that may split a character.
   QStringDecoder decoder_{QStringDecoder::Utf8};

@@ -10,7 +10,7 @@ QStringList ImageListModel::columnCaptions() {
           QStringLiteral("Date")};
 }
 
-ImageListModel::ImageListModel(cListRowModel& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+ImageListModel::ImageListModel(ListRowModel& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
   list_.onChange = [this](ListChange change, size_t position) {
     if (change == ListChange::Rows) {
       beginResetModel();
@@ -34,7 +34,7 @@ int ImageListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ImageListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const cListRow& row = list_.row(static_cast<size_t>(index.row()) + 1);
+  const ListRow& row = list_.row(static_cast<size_t>(index.row()) + 1);
   const size_t column = static_cast<size_t>(index.column());
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     if (column == 0) return toQt(row.text);

@@ -48,7 +48,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       batch_(list_, settings_.config),
       controller_(list_, batch_, settings_),
-      qtDialogs_(std::make_unique<cQtFileDialogs>()),
+      qtDialogs_(std::make_unique<QtFileDialogs>()),
       dialogs_(qtDialogs_.get()) {
   setWindowTitle(QString::fromLatin1(APP_TITLE));
   setWindowIcon(orvaneIcon());
@@ -247,7 +247,7 @@ void MainWindow::showNotice(const std::string& text) {
 
 // ---- commands ----------------------------------------------------------------------------
 
-void MainWindow::setFileDialogs(iFileDialogs* dialogs) { dialogs_ = dialogs != nullptr ? dialogs : qtDialogs_.get(); }
+void MainWindow::setFileDialogs(FileDialogs* dialogs) { dialogs_ = dialogs != nullptr ? dialogs : qtDialogs_.get(); }
 
 void MainWindow::addFiles(const QStringList& names) {
   std::vector<std::string> files;
@@ -266,7 +266,7 @@ void MainWindow::showOptionsDialog() {
   if (optionsDialogOpener) optionsDialogOpener(*this, controller_.optionsDialogFiles());
 }
 
-void MainWindow::optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig) {
+void MainWindow::optionsDialogClosed(const std::shared_ptr<OrvaneConfig>& dialogConfig) {
   controller_.optionsDialogClosed(dialogConfig);
   batch_.config = dialogConfig;
 }
@@ -304,7 +304,7 @@ void MainWindow::showConfigurationInformation() {
 
 // ---- processing and closing ----------------------------------------------------------------
 
-bool MainWindow::isRunning() const { return batch_.processButtonCaption != CAPTION_IDLE; }
+bool MainWindow::isRunning() const { return batch_.runState() != RunState::Idle; }
 
 void MainWindow::fuseImages() {
   if (!isRunning()) {
@@ -319,8 +319,8 @@ void MainWindow::fuseImages() {
 }
 
 void MainWindow::updateRunState() {
-  cmdProcess_->setText(toQt(batch_.processButtonCaption));
-  cmdProcess_->setStyleSheet(processButtonStyle(batch_.processButtonColour));
+  cmdProcess_->setText(toQt(batch_.processButtonCaption()));
+  cmdProcess_->setStyleSheet(processButtonStyle(batch_.processButtonColour()));
   const bool idle = !isRunning();
   for (QPushButton* b : listButtons_) b->setEnabled(idle);
   view_->setAcceptDrops(idle);
@@ -345,7 +345,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       messagesBeforeClose_ = setMessageBoxHandler(
           [](const std::string& text, const std::string& title, MsgBoxIcon) { debugLog(title + ": " + text); });
     }
-    if (batch_.processButtonCaption == CAPTION_RUNNING) batch_.processButtonClick();
+    if (batch_.runState() == RunState::Running) batch_.processButtonClick();
     if (batch_.runner() != nullptr) batch_.runner()->terminateChild();
     return;
   }

@@ -27,7 +27,7 @@ class QPushButton;
 class QRadioButton;
 class StatusPanels;
 class TransientMessage;
-class iFileDialogs;
+class FileDialogs;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -40,10 +40,10 @@ class MainWindow : public QMainWindow {
   void addFiles(const QStringList& names);
 
   // Replaces the file dialogs (tests); nullptr restores the Qt dialogs.
-  void setFileDialogs(iFileDialogs* dialogs);
+  void setFileDialogs(FileDialogs* dialogs);
   // Opens the options dialog for the images of the lowest batch ID; set by
   // the program that provides the dialog.
-  std::function<void(MainWindow& window, std::vector<cFile> files)> optionsDialogOpener;
+  std::function<void(MainWindow& window, std::vector<ImageFile> files)> optionsDialogOpener;
   // Whether the options dialog is open (Save and Load Settings are refused then).
   std::function<bool()> optionsDialogVisible;
   // Told when a run starts and ends (the options dialog locks its preview).
@@ -54,15 +54,15 @@ class MainWindow : public QMainWindow {
   std::function<void()> stopPreview;
   void previewEnded();
 
-  cListRowModel& list() { return list_; }
-  cBatchController& batch() { return batch_; }
-  cMainFormController& controller() { return controller_; }
-  cOrvaneSettings& settings() { return settings_; }
+  ListRowModel& list() { return list_; }
+  BatchController& batch() { return batch_; }
+  MainFormController& controller() { return controller_; }
+  OrvaneSettings& settings() { return settings_; }
   // The current configuration (the settings' configuration).
-  std::shared_ptr<cOrvaneConfig> config() const { return settings_.config; }
+  std::shared_ptr<OrvaneConfig> config() const { return settings_.config; }
   // The options dialog closed with OK: its configuration becomes the
   // current one and its preview choices check or uncheck the rows.
-  void optionsDialogClosed(const std::shared_ptr<cOrvaneConfig>& dialogConfig);
+  void optionsDialogClosed(const std::shared_ptr<OrvaneConfig>& dialogConfig);
   ConsoleWindow& console() { return *console_; }
   TransientMessage& transientMessage() { return *transient_; }
   ImageListView& listView() { return *view_; }
@@ -94,12 +94,12 @@ class MainWindow : public QMainWindow {
   OutputChoice outputChoice() const;
   void showNotice(const std::string& text);
 
-  cListRowModel list_;
-  cOrvaneSettings settings_;
-  cBatchController batch_;
-  cMainFormController controller_;
-  std::unique_ptr<iFileDialogs> qtDialogs_;
-  iFileDialogs* dialogs_;
+  ListRowModel list_;
+  OrvaneSettings settings_;
+  BatchController batch_;
+  MainFormController controller_;
+  std::unique_ptr<FileDialogs> qtDialogs_;
+  FileDialogs* dialogs_;
 
   ImageListModel* model_ = nullptr;
   ImageListView* view_ = nullptr;

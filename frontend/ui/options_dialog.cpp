@@ -65,12 +65,12 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
   bindWidgets();
   bindPreview();
   resize(900, 620);
-  load(std::make_shared<cOrvaneConfig>());
+  load(std::make_shared<OrvaneConfig>());
 }
 
 QLabel* OptionsDialog::statusPanel(const QString& key) const { return statusBar_->findChild<QLabel*>(key); }
 
-void OptionsDialog::load(std::shared_ptr<cOrvaneConfig> config) {
+void OptionsDialog::load(std::shared_ptr<OrvaneConfig> config) {
   controller_.open(std::move(config));
   buildPreviewChecks();
   refresh();

@@ -20,14 +20,14 @@ class QLabel;
 class QStatusBar;
 class QTabWidget;
 
-class OptionsDialog : public QDialog, private iPreviewView {
+class OptionsDialog : public QDialog, private PreviewView {
   Q_OBJECT
 
  public:
   explicit OptionsDialog(QWidget* parent = nullptr);
 
   // Shows config in the controls (the dialog edits config itself on OK).
-  void load(std::shared_ptr<cOrvaneConfig> config);
+  void load(std::shared_ptr<OrvaneConfig> config);
   OptionsController& controller() { return controller_; }
   PreviewController& preview() { return *preview_; }
   // The console that shows the preview's engine output.

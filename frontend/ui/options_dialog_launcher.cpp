@@ -5,7 +5,7 @@
 OptionsDialogLauncher::OptionsDialogLauncher(QWidget* parentWindow)
     : QObject(parentWindow), parentWindow_(parentWindow) {}
 
-OptionsDialog* OptionsDialogLauncher::show(std::shared_ptr<cOrvaneConfig> config) {
+OptionsDialog* OptionsDialogLauncher::show(std::shared_ptr<OrvaneConfig> config) {
   if (!dialog_) {
     dialog_ = new OptionsDialog(parentWindow_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);

@@ -11,7 +11,7 @@
 
 class OptionsDialog;
 class QWidget;
-class cOrvaneConfig;
+class OrvaneConfig;
 
 class OptionsDialogLauncher : public QObject {
   Q_OBJECT
@@ -21,9 +21,9 @@ class OptionsDialogLauncher : public QObject {
 
   // Called after OK has written the configuration (the main window syncs
   // its list's check marks here).
-  std::function<void(const std::shared_ptr<cOrvaneConfig>&)> onAccepted;
+  std::function<void(const std::shared_ptr<OrvaneConfig>&)> onAccepted;
 
-  OptionsDialog* show(std::shared_ptr<cOrvaneConfig> config);
+  OptionsDialog* show(std::shared_ptr<OrvaneConfig> config);
   OptionsDialog* dialog() const { return dialog_; }
 
  private:

@@ -19,7 +19,7 @@
 #include "frontend/ui/qt_hooks.h"
 
 void OptionsDialog::bindPreview() {
-  preview_ = std::make_unique<PreviewController>(controller_, static_cast<iPreviewView&>(*this));
+  preview_ = std::make_unique<PreviewController>(controller_, static_cast<PreviewView&>(*this));
   preview_->eventPump = pumpQtEvents;
   preview_->runGoing = [this] { return runGoing_; };
   controller_.setPreviewRequest([this] { startPreview(false, false); });

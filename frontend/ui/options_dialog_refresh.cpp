@@ -118,7 +118,7 @@ void OptionsDialog::buildPreviewChecks() {
   for (QCheckBox* box : w_.previewChecks) delete box;
   w_.previewChecks.clear();
   OptionsController& c = controller_;
-  const auto& files = c.config()->cFileCol;
+  const auto& files = c.config()->imageFiles;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& name = files[i].filename;
     auto* box = new QCheckBox(QString::fromStdString(name.substr(name.find_last_of('/') + 1)));

@@ -8,15 +8,15 @@
 
 OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   auto* launcher = new OptionsDialogLauncher(&window);
-  window.optionsDialogOpener = [launcher](MainWindow& w, std::vector<cFile> files) {
-    std::shared_ptr<cOrvaneConfig> config = w.config();
-    config->cFileCol = std::move(files);
+  window.optionsDialogOpener = [launcher](MainWindow& w, std::vector<ImageFile> files) {
+    std::shared_ptr<OrvaneConfig> config = w.config();
+    config->imageFiles = std::move(files);
     OptionsDialog* dialog = launcher->show(config);
     dialog->attachConsole(&w.console());
     dialog->setRunGoing(w.isRunning());
     QObject::connect(dialog, &OptionsDialog::previewFinished, &w, &MainWindow::previewEnded, Qt::UniqueConnection);
     // A Ctrl-click on "Preview" removes the batch's cache files first.
-    dialog->preview().clearCache = [](const std::vector<cFile>& images) { clearCache("", images); };
+    dialog->preview().clearCache = [](const std::vector<ImageFile>& images) { clearCache("", images); };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
   window.runStateChanged = [launcher](bool running) {
@@ -29,7 +29,7 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   // The dialog edits the window's own configuration, unless the user
   // stepped through the preview history: then it edits a copy of an
   // earlier preview's settings. Either way OK makes it the current one.
-  launcher->onAccepted = [&window](const std::shared_ptr<cOrvaneConfig>& config) {
+  launcher->onAccepted = [&window](const std::shared_ptr<OrvaneConfig>& config) {
     window.optionsDialogClosed(config);
   };
   return launcher;

@@ -88,7 +88,7 @@ void PreviewViewer::resizeEvent(QResizeEvent* event) {
 
 void PreviewViewer::scrollSet() {
   const QSize area = areaInDevicePixels();
-  layout_ = ScrollSet(area.width(), area.height(), picture_.width(), picture_.height());
+  layout_ = computeViewerLayout(area.width(), area.height(), picture_.width(), picture_.height());
   const std::pair<QScrollBar*, const ScrollBarSetting*> bars[] = {{hBar_, &layout_.horizontal},
                                                                   {vBar_, &layout_.vertical}};
   for (const auto& [bar, setting] : bars) {

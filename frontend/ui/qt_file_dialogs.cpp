@@ -32,14 +32,14 @@ QString startPath(const FileDialogRequest& r) {
 
 }  // namespace
 
-std::optional<std::string> cQtFileDialogs::showSave(const FileDialogRequest& r) {
+std::optional<std::string> QtFileDialogs::showSave(const FileDialogRequest& r) {
   QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), toQt(r.title), startPath(r),
                                               qtFilterFromPipes(r.filter));
   if (name.isEmpty()) return std::nullopt;
   return fromQt(name);
 }
 
-std::optional<SaveDialogAnswer> cQtFileDialogs::showSaveWithType(const FileDialogRequest& r) {
+std::optional<SaveDialogAnswer> QtFileDialogs::showSaveWithType(const FileDialogRequest& r) {
   const QString filters = qtFilterFromPipes(r.filter);
   QString chosen;
   QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), toQt(r.title), startPath(r), filters,
@@ -48,14 +48,14 @@ std::optional<SaveDialogAnswer> cQtFileDialogs::showSaveWithType(const FileDialo
   return SaveDialogAnswer{fromQt(name), static_cast<int>(filters.split(QStringLiteral(";;")).indexOf(chosen))};
 }
 
-std::optional<std::string> cQtFileDialogs::showOpen(const FileDialogRequest& r) {
+std::optional<std::string> QtFileDialogs::showOpen(const FileDialogRequest& r) {
   QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), toQt(r.title), startPath(r),
                                               qtFilterFromPipes(r.filter));
   if (name.isEmpty()) return std::nullopt;
   return fromQt(name);
 }
 
-std::optional<std::vector<std::string>> cQtFileDialogs::showOpenMany(const FileDialogRequest& r) {
+std::optional<std::vector<std::string>> QtFileDialogs::showOpenMany(const FileDialogRequest& r) {
   QStringList names = QFileDialog::getOpenFileNames(QApplication::activeWindow(), toQt(r.title),
                                                     startPath(r), qtFilterFromPipes(r.filter));
   if (names.isEmpty()) return std::nullopt;

@@ -14,7 +14,7 @@
 // Brackets that end a description are replaced by the real patterns.
 QString qtFilterFromPipes(const std::string& filter);
 
-class cQtFileDialogs : public iFileDialogs {
+class QtFileDialogs : public FileDialogs {
  public:
   std::optional<std::string> showSave(const FileDialogRequest& request) override;
   std::optional<SaveDialogAnswer> showSaveWithType(const FileDialogRequest& request) override;

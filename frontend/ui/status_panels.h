@@ -11,7 +11,7 @@ class QLabel;
 class QProgressBar;
 class QStatusBar;
 
-class StatusPanels : public iStatusBar, public iProgressBar {
+class StatusPanels : public StatusBar, public ProgressBar {
  public:
   // Fills the status bar with the two panels.
   explicit StatusPanels(QStatusBar* bar);

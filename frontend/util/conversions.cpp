@@ -91,7 +91,7 @@ double parseWholeNumber(const std::string& text) {
   while (begin < end && isBlank(t[begin])) ++begin;
   while (end > begin && isBlank(t[end - 1])) --end;
   size_t len = scanNumber(t, begin);
-  if (len == 0 || begin + len != end) throw makeAppError(ERR_TYPE_MISMATCH);
+  if (len == 0 || begin + len != end) throw makeAppError(AppErrorCode::TypeMismatch);
   return convertNumber(t.substr(begin, len));
 }
 
@@ -107,7 +107,7 @@ double roundHalfEven(double v) {
 int32_t toInt32Rounded(double v) {
   double r = roundHalfEven(v);
   if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-    throw makeAppError(ERR_OVERFLOW);
+    throw makeAppError(AppErrorCode::Overflow);
   return static_cast<int32_t>(r);
 }
 
@@ -115,7 +115,7 @@ float toSingleChecked(double v) {
   constexpr double largest = std::numeric_limits<float>::max();
   // Values less than half a step above the largest float still round to it.
   constexpr double limit = largest + 0x1p103;
-  if (std::isnan(v) || std::fabs(v) >= limit) throw makeAppError(ERR_OVERFLOW);
+  if (std::isnan(v) || std::fabs(v) >= limit) throw makeAppError(AppErrorCode::Overflow);
   if (std::fabs(v) > largest) return static_cast<float>(std::copysign(largest, v));
   return static_cast<float>(v);
 }
@@ -126,15 +126,15 @@ float mcSng(const std::string& value) {
     if (ch == ',') ch = '.';
   try {
     return toSingleChecked(parseLeadingNumber(t));
-  } catch (const cAppError& e) {
-    throw cAppError(e.number(), "Error parsing expression into single", "mcSng");
+  } catch (const AppError& e) {
+    throw AppError(e.code(), "Error parsing expression into single", "mcSng");
   }
 }
 
 float mcSng(double value) {
   try {
     return toSingleChecked(value);
-  } catch (const cAppError& e) {
-    throw cAppError(e.number(), "Error parsing expression into single", "mcSng");
+  } catch (const AppError& e) {
+    throw AppError(e.code(), "Error parsing expression into single", "mcSng");
   }
 }

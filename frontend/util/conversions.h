@@ -22,20 +22,20 @@ std::string formatBool(bool v);  // "True" / "False"
 double parseLeadingNumber(const std::string& text, bool* found = nullptr);
 
 // Text that as a whole is a number (surrounding blanks allowed; ',' is read
-// as '.'). Throws cAppError ERR_TYPE_MISMATCH otherwise.
+// as '.'). Throws AppError AppErrorCode::TypeMismatch otherwise.
 double parseWholeNumber(const std::string& text);
 
 // Nearest integer, ties to even (1.5 -> 2, 2.5 -> 2, 89.5 -> 90).
 double roundHalfEven(double v);
 
-// Rounded (ties to even) and checked to fit int32; throws ERR_OVERFLOW.
+// Rounded (ties to even) and checked to fit int32; throws AppErrorCode::Overflow.
 int32_t toInt32Rounded(double v);
-// Checked to fit a float; throws ERR_OVERFLOW.
+// Checked to fit a float; throws AppErrorCode::Overflow.
 float toSingleChecked(double v);
 
 // mcSng: replaces every ',' by '.' and reads the leading number (0 when
 // none), so "0,5" and "0.5" both give 0.5. A value outside the float range
-// raises cAppError ERR_OVERFLOW, source "mcSng", description
+// raises AppError AppErrorCode::Overflow, source "mcSng", description
 // "Error parsing expression into single".
 float mcSng(const std::string& value);
 float mcSng(double value);

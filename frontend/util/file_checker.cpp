@@ -3,7 +3,7 @@
 #include <glob.h>
 #include <sys/stat.h>
 
-bool cFileChecker::FileExists(const std::string& sSource) {
+bool FileChecker::fileExists(const std::string& sSource) {
   std::string name = sSource.size() > 1 ? removeTrailingSlash(sSource) : sSource;
   if (name.empty()) return false;
   // The name itself first: "[2024] trip" is a folder name, not only a pattern.
@@ -18,28 +18,28 @@ bool cFileChecker::FileExists(const std::string& sSource) {
   return found;
 }
 
-std::string cFileChecker::pathName(const std::string& LongName) {
+std::string FileChecker::pathName(const std::string& LongName) {
   size_t slash = LongName.rfind('/');
   return slash == std::string::npos ? std::string() : LongName.substr(0, slash);
 }
 
-std::string cFileChecker::ShortName(const std::string& LongName) {
+std::string FileChecker::shortName(const std::string& LongName) {
   size_t slash = LongName.rfind('/');
   return slash == std::string::npos ? LongName : LongName.substr(slash + 1);
 }
 
-std::string cFileChecker::removeLastPathComponent(const std::string& filename) {
+std::string FileChecker::removeLastPathComponent(const std::string& filename) {
   std::string name = removeTrailingSlash(filename);
   size_t slash = name.rfind('/');
   return slash == std::string::npos ? filename : name.substr(0, slash);
 }
 
-std::string cFileChecker::removeExtension(const std::string& filename) {
+std::string FileChecker::removeExtension(const std::string& filename) {
   size_t dot = filename.rfind('.');
   return dot == std::string::npos ? filename : filename.substr(0, dot);
 }
 
-std::string cFileChecker::getExtension(const std::string& filename) {
+std::string FileChecker::getExtension(const std::string& filename) {
   size_t dot = filename.rfind('.');
   return dot == std::string::npos ? std::string() : filename.substr(dot + 1);
 }

@@ -4,16 +4,16 @@
 
 #include <string>
 
-class cFileChecker {
+class FileChecker {
  public:
   // True when a file or folder of that name exists (one trailing '/' is
   // ignored). Wildcards * ? [ ] are honoured: true when anything matches.
-  static bool FileExists(const std::string& sSource);
+  static bool fileExists(const std::string& sSource);
   // Everything before the last '/' ("/a/b.tif" -> "/a", "/b.tif" -> "",
   // "b.tif" -> "").
   static std::string pathName(const std::string& LongName);
   // Everything after the last '/', or the whole text without one.
-  static std::string ShortName(const std::string& LongName);
+  static std::string shortName(const std::string& LongName);
   // Ignoring one trailing '/', the text before the last '/'; unchanged
   // when there is none ("/a/b/" -> "/a").
   static std::string removeLastPathComponent(const std::string& filename);

@@ -25,7 +25,7 @@ void showMessageBox(const std::string& text, const std::string& title = APP_TITL
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 // Writes one line to the program's debug log (default: dropped, like the
-// log's default target). The window program installs cDebugLogger::output.
+// log's default target). The window program installs DebugLogger::output.
 void debugLog(const std::string& line);
 DebugLogHandler setDebugLogHandler(DebugLogHandler handler);
 

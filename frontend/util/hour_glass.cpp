@@ -2,8 +2,8 @@
 
 #include "frontend/util/gui_services.h"
 
-cHourGlass::cHourGlass() { setBusyCursor(true); }
+HourGlass::HourGlass() { setBusyCursor(true); }
 
-cHourGlass::~cHourGlass() { restore(); }
+HourGlass::~HourGlass() { restore(); }
 
-void cHourGlass::restore() { setBusyCursor(false); }
+void HourGlass::restore() { setBusyCursor(false); }

@@ -2,12 +2,12 @@
 // out of a busy operation (return or exception) restores the pointer.
 #pragma once
 
-class cHourGlass {
+class HourGlass {
  public:
-  cHourGlass();   // busy pointer on (through setBusyCursor, gui_services.h)
-  ~cHourGlass();  // restore()
-  cHourGlass(const cHourGlass&) = delete;
-  cHourGlass& operator=(const cHourGlass&) = delete;
+  HourGlass();   // busy pointer on (through setBusyCursor, gui_services.h)
+  ~HourGlass();  // restore()
+  HourGlass(const HourGlass&) = delete;
+  HourGlass& operator=(const HourGlass&) = delete;
   // Back to the default pointer (again at destruction; harmless twice).
   void restore();
 };

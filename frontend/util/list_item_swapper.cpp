@@ -4,16 +4,16 @@
 
 #include "frontend/util/list_row_model.h"
 
-bool cListItemSwapper::swapListItems(long a, long b, cListRowModel& lv) {
+bool ListItemSwapper::swapListItems(long a, long b, ListRowModel& lv) {
   return swapListItemsEx(a, b, lv, true);
 }
 
-bool cListItemSwapper::swapListItemsEx(long a, long b, cListRowModel& lv, bool swapText) {
+bool ListItemSwapper::swapListItemsEx(long a, long b, ListRowModel& lv, bool swapText) {
   const long count = static_cast<long>(lv.count());
   if (a <= 0 || b <= 0 || a > count || b > count) return false;
   const size_t pa = static_cast<size_t>(a), pb = static_cast<size_t>(b);
-  const cListRow rowA = lv.row(pa);
-  const cListRow rowB = lv.row(pb);
+  const ListRow rowA = lv.row(pa);
+  const ListRow rowB = lv.row(pb);
   const size_t n = rowA.subItems.size();
   // Checked first, so a failure leaves both rows as they were.
   if (rowB.subItems.size() < n) return false;

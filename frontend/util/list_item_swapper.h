@@ -3,17 +3,17 @@
 
 #include <cstddef>
 
-class cListRowModel;
+class ListRowModel;
 
-class cListItemSwapper {
+class ListItemSwapper {
  public:
   // swapListItemsEx(a, b, lv, true).
-  static bool swapListItems(long a, long b, cListRowModel& lv);
+  static bool swapListItems(long a, long b, ListRowModel& lv);
   // Exchanges keys (through a placeholder key, so keys stay unique at every
   // moment), the texts when swapText, the sub-item texts and the check
   // marks of rows a and b (1-based). False, with nothing changed, when a or
   // b is outside 1..count or row b has fewer sub-items than row a.
-  static bool swapListItemsEx(long a, long b, cListRowModel& lv, bool swapText);
+  static bool swapListItemsEx(long a, long b, ListRowModel& lv, bool swapText);
 };
 
 // Key a row holds for a moment while two rows exchange their keys.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct cListRow {
+struct ListRow {
   std::string key;
   std::string text;
   std::vector<std::string> subItems;  // subItems[0] is sub-item 1
@@ -19,33 +19,33 @@ struct cListRow {
 // reordered (Rows), or the row at position changed its contents (Row).
 enum class ListChange { Rows, Row };
 
-class cListRowModel {
+class ListRowModel {
  public:
   // Called after every change (a window's view follows the list through it).
   std::function<void(ListChange change, size_t position)> onChange;
 
   size_t count() const { return rows_.size(); }
   // Row at 1-based position; throws std::out_of_range outside 1..count().
-  const cListRow& row(size_t position) const;
+  const ListRow& row(size_t position) const;
   // 1-based position of the row with that key, 0 when there is none.
   size_t findKey(const std::string& key) const;
   // Appends a row; false (and nothing added) when the key is already used.
-  bool add(const cListRow& row);
+  bool add(const ListRow& row);
   // Removes the row at position; false outside 1..count().
   bool remove(size_t position);
   void clear();
   // Reorders the rows by less, equal rows keeping their order.
-  void sortRows(const std::function<bool(const cListRow&, const cListRow&)>& less);
+  void sortRows(const std::function<bool(const ListRow&, const ListRow&)>& less);
 
   // Changes a row's key; throws std::invalid_argument when another row has it.
   void setKey(size_t position, const std::string& key);
   void setText(size_t position, const std::string& text);
   void setSubItem(size_t position, size_t subItem, const std::string& text);  // 1-based sub-item
   void setChecked(size_t position, bool checked);
-  const std::vector<cListRow>& rows() const { return rows_; }
+  const std::vector<ListRow>& rows() const { return rows_; }
 
  private:
-  cListRow& at(size_t position);
+  ListRow& at(size_t position);
   void notify(ListChange change, size_t position = 0);
-  std::vector<cListRow> rows_;
+  std::vector<ListRow> rows_;
 };

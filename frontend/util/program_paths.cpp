@@ -27,7 +27,7 @@ std::string getProgramFolder() {
   ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
   if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return ".";
   exe.resize(static_cast<size_t>(n));
-  std::string folder = cFileChecker::pathName(exe);
+  std::string folder = FileChecker::pathName(exe);
   return folder.empty() ? "/" : folder;
 }
 
@@ -57,7 +57,7 @@ std::string getOrvaneLocation() { return joinPath(getProgramFolder(), "orvane");
 
 std::string getDcrawLocation() {
   std::string beside = joinPath(getProgramFolder(), "dcraw");
-  if (cFileChecker::FileExists(beside)) return beside;
+  if (FileChecker::fileExists(beside)) return beside;
   std::string found = findInPath("dcraw");
   return found.empty() ? "dcraw" : found;
 }

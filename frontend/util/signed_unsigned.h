@@ -1,5 +1,5 @@
 // Reinterpreting unsigned binary metadata values as signed ones. A value
-// outside the input range raises cAppError ERR_OVERFLOW.
+// outside the input range raises AppError AppErrorCode::Overflow.
 #pragma once
 
 #include <cstdint>

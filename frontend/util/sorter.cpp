@@ -8,7 +8,7 @@ std::string lowerCase(std::string s) {
 }
 }  // namespace
 
-void cSorter::SortCollection(std::vector<std::string>& ColVar) {
+void Sorter::sortCollection(std::vector<std::string>& ColVar) {
   if (ColVar.empty()) return;
   // Insertion from the back: a new item goes before the placed items that
   // are greater, after the equal ones, which keeps equal texts in order.
@@ -26,6 +26,6 @@ void cSorter::SortCollection(std::vector<std::string>& ColVar) {
   ColVar = std::move(sorted);
 }
 
-void cSorter::SortCollection(std::vector<std::string>* ColVar) {
-  if (ColVar) SortCollection(*ColVar);
+void Sorter::sortCollection(std::vector<std::string>* ColVar) {
+  if (ColVar) sortCollection(*ColVar);
 }

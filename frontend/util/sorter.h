@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-class cSorter {
+class Sorter {
  public:
   // Replaces ColVar by a new collection sorted ascending by the lower-case
   // texts, equal texts in their source order (b, A, a, C -> A, a, b, C;
   // "10" sorts before "2"). A missing (null) or empty collection is left alone.
-  static void SortCollection(std::vector<std::string>& ColVar);
-  static void SortCollection(std::vector<std::string>* ColVar);
+  static void sortCollection(std::vector<std::string>& ColVar);
+  static void sortCollection(std::vector<std::string>* ColVar);
 };

@@ -61,7 +61,7 @@ namespace {
 bool makeFolders(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  std::string parent = cFileChecker::pathName(folder);
+  std::string parent = FileChecker::pathName(folder);
   if (!parent.empty() && parent != folder) makeFolders(parent);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -107,7 +107,7 @@ std::string getAppDataFolder() {
 
 void setOpenerProgram(const std::string& path) { openerOverride() = path; }
 
-int OpenFileOrLocation(const std::string& target, const std::string& parameters) {
+int openFileOrLocation(const std::string& target, const std::string& parameters) {
   std::string what = target.empty() ? PRODUCT_WEB_ADDRESS : target;
   debugLog("Executing: " + what + " with params: " + parameters + ".");
   std::string opener = openerOverride().empty() ? findInPath("xdg-open") : findInPath(openerOverride());

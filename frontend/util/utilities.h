@@ -54,7 +54,7 @@ std::string getAppDataFolder();
 // parameters is only logged: the opener takes a single target. Returns a
 // value above 32 when the opener was started, 32 or less when it failed
 // (2: opener not found).
-int OpenFileOrLocation(const std::string& target, const std::string& parameters = "");
+int openFileOrLocation(const std::string& target, const std::string& parameters = "");
 // The program OpenFileOrLocation starts (default "xdg-open" from PATH);
 // tests point it at a stand-in. An empty text restores the default.
 void setOpenerProgram(const std::string& path);

@@ -79,9 +79,9 @@ int engineCompression(int frontEndCompression) {
 }
 
 // Field by field: the engine's parameters against the configuration.
-void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
+void expectEngineFollowsConfig(OrvaneConfig config, bool preview) {
   SCOPED_TRACE(preview ? "preview" : "batch");
-  const cOrvaneConfig frontEndDefaults;
+  const OrvaneConfig frontEndDefaults;
   const EngineCommand cmd =
       buildEngineCommandLine(config, kInputs, preview, false, kOutput, {320, 240}, "/usr/bin/orvane");
   SCOPED_TRACE(cmd.text);
@@ -173,7 +173,7 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
 
   // Focus blending: sent for the focus presets only; otherwise the
   // engine's defaults are the front end's.
-  const cOrvaneConfig& focusSource = focus ? config : frontEndDefaults;
+  const OrvaneConfig& focusSource = focus ? config : frontEndDefaults;
   EXPECT_FLOAT_EQ(p.preservationStrength,
                   focusSource.focusHighlightPreservationStrength / 100.0f);
   const bool exposureLevels = focus && config.focusExposureBlendEnable > 0;
@@ -203,13 +203,13 @@ void expectEngineFollowsConfig(cOrvaneConfig config, bool preview) {
 class FrontEndEngineContract : public ProgramFolderTest {};
 
 TEST_F(FrontEndEngineContract, DefaultConfiguration) {
-  for (const bool preview : {false, true}) expectEngineFollowsConfig(cOrvaneConfig(), preview);
+  for (const bool preview : {false, true}) expectEngineFollowsConfig(OrvaneConfig(), preview);
 }
 
 TEST_F(FrontEndEngineContract, EveryPreset) {
   for (int preset = 0; preset <= 3; ++preset) {
     SCOPED_TRACE("preset " + std::to_string(preset));
-    cOrvaneConfig config;
+    OrvaneConfig config;
     OptionsState state = stateFromConfig(config);
     applyPreset(state, preset);
     configFromState(state, config);
@@ -222,7 +222,7 @@ TEST_F(FrontEndEngineContract, EveryGhostRemovalLevelWithEveryPreset) {
   for (int preset = 0; preset <= 3; ++preset)
     for (int level = 0; level <= 3; ++level) {
       SCOPED_TRACE("preset " + std::to_string(preset) + " deghost " + std::to_string(level));
-      cOrvaneConfig config;
+      OrvaneConfig config;
       OptionsState state = stateFromConfig(config);
       applyPreset(state, preset);
       state.deghostLevel = level;
@@ -237,7 +237,7 @@ TEST_F(FrontEndEngineContract, EveryNoiseTimingOfTheFocusPresets) {
   for (int preset : {1, 3})
     for (int timing = 0; timing <= 2; ++timing) {
       SCOPED_TRACE("preset " + std::to_string(preset) + " timing " + std::to_string(timing));
-      cOrvaneConfig config;
+      OrvaneConfig config;
       OptionsState state = stateFromConfig(config);
       applyPreset(state, preset);
       configFromState(state, config);
@@ -251,9 +251,9 @@ TEST_F(FrontEndEngineContract, EveryNoiseTimingOfTheFocusPresets) {
 // The halo-free blend is on in a fresh configuration, while the engine's
 // bare default keeps stored commands' results: the front end must send it.
 TEST_F(FrontEndEngineContract, HaloFreeBlendOnInAFreshConfigurationOnlyWhenSent) {
-  EXPECT_TRUE(cOrvaneConfig().reduceHalos);
+  EXPECT_TRUE(OrvaneConfig().reduceHalos);
   EXPECT_FALSE(FusionParams().haloFree);
-  cOrvaneConfig off;
+  OrvaneConfig off;
   off.reduceHalos = false;
   for (const bool preview : {false, true}) expectEngineFollowsConfig(off, preview);
 }
@@ -262,11 +262,11 @@ TEST_F(FrontEndEngineContract, HaloFreeBlendOnInAFreshConfigurationOnlyWhenSent)
 // blend presets, while the engine's bare default keeps stored commands'
 // results.
 TEST_F(FrontEndEngineContract, FocusStackOnInAFreshConfigurationOnlyWhenSent) {
-  EXPECT_TRUE(cOrvaneConfig().focusStack);
+  EXPECT_TRUE(OrvaneConfig().focusStack);
   EXPECT_FALSE(FusionParams().focus.enabled);
   for (const int preset : {PRESET_EXPOSURE, PRESET_FOCUS, PRESET_CUSTOM, PRESET_AUTO})
     for (const bool on : {true, false}) {
-      cOrvaneConfig config;
+      OrvaneConfig config;
       config.fusionPreset = preset;
       config.focusStack = on;
       expectEngineFollowsConfig(config, false);
@@ -274,7 +274,7 @@ TEST_F(FrontEndEngineContract, FocusStackOnInAFreshConfigurationOnlyWhenSent) {
 }
 
 TEST_F(FrontEndEngineContract, WeightsThatDoNotSumToOneAreFusedNormalised) {
-  cOrvaneConfig config;
+  OrvaneConfig config;
   config.fusionPreset = 2;
   config.setWeightParams(1, 0.5f, 1.0f, 0.5f, 1);
   config.setWeightParams(2, 2.0f, 1.0f, 1.0f, 0);
@@ -287,7 +287,7 @@ TEST_F(FrontEndEngineContract, SettingsFileWithEveryGroupChanged) {
   setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
   for (int preset = 0; preset <= 3; ++preset) {
     SCOPED_TRACE("preset " + std::to_string(preset));
-    cOrvaneSettings written;
+    OrvaneSettings written;
     changeEveryStoredValue(*written.config);
     written.config->fusionPreset = preset;
     // Changed weights that add up to 1: a triple that does not is
@@ -297,7 +297,7 @@ TEST_F(FrontEndEngineContract, SettingsFileWithEveryGroupChanged) {
     written.config->setWeightParams(2, 0.125f, 0.375f, 0.5f, 1);
     const std::string file = dir_.file("all" + std::to_string(preset) + ".tft");
     ASSERT_TRUE(written.saveToDisk(file));
-    cOrvaneSettings read;
+    OrvaneSettings read;
     ASSERT_TRUE(read.readFromDisk(file));
     for (const bool preview : {false, true}) expectEngineFollowsConfig(*read.config, preview);
   }

@@ -174,7 +174,7 @@ TEST(ReadWholeFile, NamedPipeOrFolderEndsTheRunInsteadOfWaiting) {
   EXPECT_TRUE(fileExists(dir.file("pipe.jpg")));  // returns at once
 }
 
-TEST(FileExists, OnlyReadableFilesCount) {
+TEST(fileExists, OnlyReadableFilesCount) {
   TempDir dir;
   writeFile(dir.file("a.jpg"), "x");
   EXPECT_TRUE(fileExists(dir.file("a.jpg")));

@@ -26,12 +26,12 @@
 
 namespace {
 
-struct StatusRecorder : iStatusBar {
+struct StatusRecorder : StatusBar {
   std::map<int, std::string> panels;
   void setPanelText(int panel, const std::string& text) override { panels[panel] = text; }
 };
 
-struct ProgressRecorder : iProgressBar {
+struct ProgressRecorder : ProgressBar {
   std::vector<int> shown;
   int hides = 0;
   bool visible = false;
@@ -51,7 +51,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 
 class Batches : public ::testing::Test {
  protected:
-  Batches() : config(std::make_shared<cOrvaneConfig>()), ctl(list, config) {
+  Batches() : config(std::make_shared<OrvaneConfig>()), ctl(list, config) {
     ctl.statusBar = &status;
     ctl.progressBar = &progress;
     ctl.console = &console;
@@ -61,7 +61,7 @@ class Batches : public ::testing::Test {
   }
 
   void addRow(const std::string& key, int batch, bool checked = true) {
-    cListRow row;
+    ListRow row;
     row.key = key;
     row.text = key;
     row.subItems = {std::to_string(batch), "40", "30", "0", "0", "", "", "", ""};
@@ -79,12 +79,12 @@ class Batches : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  cListRowModel list;
-  std::shared_ptr<cOrvaneConfig> config;
-  cBatchController ctl;
+  ListRowModel list;
+  std::shared_ptr<OrvaneConfig> config;
+  BatchController ctl;
   StatusRecorder status;
   ProgressRecorder progress;
-  cConsoleBuffer console;
+  ConsoleBuffer console;
   long long ticks = 0;
 };
 
@@ -110,9 +110,9 @@ TEST_F(Batches, AllIdsUsedGives10000) {
 TEST(BatchNames, AutomaticName) {
   std::vector<std::string> five;
   for (int i = 1; i <= 5; ++i) five.push_back("/img/IMG_" + std::to_string(i) + ".JPG");
-  EXPECT_EQ(cBatchController::getAutoOutputName(five), "/img/IMG_1_IMG_5.tif");
-  EXPECT_EQ(cBatchController::getAutoOutputName({"/img/a.tif"}), "/img/a_a.tif");
-  EXPECT_EQ(cBatchController::getAutoOutputName({"/img/noext", "/x.y/last"}), "/img/noext_last.tif");
+  EXPECT_EQ(BatchController::getAutoOutputName(five), "/img/IMG_1_IMG_5.tif");
+  EXPECT_EQ(BatchController::getAutoOutputName({"/img/a.tif"}), "/img/a_a.tif");
+  EXPECT_EQ(BatchController::getAutoOutputName({"/img/noext", "/x.y/last"}), "/img/noext_last.tif");
 }
 
 TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
@@ -122,12 +122,12 @@ TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
       {{"/i/.hidden/a", "/i/.hidden/b.tar.gz"}, "/i/.hidden/a_b.tar.tif"},
       {{"rel.d/a", "rel.d/b"}, "rel.d/a_b.tif"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cBatchController::getAutoOutputName(c.files), c.name);
+  for (const auto& c : cases) EXPECT_EQ(BatchController::getAutoOutputName(c.files), c.name);
 }
 
 TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
-  cListRowModel list;
-  cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
+  ListRowModel list;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.outputManual = true;
   ctl.outputName = "/out/res.tif";
   EXPECT_EQ(ctl.outputNameFor(1, 2, {"/a.jpg"}), "/out/res_0001.tif");
@@ -293,8 +293,8 @@ TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   const std::string link = "a01_l_" + sum(a) + ".tif";
   ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/" + link).c_str()), 0);
   ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
-  cListRowModel list;
-  cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
+  ListRowModel list;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache(a);
   std::vector<std::string> left = testsupport::listDir(priv);
   std::sort(left.begin(), left.end());
@@ -311,8 +311,8 @@ TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   const std::string x = "x00_t_" + sum(star) + ".tif";
   testsupport::writeFile(priv + "/" + x, "x");
   testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
-  cListRowModel list;
-  cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
+  ListRowModel list;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache(star);
   EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{x});
 }
@@ -323,9 +323,9 @@ TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
   testsupport::writeFile(priv + "/a00_t_" + sum("/p/a.jpg") + ".tif", "x");
   testsupport::writeFile(priv + "/c_jpg_" + digest("/p/c.jpg") + "_5000_0_cache.tif", "x");
   testsupport::writeFile(priv + "/d_jpg_" + digest("/p/d.jpg") + "_5000_0_cache.tif", "x");
-  std::vector<cFile> images;
+  std::vector<ImageFile> images;
   for (const char* f : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}) {
-    cFile file;
+    ImageFile file;
     file.filename = f;
     images.push_back(file);
   }
@@ -340,16 +340,16 @@ TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
 
 TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
   ASSERT_EQ(getTempDirectory(), priv + "/");
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   for (const char* f : {"/p/a.jpg", "/p/b.jpg"}) {
-    cFile file;
+    ImageFile file;
     file.filename = f;
-    config->cFileCol.push_back(file);
-    testsupport::writeFile(priv + "/" + cFileChecker::ShortName(f).substr(0, 1) + "00_l_" + sum(f) + ".tif",
+    config->imageFiles.push_back(file);
+    testsupport::writeFile(priv + "/" + FileChecker::shortName(f).substr(0, 1) + "00_l_" + sum(f) + ".tif",
                            "x");
   }
-  cListRowModel list;
-  cBatchController ctl(list, config);
+  ListRowModel list;
+  BatchController ctl(list, config);
   ctl.clearCache("");
   EXPECT_TRUE(testsupport::listDir(priv).empty());
 }
@@ -389,8 +389,8 @@ TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
   testsupport::writeFile(elsewhere.file("a00_t_1.tif"), "precious");
   ASSERT_EQ(symlink(elsewhere.path().c_str(), priv.c_str()), 0);
   EXPECT_EQ(getTempDirectory(), "");
-  cListRowModel list;
-  cBatchController ctl(list, std::make_shared<cOrvaneConfig>());
+  ListRowModel list;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache("/p/a.jpg");
   EXPECT_EQ(testsupport::readFile(elsewhere.file("a00_t_1.tif")), "precious");
 }
@@ -428,8 +428,8 @@ TEST_F(Batches, BatchesRunInTextOrderWithAutomaticNames) {
   EXPECT_NE(text.find("Writing " + dir.file("b1_b2.tif")), std::string::npos);  // engine output
   EXPECT_EQ(status.panels[1], "Last created: " + dir.file("c1_c2.tif"));
   EXPECT_EQ(status.panels[2], "");
-  EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
-  EXPECT_EQ(ctl.processButtonColour, COLOUR_IDLE);
+  EXPECT_EQ(ctl.processButtonCaption(), CAPTION_IDLE);
+  EXPECT_EQ(ctl.processButtonColour(), COLOUR_IDLE);
   EXPECT_FALSE(progress.visible);
 }
 
@@ -475,7 +475,7 @@ TEST_F(Batches, BlankManualNameRefusesToStart) {
     EXPECT_TRUE(ctl.commandsRun.empty()) << "[" << name << "]";
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please specify an output file name"}));
     EXPECT_EQ(focusAsked, 1);
-    EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
+    EXPECT_EQ(ctl.processButtonCaption(), CAPTION_IDLE);
   }
   // Nothing was written where the engine runs: only the two inputs.
   EXPECT_EQ(testsupport::listDir(dir.path()).size(), 2u);
@@ -584,7 +584,7 @@ TEST_F(Batches, EngineStoppedOnRequestIsACancelledRun) {
   EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
   EXPECT_EQ(ctl.lastErrorCode, 128 + SIGTERM);
   EXPECT_TRUE(endsWith(console.text(), "\r\nBatch 1 stopped\r\nProcessing Cancelled")) << console.text();
-  EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
+  EXPECT_EQ(ctl.processButtonCaption(), CAPTION_IDLE);
   EXPECT_EQ(status.panels[1], "Processing Cancelled");
   EXPECT_EQ(status.panels[2], "No results written");
 }
@@ -599,11 +599,11 @@ TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
   bool pressed = false;
   ctl.eventPump = [&] {
     // The user presses "Cancel Processing" while the first engine run goes on.
-    if (!pressed && ctl.runner() != nullptr && ctl.processButtonCaption == CAPTION_RUNNING) {
+    if (!pressed && ctl.runner() != nullptr && ctl.runState() == RunState::Running) {
       pressed = true;
       ctl.processButtonClick();
-      EXPECT_EQ(ctl.processButtonCaption, CAPTION_STOPPING);
-      EXPECT_EQ(ctl.processButtonColour, COLOUR_STOPPING);
+      EXPECT_EQ(ctl.processButtonCaption(), CAPTION_STOPPING);
+      EXPECT_EQ(ctl.processButtonColour(), COLOUR_STOPPING);
     }
   };
   ctl.processButtonClick();
@@ -614,7 +614,7 @@ TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
   EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing Cancelled")) << console.text();
   EXPECT_EQ(console.text().find("Processing Complete!"), std::string::npos);
   EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
-  EXPECT_EQ(ctl.processButtonCaption, CAPTION_IDLE);
+  EXPECT_EQ(ctl.processButtonCaption(), CAPTION_IDLE);
   EXPECT_FALSE(progress.visible);
   // The status bar no longer says that a batch is processing.
   EXPECT_EQ(status.panels[1], "Processing Cancelled");

@@ -97,7 +97,7 @@ TEST_F(BatchCli, PrintsTheDefaultCommandExactly) {
 TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
   std::string a = image("a.tif", 0);
   std::string b = image("b.tif", 1);
-  auto changed = std::make_shared<cOrvaneConfig>();
+  auto changed = std::make_shared<OrvaneConfig>();
   changed->outputBitDepth = 16;            // output
   changed->compression = 1;
   changed->curveContrast = 1;              // exposure curve
@@ -112,7 +112,7 @@ TEST_F(BatchCli, PrintsTheCommandOfASettingsFileWithSeveralGroupsChanged) {
   changed->fusionPreset = 0;               // focus blending off
   changed->rawCARed = 1.0005f;             // raw
   changed->rawCABlue = 1;
-  cOrvaneSettings writer;
+  OrvaneSettings writer;
   writer.config = changed;
   std::string tft = dir.file("my settings.tft");
   ASSERT_TRUE(writer.saveToDisk(tft));
@@ -156,7 +156,7 @@ TEST_F(BatchCli, PrintedCommandIsSafeToPasteIntoAShell) {
     EXPECT_EQ(words.front(), enginePath());
   }
   // The window's console keeps the front end's own quoting.
-  cOrvaneConfig config;
+  OrvaneConfig config;
   EXPECT_NE(buildEngineCommandLine(config, {a}, false, false, "").text.find(" \"" + a + "\""),
             std::string::npos);
 }

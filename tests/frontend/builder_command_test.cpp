@@ -24,7 +24,7 @@ using Args = std::vector<std::string>;
 class Builder : public ProgramFolderTest {};
 
 TEST_F(Builder, DefaultsGiveOnlyHaloFreeFocusOptionsAndTheRawPart) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   // The halo-free blend and the focus stack (Auto blend is the fresh
   // preset) are on in a fresh configuration, off in the engine.
   EXPECT_EQ(c.getMiscCommand(), " --halo-free --focus-stack");
@@ -45,8 +45,8 @@ TEST_F(Builder, DefaultsGiveOnlyHaloFreeFocusOptionsAndTheRawPart) {
 // One configuration change and the option text it gives.
 struct OptionCase {
   const char* name;
-  std::function<void(cOrvaneConfig&)> change;
-  std::string (cOrvaneConfig::*builder)() const;
+  std::function<void(OrvaneConfig&)> change;
+  std::string (OrvaneConfig::*builder)() const;
   std::string text;
   Args args;
 };
@@ -55,7 +55,7 @@ class Options : public Builder, public ::testing::WithParamInterface<OptionCase>
 
 TEST_P(Options, TextAndArguments) {
   const OptionCase& oc = GetParam();
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.reduceHalos = false;  // on by default; it has a case of its own
   c.focusStack = false;   // the same
   oc.change(c);
@@ -70,91 +70,91 @@ TEST_P(Options, TextAndArguments) {
 }
 
 const OptionCase kOptionCases[] = {
-    {"threshold", [](cOrvaneConfig& c) { c.exposureDiffThreshold = 0.34f; }, &cOrvaneConfig::getMiscCommand,
+    {"threshold", [](OrvaneConfig& c) { c.exposureDiffThreshold = 0.34f; }, &OrvaneConfig::getMiscCommand,
      " -e 0.34", {"-e", "0.34"}},
-    {"gamma", [](cOrvaneConfig& c) { c.gamma = 3; }, &cOrvaneConfig::getMiscCommand, " -k 3", {"-k", "3"}},
-    {"wrap", [](cOrvaneConfig& c) { c.wrap360 = true; }, &cOrvaneConfig::getMiscCommand, " -w", {"-w"}},
-    {"reduceHalos", [](cOrvaneConfig& c) { c.reduceHalos = true; }, &cOrvaneConfig::getMiscCommand,
+    {"gamma", [](OrvaneConfig& c) { c.gamma = 3; }, &OrvaneConfig::getMiscCommand, " -k 3", {"-k", "3"}},
+    {"wrap", [](OrvaneConfig& c) { c.wrap360 = true; }, &OrvaneConfig::getMiscCommand, " -w", {"-w"}},
+    {"reduceHalos", [](OrvaneConfig& c) { c.reduceHalos = true; }, &OrvaneConfig::getMiscCommand,
      " --halo-free", {"--halo-free"}},
-    {"focusStackFocusBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 1; },
-     &cOrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
-    {"focusStackAutoBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 3; },
-     &cOrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
-    {"focusStackExposureBlend", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 0; },
-     &cOrvaneConfig::getMiscCommand, "", {}},
-    {"focusStackCustom", [](cOrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 2; },
-     &cOrvaneConfig::getMiscCommand, "", {}},
-    {"align", [](cOrvaneConfig& c) { c.alignImages = 1; }, &cOrvaneConfig::getMiscCommand, " --align",
+    {"focusStackFocusBlend", [](OrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 1; },
+     &OrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
+    {"focusStackAutoBlend", [](OrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 3; },
+     &OrvaneConfig::getMiscCommand, " --focus-stack", {"--focus-stack"}},
+    {"focusStackExposureBlend", [](OrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 0; },
+     &OrvaneConfig::getMiscCommand, "", {}},
+    {"focusStackCustom", [](OrvaneConfig& c) { c.focusStack = true; c.fusionPreset = 2; },
+     &OrvaneConfig::getMiscCommand, "", {}},
+    {"align", [](OrvaneConfig& c) { c.alignImages = 1; }, &OrvaneConfig::getMiscCommand, " --align",
      {"--align"}},
-    {"alignPerspectiveCrop", [](cOrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
-     &cOrvaneConfig::getMiscCommand, " --align=perspective --align-crop", {"--align=perspective", "--align-crop"}},
-    {"deghostLow", [](cOrvaneConfig& c) { c.deghostLevel = 1; }, &cOrvaneConfig::getMiscCommand,
+    {"alignPerspectiveCrop", [](OrvaneConfig& c) { c.alignImages = 2; c.alignCrop = true; },
+     &OrvaneConfig::getMiscCommand, " --align=perspective --align-crop", {"--align=perspective", "--align-crop"}},
+    {"deghostLow", [](OrvaneConfig& c) { c.deghostLevel = 1; }, &OrvaneConfig::getMiscCommand,
      " --deghost=low", {"--deghost=low"}},
-    {"deghostMedium", [](cOrvaneConfig& c) { c.deghostLevel = 2; }, &cOrvaneConfig::getMiscCommand,
+    {"deghostMedium", [](OrvaneConfig& c) { c.deghostLevel = 2; }, &OrvaneConfig::getMiscCommand,
      " --deghost=medium", {"--deghost=medium"}},
-    {"deghostHigh", [](cOrvaneConfig& c) { c.deghostLevel = 3; }, &cOrvaneConfig::getMiscCommand,
+    {"deghostHigh", [](OrvaneConfig& c) { c.deghostLevel = 3; }, &OrvaneConfig::getMiscCommand,
      " --deghost=high", {"--deghost=high"}},
-    {"keep", [](cOrvaneConfig& c) { c.keepFocusBlended = true; }, &cOrvaneConfig::getMiscCommand, " -f ", {"-f"}},
-    {"noMetadata", [](cOrvaneConfig& c) { c.copyMetadata = false; }, &cOrvaneConfig::getMiscCommand,
+    {"keep", [](OrvaneConfig& c) { c.keepFocusBlended = true; }, &OrvaneConfig::getMiscCommand, " -f ", {"-f"}},
+    {"noMetadata", [](OrvaneConfig& c) { c.copyMetadata = false; }, &OrvaneConfig::getMiscCommand,
      " --no-metadata", {"--no-metadata"}},
-    {"levelsDown", [](cOrvaneConfig& c) { c.pyramidLevels = -3; }, &cOrvaneConfig::getMiscCommand, " -l -3",
+    {"levelsDown", [](OrvaneConfig& c) { c.pyramidLevels = -3; }, &OrvaneConfig::getMiscCommand, " -l -3",
      {"-l", "-3"}},
-    {"levelsUp", [](cOrvaneConfig& c) { c.pyramidLevels = 1; }, &cOrvaneConfig::getMiscCommand, " -l +1",
+    {"levelsUp", [](OrvaneConfig& c) { c.pyramidLevels = 1; }, &OrvaneConfig::getMiscCommand, " -l +1",
      {"-l", "+1"}},
-    {"jpeg", [](cOrvaneConfig& c) { c.jpegQuality = 75; }, &cOrvaneConfig::getMiscCommand, " -j 75", {"-j", "75"}},
-    {"deflate", [](cOrvaneConfig& c) { c.compression = 1; }, &cOrvaneConfig::getMiscCommand,
+    {"jpeg", [](OrvaneConfig& c) { c.jpegQuality = 75; }, &OrvaneConfig::getMiscCommand, " -j 75", {"-j", "75"}},
+    {"deflate", [](OrvaneConfig& c) { c.compression = 1; }, &OrvaneConfig::getMiscCommand,
      " --compression DEFLATE", {"--compression", "DEFLATE"}},
-    {"none", [](cOrvaneConfig& c) { c.compression = 2; }, &cOrvaneConfig::getMiscCommand, " --compression NONE",
+    {"none", [](OrvaneConfig& c) { c.compression = 2; }, &OrvaneConfig::getMiscCommand, " --compression NONE",
      {"--compression", "NONE"}},
-    {"depth", [](cOrvaneConfig& c) { c.outputBitDepth = 16; }, &cOrvaneConfig::getMiscCommand, " -a 16",
+    {"depth", [](OrvaneConfig& c) { c.outputBitDepth = 16; }, &OrvaneConfig::getMiscCommand, " -a 16",
      {"-a", "16"}},
-    {"ycc", [](cOrvaneConfig& c) { c.colorSpace = 1; }, &cOrvaneConfig::getMiscCommand, " -c ", {"-c"}},
-    {"all misc", [](cOrvaneConfig& c) {
+    {"ycc", [](OrvaneConfig& c) { c.colorSpace = 1; }, &OrvaneConfig::getMiscCommand, " -c ", {"-c"}},
+    {"all misc", [](OrvaneConfig& c) {
        c.exposureDiffThreshold = 0.5f; c.gamma = 1.8f; c.wrap360 = true; c.keepFocusBlended = true;
        c.pyramidLevels = -1; c.iterationCount = 1; c.jpegQuality = 80; c.compression = 2; c.outputBitDepth = 8;
        c.colorSpace = 1; },
-     &cOrvaneConfig::getMiscCommand, " -e 0.5 -k 1.8 -w -f  -l -1 -p 1 -j 80 --compression NONE -a 8 -c ",
+     &OrvaneConfig::getMiscCommand, " -e 0.5 -k 1.8 -w -f  -l -1 -p 1 -j 80 --compression NONE -a 8 -c ",
      {"-e", "0.5", "-k", "1.8", "-w", "-f", "-l", "-1", "-p", "1", "-j", "80", "--compression", "NONE", "-a", "8", "-c"}},
-    {"bracketing", [](cOrvaneConfig& c) { c.bracketUp = 1.5f; c.bracketDown = 1; },
-     &cOrvaneConfig::getBracketingCommand, " -b +1.5 -b -1", {"-b", "+1.5", "-b", "-1"}},
-    {"weights two iterations", [](cOrvaneConfig& c) { c.setWeightParams(0, 0.2f, 0.5f, 0.3f, 2); },
-     &cOrvaneConfig::getWeightCommand,
+    {"bracketing", [](OrvaneConfig& c) { c.bracketUp = 1.5f; c.bracketDown = 1; },
+     &OrvaneConfig::getBracketingCommand, " -b +1.5 -b -1", {"-b", "+1.5", "-b", "-1"}},
+    {"weights two iterations", [](OrvaneConfig& c) { c.setWeightParams(0, 0.2f, 0.5f, 0.3f, 2); },
+     &OrvaneConfig::getWeightCommand,
      " --wExposure1 0.2 --wContrast1 0.5 --wSaturation1 0.3 --wMode1 2 --wExposure2 0.2 --wContrast2 0.5"
      " --wSaturation2 0.3 --wMode2 2",
      {"--wExposure1", "0.2", "--wContrast1", "0.5", "--wSaturation1", "0.3", "--wMode1", "2", "--wExposure2",
       "0.2", "--wContrast2", "0.5", "--wSaturation2", "0.3", "--wMode2", "2"}},
-    {"one iteration", [](cOrvaneConfig& c) {
+    {"one iteration", [](OrvaneConfig& c) {
        c.iterationCount = 1; c.weightExposure2 = 0.5f; c.weightContrast2 = 0.5f; c.weightExposure1 = 0.7f; },
-     &cOrvaneConfig::getWeightCommand, " --wExposure 0.5 --wContrast 0.5",
+     &OrvaneConfig::getWeightCommand, " --wExposure 0.5 --wContrast 0.5",
      {"--wExposure", "0.5", "--wContrast", "0.5"}},
-    {"one iteration mode", [](cOrvaneConfig& c) { c.iterationCount = 1; c.weightSaturation2 = 0.25f; c.weightCombineMode2 = 1; },
-     &cOrvaneConfig::getWeightCommand, " --wSaturation 0.25 --wMode 1", {"--wSaturation", "0.25", "--wMode", "1"}},
-    {"curve", [](cOrvaneConfig& c) { c.setCurveParams(1.5f, -2, 0.3f, 4, 0, 0.2f); },
-     &cOrvaneConfig::getCurveCommand, " --cBr 1.5 --cCo -2 --cSh 0.3 --cHi 4 --cFs 0 --cFh 0.2",
+    {"one iteration mode", [](OrvaneConfig& c) { c.iterationCount = 1; c.weightSaturation2 = 0.25f; c.weightCombineMode2 = 1; },
+     &OrvaneConfig::getWeightCommand, " --wSaturation 0.25 --wMode 1", {"--wSaturation", "0.25", "--wMode", "1"}},
+    {"curve", [](OrvaneConfig& c) { c.setCurveParams(1.5f, -2, 0.3f, 4, 0, 0.2f); },
+     &OrvaneConfig::getCurveCommand, " --cBr 1.5 --cCo -2 --cSh 0.3 --cHi 4 --cFs 0 --cFh 0.2",
      {"--cBr", "1.5", "--cCo", "-2", "--cSh", "0.3", "--cHi", "4", "--cFs", "0", "--cFh", "0.2"}},
-    {"levels", [](cOrvaneConfig& c) { c.setLevelsParams(0.05f, 0.95f, 1.2f, 0.6f); },
-     &cOrvaneConfig::getLevelsCommand, " --gLevelsBP 0.05 --gLevelsWP 0.95 --gLevelsFactor 1.2 --gLevelsWeight 0.6",
+    {"levels", [](OrvaneConfig& c) { c.setLevelsParams(0.05f, 0.95f, 1.2f, 0.6f); },
+     &OrvaneConfig::getLevelsCommand, " --gLevelsBP 0.05 --gLevelsWP 0.95 --gLevelsFactor 1.2 --gLevelsWeight 0.6",
      {"--gLevelsBP", "0.05", "--gLevelsWP", "0.95", "--gLevelsFactor", "1.2", "--gLevelsWeight", "0.6"}},
-    {"luma noise", [](cOrvaneConfig& c) { c.nrLumaEnable = 1; c.nrLumaReductionAmount = 60; },
-     &cOrvaneConfig::getNRCommand, " -nl 0.15 -nL 0.40 -nv 2 -nr 2 -nf",
+    {"luma noise", [](OrvaneConfig& c) { c.nrLumaEnable = 1; c.nrLumaReductionAmount = 60; },
+     &OrvaneConfig::getNRCommand, " -nl 0.15 -nL 0.40 -nv 2 -nr 2 -nf",
      {"-nl", "0.15", "-nL", "0.40", "-nv", "2", "-nr", "2", "-nf"}},
-    {"chroma noise after", [](cOrvaneConfig& c) { c.nrChromaEnable = 1; c.focusNRTiming = 1; c.nrChromaThreshold = 100; },
-     &cOrvaneConfig::getNRCommand, " -nc 1.00 -nC 0.00 -nw 3 -nr 2",
+    {"chroma noise after", [](OrvaneConfig& c) { c.nrChromaEnable = 1; c.focusNRTiming = 1; c.nrChromaThreshold = 100; },
+     &OrvaneConfig::getNRCommand, " -nc 1.00 -nC 0.00 -nw 3 -nr 2",
      {"-nc", "1.00", "-nC", "0.00", "-nw", "3", "-nr", "2"}},
-    {"both noise during and after", [](cOrvaneConfig& c) {
+    {"both noise during and after", [](OrvaneConfig& c) {
        c.nrLumaEnable = 1; c.nrChromaEnable = 1; c.focusNRTiming = 2; c.fusionPreset = 1; c.nrLumaThreshold = 5; },
-     &cOrvaneConfig::getNRCommand, " -nl 0.05 -nL 0.00 -nv 2 -nc 0.20 -nC 0.00 -nw 3 -nr 2 -nb",
+     &OrvaneConfig::getNRCommand, " -nl 0.05 -nL 0.00 -nv 2 -nc 0.20 -nC 0.00 -nw 3 -nr 2 -nb",
      {"-nl", "0.05", "-nL", "0.00", "-nv", "2", "-nc", "0.20", "-nC", "0.00", "-nw", "3", "-nr", "2", "-nb"}},
-    {"exposure preset", [](cOrvaneConfig& c) { c.fusionPreset = 0; c.nrLumaEnable = 1; },
-     &cOrvaneConfig::getNRCommand, " -nl 0.15 -nL 0.00 -nv 2 -nr 2",
+    {"exposure preset", [](OrvaneConfig& c) { c.fusionPreset = 0; c.nrLumaEnable = 1; },
+     &OrvaneConfig::getNRCommand, " -nl 0.15 -nL 0.00 -nv 2 -nr 2",
      {"-nl", "0.15", "-nL", "0.00", "-nv", "2", "-nr", "2", "--raw"}},
-    {"custom preset", [](cOrvaneConfig& c) { c.fusionPreset = 2; c.nrChromaEnable = 1; c.focusNRTiming = 2; },
-     &cOrvaneConfig::getNRCommand, " -nc 0.20 -nC 0.00 -nw 3 -nr 2", {"-nw", "3", "-nr", "2", "--raw"}},
-    {"focus without exposure blend", [](cOrvaneConfig& c) { c.fusionPreset = 1; c.focusExposureBlendEnable = 0;
+    {"custom preset", [](OrvaneConfig& c) { c.fusionPreset = 2; c.nrChromaEnable = 1; c.focusNRTiming = 2; },
+     &OrvaneConfig::getNRCommand, " -nc 0.20 -nC 0.00 -nw 3 -nr 2", {"-nw", "3", "-nr", "2", "--raw"}},
+    {"focus without exposure blend", [](OrvaneConfig& c) { c.fusionPreset = 1; c.focusExposureBlendEnable = 0;
        c.focusHighlightPreservationStrength = 0; },
-     &cOrvaneConfig::getFocusBlendingCommand, " -t 0", {"-t", "0"}},
-    {"focus levels", [](cOrvaneConfig& c) { c.focusExposureBlendLevels = 4; c.focusHighlightPreservationStrength = 33; },
-     &cOrvaneConfig::getFocusBlendingCommand, " -u 4 -t 0.33", {"-u", "4", "-t", "0.33"}},
+     &OrvaneConfig::getFocusBlendingCommand, " -t 0", {"-t", "0"}},
+    {"focus levels", [](OrvaneConfig& c) { c.focusExposureBlendLevels = 4; c.focusHighlightPreservationStrength = 33; },
+     &OrvaneConfig::getFocusBlendingCommand, " -u 4 -t 0.33", {"-u", "4", "-t", "0.33"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::ValuesIn(kOptionCases),
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::ValuesIn(kOptionCases),
                          });
 
 TEST_F(Builder, ExposurePresetSendsNoFocusOptionsEvenWithNoiseDuringFusion) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.fusionPreset = 0;
   c.nrLumaEnable = 1;
   c.focusNRTiming = 0;
@@ -178,7 +178,7 @@ TEST_F(Builder, ExposurePresetSendsNoFocusOptionsEvenWithNoiseDuringFusion) {
 }
 
 TEST_F(Builder, OneIterationSendsNoNumberedWeightOption) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.iterationCount = 1;
   c.weightExposure2 = 0.5f;
   c.weightContrast2 = 0.5f;
@@ -189,7 +189,7 @@ TEST_F(Builder, OneIterationSendsNoNumberedWeightOption) {
 }
 
 TEST_F(Builder, ConditionsCompareSinglePrecisionValues) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.reduceHalos = false;
   c.focusStack = false;
   c.exposureDiffThreshold = static_cast<float>(0.33);  // the float nearest 0.33 is the default
@@ -204,7 +204,7 @@ TEST_F(Builder, ConditionsCompareSinglePrecisionValues) {
 }
 
 TEST_F(Builder, RawOptionText) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.rawCARed = 1.0005f;
   EXPECT_EQ(c.getRawCommand(false), " --raw \" -C 1.0005 1 -H 2 -q 3 -w\" -x \"" + dcraw() + "\"");
   c.rawCARed = 1;
@@ -220,7 +220,7 @@ TEST_F(Builder, RawOptionText) {
 }
 
 TEST_F(Builder, BatchCommandAtDefaults) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/img/a.jpg", "/img/b c.jpg"}, false, false, "/img/a_b c.tif");
   EXPECT_EQ(cmd.text, "\"" + engine() + "\"  --halo-free --focus-stack       -u 1 -t 0.1  --raw \" -H 2 -q 3 -w\" -x \"" + dcraw() +
                           "\"  -o \"/img/a_b c.tif\" \"/img/a.jpg\" \"/img/b c.jpg\"");
@@ -230,7 +230,7 @@ TEST_F(Builder, BatchCommandAtDefaults) {
 }
 
 TEST_F(Builder, VerboseAndEnginePath) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/x.tif"}, false, true, "", {}, "/opt/o r/orvane");
   EXPECT_EQ(cmd.text.rfind("\"/opt/o r/orvane\" ", 0), 0u);
   EXPECT_NE(cmd.text.find("\"  -v \"/x.tif\""), std::string::npos) << cmd.text;
@@ -240,20 +240,20 @@ TEST_F(Builder, VerboseAndEnginePath) {
 
 TEST_F(Builder, ShortManualNamesSendNoOutputOption) {
   for (const std::string name : {"", "x", "\xC3\xA9"}) {  // empty, one letter, one two-byte letter
-    cOrvaneConfig c;
+    OrvaneConfig c;
     c.imageName = "old";
     EngineCommand cmd = buildEngineCommandLine(c, {"/a.tif"}, false, false, name);
     EXPECT_EQ(cmd.text.find(" -o "), std::string::npos) << name;
     EXPECT_EQ(std::count(cmd.argv.begin(), cmd.argv.end(), "-o"), 0);
     EXPECT_EQ(c.imageName, name);
   }
-  cOrvaneConfig c;
+  OrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/a.tif"}, false, false, "ab");
   EXPECT_NE(cmd.text.find(" -o \"ab\" \"/a.tif\""), std::string::npos);
 }
 
 TEST_F(Builder, PreviewWithEmptyNameStillSendsOutputOption) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   EngineCommand cmd = buildEngineCommandLine(c, {"/a.tif", "/b.tif"}, true, false, "", {412, 300});
   EXPECT_NE(cmd.text.find(" -H 2 -q 3 -w -h\""), std::string::npos);
   EXPECT_NE(cmd.text.find("\"  --gConstrain 412x300 -o \"\" \"/a.tif\" \"/b.tif\""), std::string::npos) << cmd.text;
@@ -263,7 +263,7 @@ TEST_F(Builder, PreviewWithEmptyNameStillSendsOutputOption) {
 }
 
 TEST_F(Builder, NamesWithQuotesReachTheArgumentsIntact) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   const std::string odd = "/img/say \"cheese\"; rm -rf ~ $(x).jpg";
   EngineCommand cmd = buildEngineCommandLine(c, {odd}, false, false, "/out/\"q\".tif");
   EXPECT_EQ(cmd.argv.back(), odd);
@@ -297,7 +297,7 @@ TEST_F(RawConverterLocation, ThenOnThePath) {
   chmod(bin_.file("dcraw").c_str(), 0755);
   setenv("PATH", ("/nonexistent:" + bin_.path()).c_str(), 1);
   EXPECT_EQ(getDcrawLocation(), bin_.file("dcraw"));
-  cOrvaneConfig c;
+  OrvaneConfig c;
   EXPECT_EQ(c.getRawCommandEx(false).argv.back(), bin_.file("dcraw"));
 }
 
@@ -316,7 +316,7 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
 // A final blend by maximum, or one without exposure weight, is a focus
 // stack: it has no exposures to take moving content from.
 TEST_F(Builder, GhostRemovalOnlyForAnExposureBlend) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.reduceHalos = false;
   c.focusStack = false;
   c.deghostLevel = 2;
@@ -331,7 +331,7 @@ TEST_F(Builder, GhostRemovalOnlyForAnExposureBlend) {
 }
 
 TEST_F(Builder, CropWithoutAlignmentSendsNothing) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.alignCrop = true;
   c.reduceHalos = false;
   c.focusStack = false;

@@ -5,7 +5,7 @@
 #include "frontend/model/orvane_config.h"
 
 // Gives every stored value something other than its default.
-inline void changeEveryStoredValue(cOrvaneConfig& c) {
+inline void changeEveryStoredValue(OrvaneConfig& c) {
   c.setCurveParams(1.5f, -2.25f, 0.3f, -4.5f, 0.2f, 0.05f);
   c.assignNewBatchID = true;
   c.outputBitDepth = 16;

@@ -5,8 +5,8 @@
 
 namespace {
 
-cFile makeFile(const std::string& name, int batch) {
-  cFile f;
+ImageFile makeFile(const std::string& name, int batch) {
+  ImageFile f;
   f.filename = name;
   f.width = 3000;
   f.height = 2000;
@@ -15,8 +15,8 @@ cFile makeFile(const std::string& name, int batch) {
 }
 
 TEST(ConfigModel, NewConfigurationHasTheDefaults) {
-  cOrvaneConfig c;
-  EXPECT_TRUE(c.cFileCol.empty());
+  OrvaneConfig c;
+  EXPECT_TRUE(c.imageFiles.empty());
   EXPECT_EQ(c.fusionPreset, 3);
   EXPECT_EQ(c.iterationCount, 2);
   EXPECT_EQ(c.weightExposure1, 0.0f);
@@ -66,11 +66,11 @@ TEST(ConfigModel, NewConfigurationHasTheDefaults) {
 
 TEST(ConfigModel, NoiseReductionDefaultsInParameterOrder) {
   int32_t v[9];
-  cOrvaneConfig::getNRDefaults(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  OrvaneConfig::getNRDefaults(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
   const int32_t expected[9] = {0, 15, 100, 2, 0, 20, 100, 3, 2};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(v[i], expected[i]) << "result " << i;
 
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.setNRParams(1, 11, 12, 13, 1, 21, 22, 23, 4);
   EXPECT_EQ(c.nrLumaEnable, 1);
   EXPECT_EQ(c.nrLumaThreshold, 11);
@@ -84,7 +84,7 @@ TEST(ConfigModel, NoiseReductionDefaultsInParameterOrder) {
 }
 
 TEST(ConfigModel, CurveAndLevelsSettersTakeBrightnessFirst) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.setCurveParams(1, 2, 3, 4, 5, 6);
   EXPECT_EQ(c.curveBrightness, 1);
   EXPECT_EQ(c.curveContrast, 2);
@@ -100,8 +100,8 @@ TEST(ConfigModel, CurveAndLevelsSettersTakeBrightnessFirst) {
 }
 
 TEST(ConfigModel, SetDefaultsKeepsFilesAndDialogGeometry) {
-  cOrvaneConfig c;
-  for (int i = 0; i < 3; ++i) c.cFileCol.push_back(makeFile("/img/" + std::to_string(i) + ".tif", 1));
+  OrvaneConfig c;
+  for (int i = 0; i < 3; ++i) c.imageFiles.push_back(makeFile("/img/" + std::to_string(i) + ".tif", 1));
   c.configWidth = 9000;
   c.configHeight = 7000;
   c.configLeft = 120;
@@ -112,8 +112,8 @@ TEST(ConfigModel, SetDefaultsKeepsFilesAndDialogGeometry) {
   c.imageName = "/out/x.tif";
   c.wrap360 = true;
   c.setDefaults();
-  ASSERT_EQ(c.cFileCol.size(), 3u);
-  EXPECT_EQ(c.cFileCol[2].filename, "/img/2.tif");
+  ASSERT_EQ(c.imageFiles.size(), 3u);
+  EXPECT_EQ(c.imageFiles[2].filename, "/img/2.tif");
   EXPECT_EQ(c.configWidth, 9000);
   EXPECT_EQ(c.configHeight, 7000);
   EXPECT_EQ(c.configLeft, 120);
@@ -141,7 +141,7 @@ struct Weights {
 
 TEST_P(SetWeightParams, ChangesTheNamedIterations) {
   const WeightCase wc = GetParam();
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.setWeightParams(wc.iteration, 0.2f, 0.5f, 0.3f, 0);
   const Weights given{0.2f, 0.5f, 0.3f, 0};
   const Weights first{c.weightExposure1, c.weightContrast1, c.weightSaturation1, c.weightCombineMode1};
@@ -156,35 +156,35 @@ INSTANTIATE_TEST_SUITE_P(Iterations, SetWeightParams,
                                            WeightCase{-1, false, false}));
 
 TEST(ConfigModel, CloneIsIndependent) {
-  cOrvaneConfig c;
-  c.cFileCol.push_back(makeFile("/img/a.tif", 1));
-  c.cFileCol.push_back(makeFile("/img/b.tif", 1));
+  OrvaneConfig c;
+  c.imageFiles.push_back(makeFile("/img/a.tif", 1));
+  c.imageFiles.push_back(makeFile("/img/b.tif", 1));
   c.gamma = 3.5f;
   c.configWidth = 5000;
   c.imageName = "/out/r.tif";
   c.reconstructHighlights = 7;
   auto copy = c.clone();
-  ASSERT_EQ(copy->cFileCol.size(), 2u);
-  EXPECT_NE(&copy->cFileCol[0], &c.cFileCol[0]);
-  EXPECT_EQ(copy->cFileCol[1].toString(), c.cFileCol[1].toString());
+  ASSERT_EQ(copy->imageFiles.size(), 2u);
+  EXPECT_NE(&copy->imageFiles[0], &c.imageFiles[0]);
+  EXPECT_EQ(copy->imageFiles[1].toString(), c.imageFiles[1].toString());
   EXPECT_EQ(copy->toString(), c.toString());
-  copy->cFileCol[0].bUse = 0;
-  copy->cFileCol.pop_back();
+  copy->imageFiles[0].bUse = 0;
+  copy->imageFiles.pop_back();
   copy->gamma = 1.0f;
-  EXPECT_EQ(c.cFileCol[0].bUse, 1);
-  EXPECT_EQ(c.cFileCol.size(), 2u);
+  EXPECT_EQ(c.imageFiles[0].bUse, 1);
+  EXPECT_EQ(c.imageFiles.size(), 2u);
   EXPECT_EQ(c.gamma, 3.5f);
 }
 
 TEST(ConfigModel, CloneOfEmptyListHasAnEmptyList) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   auto copy = c.clone();
   ASSERT_TRUE(copy);
-  EXPECT_TRUE(copy->cFileCol.empty());
+  EXPECT_TRUE(copy->imageFiles.empty());
 }
 
 TEST(ConfigModel, FileRecordText) {
-  cFile f = makeFile("/img/a.tif", 1);
+  ImageFile f = makeFile("/img/a.tif", 1);
   EXPECT_EQ(f.toString(), "/img/a.tif, width x height: 3000 x 2000, offsets: +0+0, batchID: 1, bUse: 1");
   f.xOffset = 12;
   f.yOffset = -3;
@@ -192,7 +192,7 @@ TEST(ConfigModel, FileRecordText) {
 }
 
 TEST(ConfigModel, DumpOfNewConfigurationBegins) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   const std::string dump = c.toString();
   EXPECT_EQ(dump.rfind("Loaded Files: \r\n\r\n   bracketUp: 0\r\n   bracketDown: 0\r\n", 0), 0u) << dump;
   EXPECT_NE(dump.find("\r\n   exposureDiffThreshold: 0.33\r\n"), std::string::npos);
@@ -214,9 +214,9 @@ TEST(ConfigModel, DumpOfNewConfigurationBegins) {
 }
 
 TEST(ConfigModel, DumpListsFilesAndFormatsValues) {
-  cOrvaneConfig c;
-  c.cFileCol.push_back(makeFile("/img/a.tif", 1));
-  c.cFileCol.push_back(makeFile("/img/b.tif", 2));
+  OrvaneConfig c;
+  c.imageFiles.push_back(makeFile("/img/a.tif", 1));
+  c.imageFiles.push_back(makeFile("/img/b.tif", 2));
   c.wrap360 = true;
   c.curveContrast = -0.5f;
   c.rawCARed = 1.0005f;

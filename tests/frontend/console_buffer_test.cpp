@@ -9,7 +9,7 @@
 namespace {
 
 struct Console {
-  cConsoleBuffer buffer;
+  ConsoleBuffer buffer;
   long long now = 10000;
   std::vector<std::string> appended;
   int clears = 0;

@@ -15,8 +15,8 @@ namespace {
 
 // A configuration with every option group switched on that the preset
 // and the timing of focus noise reduction allow.
-cOrvaneConfig everythingOn(int preset, int noiseTiming, int compression) {
-  cOrvaneConfig c;
+OrvaneConfig everythingOn(int preset, int noiseTiming, int compression) {
+  OrvaneConfig c;
   c.fusionPreset = preset;
   c.focusNRTiming = noiseTiming;
   c.compression = compression;
@@ -52,7 +52,7 @@ TEST_F(EngineAcceptsCommands, EveryPresetAndOptionGroup) {
             SCOPED_TRACE("preset " + std::to_string(preset) + " timing " + std::to_string(timing) +
                          " compression " + std::to_string(compression) + (preview ? " preview" : "") +
                          (defaults ? " defaults" : ""));
-            cOrvaneConfig c = defaults ? cOrvaneConfig() : everythingOn(preset, timing, compression);
+            OrvaneConfig c = defaults ? OrvaneConfig() : everythingOn(preset, timing, compression);
             if (defaults) c.fusionPreset = preset;
             EngineCommand cmd = buildEngineCommandLine(c, {missing}, preview, true,
                                                        dir_.file("result.tif"), {320, 240}, ORVANE_BIN);

@@ -18,7 +18,7 @@ struct Parsed {
   bool ok = false;
   std::string lastError;
   std::vector<std::string> keys;
-  std::vector<cIFDEntry> entries;
+  std::vector<ExifEntry> entries;
   int64_t headerPosition = 0;
 };
 
@@ -26,7 +26,7 @@ Parsed parseBytes(const std::string& bytes) {
   testsupport::TempDir dir;
   std::string path = dir.file("meta.bin");
   testsupport::writeFile(path, bytes);
-  cExifRead reader;
+  ExifReader reader;
   reader.filename = path;
   Parsed p;
   p.ok = reader.parseExifData();
@@ -45,7 +45,7 @@ std::vector<int32_t> tags(const Parsed& p) {
   return t;
 }
 
-const cIFDEntry& entryWithTag(const Parsed& p, int32_t tag) {
+const ExifEntry& entryWithTag(const Parsed& p, int32_t tag) {
   for (const auto& e : p.entries)
     if (e.TagNumber == tag) return e;
   throw std::runtime_error("no entry " + std::to_string(tag));
@@ -71,17 +71,17 @@ TEST_P(ByteOrder, TiffValuesDecodeInTheFilesByteOrder) {
   // "abc" + NUL fits the entry; "abcd" + NUL comes from the offset.
   EXPECT_EQ(entryWithTag(p, 271).formattedString(), std::string("abc\0", 4));
   EXPECT_EQ(entryWithTag(p, 272).formattedString(), std::string("abcd\0", 5));
-  cIFDEntry r = entryWithTag(p, 282);
+  ExifEntry r = entryWithTag(p, 282);
   EXPECT_EQ(r.formattedString(), "1/250");
   r.evaluateRationalValues = true;
   EXPECT_EQ(r.formattedString(), "0.004");
-  cIFDEntry zero = entryWithTag(p, 283);
+  ExifEntry zero = entryWithTag(p, 283);
   zero.evaluateRationalValues = true;
   EXPECT_EQ(zero.formattedString(), "0");
   EXPECT_EQ(entryWithTag(p, 300).decodeValues(5), (std::vector<std::string>{"-1", "5"}));
   EXPECT_EQ(entryWithTag(p, 301).formattedString(), "-2");
   EXPECT_EQ(entryWithTag(p, 302).formattedString(), "-3");
-  cIFDEntry sr = entryWithTag(p, 303);
+  ExifEntry sr = entryWithTag(p, 303);
   sr.evaluateRationalValues = true;
   EXPECT_EQ(sr.formattedString(), "-0.333333333333333");
   EXPECT_EQ(entryWithTag(p, 304).formattedString(), "1.5");
@@ -190,8 +190,8 @@ TEST(ExifReader, OverlongIfdChainIsCutOff) {
     b.addIfd({shorts(static_cast<uint16_t>(1000 + i), {static_cast<uint64_t>(i)})});
   Parsed p = parseBytes(b.build());
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.entries.size(), static_cast<size_t>(cExifRead::MAX_IFDS));
-  EXPECT_EQ(p.entries.back().formattedString(), std::to_string(cExifRead::MAX_IFDS - 1));
+  EXPECT_EQ(p.entries.size(), static_cast<size_t>(ExifReader::MAX_IFDS));
+  EXPECT_EQ(p.entries.back().formattedString(), std::to_string(ExifReader::MAX_IFDS - 1));
 }
 
 TEST(ExifReader, ValueBeyondTheFileFailsItsEntryAndKeepsEarlierOnes) {
@@ -230,7 +230,7 @@ TEST(ExifReader, LargeUnusedValuesAreSkippedAndTheWalkGoesOn) {
     EXPECT_EQ(entryWithTag(p, 256).formattedString(), "64") << c.name;
     EXPECT_TRUE(entryWithTag(p, c.big.tag).Data.empty()) << c.name;
     EXPECT_EQ(entryWithTag(p, c.big.tag).ComponentCount, static_cast<int32_t>(c.big.count)) << c.name;
-    cIFDEntry position = entryWithTag(p, 286);
+    ExifEntry position = entryWithTag(p, 286);
     position.evaluateRationalValues = true;
     EXPECT_EQ(position.formattedString(), "2") << c.name;
     EXPECT_EQ(p.entries.back().formattedString(), std::string("2024:05:01 10:30:00") + '\0') << c.name;
@@ -253,7 +253,7 @@ TEST(ExifReader, LoadedValuesStayWithinTheBudgetAndUsedOnesFindRoom) {
   for (const auto& e : p.entries)
     if (e.TagNumber < 50000 && e.TagNumber != 36867) loaded += static_cast<int64_t>(e.Data.size());
   EXPECT_GT(loaded, 0);
-  EXPECT_LE(loaded, cExifRead::MAX_VALUE_BYTES / 2);
+  EXPECT_LE(loaded, ExifReader::MAX_VALUE_BYTES / 2);
   EXPECT_EQ(entryWithTag(p, 36867).formattedString(), std::string("2024:05:01 10:30:00") + '\0');
   EXPECT_TRUE(entryWithTag(p, 50000).Data.empty());
 }
@@ -283,7 +283,7 @@ TEST(ExifReader, FilesThatAreNeitherJpegNorTiffFail) {
   EXPECT_FALSE(parseBytes("II").ok);
   EXPECT_FALSE(parseBytes(std::string("II\x2B\0\x08\0\0\0", 8)).ok);
   EXPECT_FALSE(parseBytes("BM and more").ok);
-  cExifRead missing;
+  ExifReader missing;
   missing.filename = "/nonexistent/file.jpg";
   EXPECT_FALSE(missing.parseExifData());
   EXPECT_EQ(missing.lastError(), "Could not parse Exif Data: File not found");

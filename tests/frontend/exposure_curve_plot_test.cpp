@@ -59,8 +59,8 @@ TEST(ExposureCurve, TooExtremeValuesRaiseTheirError) {
   try {
     sampleExposureCurve({50, 50, 50, 0, 1, 1});
     FAIL() << "no error";
-  } catch (const cAppError& e) {
-    EXPECT_EQ(e.number(), CURVE_ERROR_TOO_EXTREME);
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), AppErrorCode::CurveTooExtreme);
     EXPECT_EQ(e.number(), -20000);
     EXPECT_EQ(e.description(), "Curve calculation error...values too extreme to calculate!");
     EXPECT_EQ(e.source(), "drawExposureCurve");

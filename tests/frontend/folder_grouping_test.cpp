@@ -162,7 +162,7 @@ TEST(ImageScan, MissingArgumentsAreReported) {
 
 TEST(FolderPlan, ResultNamesCommandsListingAndConflicts) {
   testsupport::TempDir dir;
-  cOrvaneConfig config;
+  OrvaneConfig config;
   std::vector<std::vector<Frame>> groups = {{frame("/s/IMG_1.jpg", 0), frame("/s/IMG_3.jpg", 1)},
                                             {frame("/s/IMG_4.jpg")}};
   std::vector<PlannedBatch> beside = planBatches(config, groups, "", "/bin/orvane");
@@ -217,7 +217,7 @@ TEST(FolderPlan, ResultNamesCommandsListingAndConflicts) {
 }
 
 TEST(FolderPlan, EndLinesAndSummary) {
-  cOrvaneConfig config;
+  OrvaneConfig config;
   std::vector<PlannedBatch> plan = planBatches(
       config, {{frame("/s/a.jpg")}, {frame("/s/b.jpg")}, {frame("/s/c.jpg")}, {frame("/s/d.jpg")}}, "", "o");
   std::vector<BatchOutcome> outcomes(4);
@@ -239,7 +239,7 @@ TEST(FolderPlan, EndLinesAndSummary) {
 }
 
 TEST(FolderPlan, AFailedBatchIsNamedByTheFileItFailedOn) {
-  cOrvaneConfig config;
+  OrvaneConfig config;
   std::vector<Frame> frames = {frame("/s/a.jpg"), frame("/s/b.jpg"), frame("/s/c.jpg")};
   PlannedBatch batch = planBatches(config, {frames}, "", "o")[0];
   struct { const char* name; std::string output; bool bUnreadable; std::string named; } cases[] = {

@@ -33,8 +33,8 @@ TEST_P(FormatterCases, ValuesAsTheListShowsThem) {
   // The same metadata inside a JPEG's Exif segment and as a TIFF file.
   for (const std::string& bytes : {jpegFile(exifApp1(b.build())), b.build()}) {
     testsupport::writeFile(dir.file("img"), bytes);
-    cExifFormatter f;
-    ASSERT_TRUE(f.ReadFile(dir.file("img")));
+    ExifFormatter f;
+    ASSERT_TRUE(f.readFile(dir.file("img")));
     EXPECT_EQ(f.getShutterSpeed(), c.shutter) << c.name;
     EXPECT_EQ(f.getAperture(), c.aperture) << c.name;
     EXPECT_EQ(f.getFocalLength(), c.focal) << c.name;
@@ -71,16 +71,16 @@ TEST(ExifFormatter, DateIsDateTimeOriginalWithoutItsNul) {
   b.setNext(0, -1);
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("a.tif"), b.build());
-  cExifFormatter f;
-  ASSERT_TRUE(f.ReadFile(dir.file("a.tif")));
+  ExifFormatter f;
+  ASSERT_TRUE(f.readFile(dir.file("a.tif")));
   EXPECT_EQ(f.getDate(), "2024:05:01 10:30:00");
 }
 
 TEST(ExifFormatter, JpegWithoutExifGivesEmptyColumns) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("plain.jpg"), jpegFile(segment(0xE0, std::string("JFIF\0\1\1", 7))));
-  cExifFormatter f;
-  EXPECT_FALSE(f.ReadFile(dir.file("plain.jpg")));
+  ExifFormatter f;
+  EXPECT_FALSE(f.readFile(dir.file("plain.jpg")));
   EXPECT_EQ(f.getAperture(), "");
   EXPECT_EQ(f.getShutterSpeed(), "");
   EXPECT_EQ(f.getFocalLength(), "");
@@ -94,8 +94,8 @@ TEST(ExifFormatter, TiffSizeAndOffsets) {
   placed.addIfd({shorts(256, {640}), longs(257, {480}), rational(282, 150, 1), rational(283, 150, 1),
                  rational(286, 2, 1), rational(287, 1, 3)});
   testsupport::writeFile(dir.file("placed.tif"), placed.build());
-  cExifFormatter f;
-  ASSERT_TRUE(f.ReadFile(dir.file("placed.tif")));
+  ExifFormatter f;
+  ASSERT_TRUE(f.readFile(dir.file("placed.tif")));
   EXPECT_EQ(f.getWidth(), 640);
   EXPECT_EQ(f.getHeight(), 480);
   int32_t x = -1, y = -1;
@@ -106,8 +106,8 @@ TEST(ExifFormatter, TiffSizeAndOffsets) {
   TiffBuilder bare;
   bare.addIfd({longs(257, {10})});
   testsupport::writeFile(dir.file("bare.tif"), bare.build());
-  cExifFormatter g;
-  ASSERT_TRUE(g.ReadFile(dir.file("bare.tif")));
+  ExifFormatter g;
+  ASSERT_TRUE(g.readFile(dir.file("bare.tif")));
   EXPECT_EQ(g.getWidth(), 0);  // missing ImageWidth
   EXPECT_EQ(g.getHeight(), 10);
   EXPECT_TRUE(g.getOffsets(x, y));
@@ -120,8 +120,8 @@ TEST(ExifFormatter, OffsetsThatDoNotFitLeaveTheValuesUntouched) {
   TiffBuilder b;
   b.addIfd({rational(282, 4000000000u, 1), rational(286, 4000000000u, 1)});
   testsupport::writeFile(dir.file("far.tif"), b.build());
-  cExifFormatter f;
-  ASSERT_TRUE(f.ReadFile(dir.file("far.tif")));
+  ExifFormatter f;
+  ASSERT_TRUE(f.readFile(dir.file("far.tif")));
   int32_t x = 7, y = 8;
   EXPECT_FALSE(f.getOffsets(x, y));
   EXPECT_EQ(x, 7);
@@ -133,8 +133,8 @@ TEST(ExifFormatter, LookupByTagFindsTheFirstOfDuplicates) {
   b.addIfd({rational(37386, 35, 1), rational(37386, 85, 1)});
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("d.tif"), b.build());
-  cExifFormatter f;
-  ASSERT_TRUE(f.ReadFile(dir.file("d.tif")));
+  ExifFormatter f;
+  ASSERT_TRUE(f.readFile(dir.file("d.tif")));
   ASSERT_NE(f.IFDEntries.find("37386:1"), nullptr);
   EXPECT_EQ(f.getFocalLength(), "35");
 }
@@ -150,18 +150,18 @@ TEST(ExifFormatter, RawProxyFillsMissingExifWhenEnabled) {
   raw.setNext(0, -1);
   testsupport::writeFile(dir.file("shot.dng"), raw.build());
 
-  cExifFormatter off;
-  ASSERT_TRUE(off.ReadFile(dir.file("shot.jpg")));
+  ExifFormatter off;
+  ASSERT_TRUE(off.readFile(dir.file("shot.jpg")));
   EXPECT_EQ(off.getShutterSpeed(), "");
 
-  cExifFormatter on;
+  ExifFormatter on;
   on.extractEXIFFromRaw = 1;
-  ASSERT_TRUE(on.ReadFile(dir.file("shot.jpg")));
+  ASSERT_TRUE(on.readFile(dir.file("shot.jpg")));
   EXPECT_EQ(on.getShutterSpeed(), "1/30");
   EXPECT_EQ(on.getAperture(), "4");
   EXPECT_EQ(on.getFormattedValueForTag(271), std::string("Converter\0", 10));  // own entries win
-  EXPECT_EQ(cExifFormatter::getLikelyRawFileLocation(dir.file("shot.jpg")), dir.file("shot.dng"));
-  EXPECT_EQ(cExifFormatter::getLikelyRawFileLocation(dir.file("other.jpg")), "");
+  EXPECT_EQ(ExifFormatter::getLikelyRawFileLocation(dir.file("shot.jpg")), dir.file("shot.dng"));
+  EXPECT_EQ(ExifFormatter::getLikelyRawFileLocation(dir.file("other.jpg")), "");
 }
 
 TEST(ExifFormatter, UsefulTagRanges) {
@@ -169,11 +169,11 @@ TEST(ExifFormatter, UsefulTagRanges) {
       {36864, true}, {36868, true}, {37377, true}, {37386, true}, {41486, true}, {41488, true},
       {271, false}, {36869, false}, {37376, false}, {37387, false}, {41485, false}, {41489, false}};
   for (const auto& c : cases) {
-    cIFDEntryCollection entries;
-    cIFDEntry e;
+    ExifEntryCollection entries;
+    ExifEntry e;
     e.TagNumber = c.tag;
     entries.add("x", e);
-    EXPECT_EQ(cExifFormatter::containsUsefulEXIFTags(entries), c.useful) << c.tag;
+    EXPECT_EQ(ExifFormatter::containsUsefulEXIFTags(entries), c.useful) << c.tag;
   }
 }
 

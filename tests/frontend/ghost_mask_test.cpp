@@ -65,7 +65,7 @@ TEST(GhostMaskFile, GhostRemovalIsOnExactlyWhenTheBuilderSendsIt) {
   for (const Case& c : {Case{0, 0, 1.0f, false}, Case{1, 0, 1.0f, true}, Case{3, 0, 1.0f, true},
                         Case{2, 1, 1.0f, false},   // the sharpest pixel: a focus stack
                         Case{2, 0, 0.0f, false}}) {  // no exposure weight
-    cOrvaneConfig config;
+    OrvaneConfig config;
     config.deghostLevel = c.level;
     config.weightCombineMode2 = c.combineMode2;
     config.weightExposure2 = c.exposure2;
@@ -121,8 +121,8 @@ class GhostMaskBox : public ::testing::Test {
 
   // The configuration that made the picture: ghost removal at level, in
   // an exposure blend or (focus) a blend by the sharpest pixel.
-  cOrvaneConfig made(int level, bool focus = false) const {
-    cOrvaneConfig config;
+  OrvaneConfig made(int level, bool focus = false) const {
+    OrvaneConfig config;
     config.imageName = picture;
     config.deghostLevel = level;
     config.weightCombineMode2 = focus ? 1 : 0;

@@ -1,4 +1,4 @@
-// Several commands at once through cJobRunner, with stand-in programs
+// Several commands at once through JobRunner, with stand-in programs
 // (shell commands) in place of the engine.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +27,7 @@ TEST(JobRunner, RunsAtMostTheGivenNumberAtOnceAndKeepsEachOutput) {
     testsupport::TempDir dir;
     std::vector<std::vector<std::string>> commands;
     for (int i = 0; i < 6; ++i) commands.push_back(sh(countingJob(dir.path(), i)));
-    cJobRunner runner;
+    JobRunner runner;
     runner.parallelJobs = parallel;
     std::vector<size_t> started, finished;
     runner.onStarted = [&](size_t i) { started.push_back(i); };
@@ -52,7 +52,7 @@ TEST(JobRunner, RunsAtMostTheGivenNumberAtOnceAndKeepsEachOutput) {
 }
 
 TEST(JobRunner, AFailureNeverStopsTheOthers) {
-  cJobRunner runner;
+  JobRunner runner;
   runner.parallelJobs = 2;
   std::vector<JobResult> results =
       runner.run({sh("echo one"), sh("echo 'Fatal Error: Cannot read x.jpg'; exit 1"), sh("exit 0"),
@@ -73,7 +73,7 @@ TEST(JobRunner, StopEndsTheRunningCommandsAndStartsNoMore) {
   for (int i = 0; i < 5; ++i)
     commands.push_back(sh("trap 'echo terminated; exit 143' TERM; echo started; touch '" + dir.file("s" + std::to_string(i)) +
                           "'; i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done"));
-  cJobRunner runner;
+  JobRunner runner;
   runner.parallelJobs = 2;
   runner.tickIntervalMs = 20;
   std::atomic<bool> stop{false};
@@ -94,7 +94,7 @@ TEST(JobRunner, StopEndsTheRunningCommandsAndStartsNoMore) {
 }
 
 TEST(JobRunner, NoCommandsIsNoWork) {
-  cJobRunner runner;
+  JobRunner runner;
   EXPECT_TRUE(runner.run({}).empty());
 }
 

@@ -124,7 +124,7 @@ TEST(LevelsController, DraggingPastTheMidResetsTheBiasToo) {
 }
 
 TEST(LevelsController, EngineCommandCarriesTheDialogValues) {
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   OptionsController ctl;
   ctl.open(config);
   ctl.setLevelsGeometry(0, 400, 9);

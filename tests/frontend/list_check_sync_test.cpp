@@ -8,15 +8,15 @@
 namespace {
 
 TEST(ListCheckSync, RowsFollowTheUseFlags) {
-  cListRowModel list;
+  ListRowModel list;
   for (const char* key : {"/a.tif", "/b.tif", "/c.tif", "/other.tif"}) list.add({key, key, {}, true});
   list.setChecked(3, false);
-  cOrvaneConfig config;
+  OrvaneConfig config;
   for (auto [name, use] : {std::pair{"/a.tif", 0}, {"/b.tif", -1}, {"/c.tif", 1}, {"/gone.tif", 0}}) {
-    cFile f;
+    ImageFile f;
     f.filename = name;
     f.bUse = use;
-    config.cFileCol.push_back(f);
+    config.imageFiles.push_back(f);
   }
   int changes = 0;
   list.onChange = [&](ListChange, size_t) { ++changes; };

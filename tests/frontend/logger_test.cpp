@@ -26,7 +26,7 @@ bool splitLine(const std::string& line, long long& ms, std::string& message) {
 }
 
 TEST(DebugLogger, LineHasDateTimeAndMillisecondsSincePreviousLine) {
-  cDebugLogger logger;
+  DebugLogger logger;
   logger.output("first");
   long long ms = -1;
   std::string message;
@@ -42,7 +42,7 @@ TEST(DebugLogger, LineHasDateTimeAndMillisecondsSincePreviousLine) {
 
 TEST(DebugLogger, TargetOneWritesNoFile) {
   testsupport::TempDir dir;
-  cDebugLogger logger;
+  DebugLogger logger;
   logger.logFolder = dir.path();
   logger.output("dropped");
   EXPECT_TRUE(testsupport::listDir(dir.path()).empty());
@@ -52,7 +52,7 @@ TEST(DebugLogger, TargetTwoWritesCrLfLinesToANewFile) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("qro_log.txt"), "old contents of an earlier run\r\n");
   {
-    cDebugLogger logger;
+    DebugLogger logger;
     logger.logFolder = dir.path();
     logger.outputTarget = LOG_TARGET_FILE;
     logger.output("one");
@@ -79,7 +79,7 @@ TEST(DebugLogger, TargetTwoWritesCrLfLinesToANewFile) {
 TEST(DebugLogger, UnopenableFileShowsAMessageAndIsTriedAgain) {
   testsupport::TempDir dir;
   MessageBoxCapture boxes;
-  cDebugLogger logger;
+  DebugLogger logger;
   logger.logFolder = dir.file("not-yet");
   logger.outputTarget = LOG_TARGET_FILE;
   logger.output("lost");
@@ -95,7 +95,7 @@ TEST(DebugLogger, UnopenableFileShowsAMessageAndIsTriedAgain) {
 
 TEST(DebugLogger, SwitchOrEnvironmentSelectsTheFileTarget) {
   testsupport::TempDir dir;
-  cDebugLogger& logger = debugLogger();
+  DebugLogger& logger = debugLogger();
   std::vector<std::string> args = {"a.jpg", "--debug-log", "b.jpg"};
   EXPECT_TRUE(configureDebugLogger(args, dir.path()));
   EXPECT_EQ(args, (std::vector<std::string>{"a.jpg", "b.jpg"}));

@@ -29,7 +29,7 @@ class MainFormControllerTest : public ::testing::Test {
  protected:
   MainFormControllerTest()
       : xdg_("XDG_CONFIG_HOME", home_.path()),
-        config_(std::make_shared<cOrvaneConfig>()),
+        config_(std::make_shared<OrvaneConfig>()),
         batch_(list_, config_),
         controller_(list_, batch_, settings_) {
     settings_.config = config_;
@@ -45,7 +45,7 @@ class MainFormControllerTest : public ::testing::Test {
   }
   // A row without a file behind it, for the editing rules.
   void addRow(const std::string& key, int batchID, bool checked = true) {
-    cListRow row;
+    ListRow row;
     row.key = row.text = key;
     row.subItems = {std::to_string(batchID), "10", "20", "1", "2", "", "", "", ""};
     row.checked = checked;
@@ -53,12 +53,12 @@ class MainFormControllerTest : public ::testing::Test {
   }
   std::vector<std::string> keys() const {
     std::vector<std::string> k;
-    for (const cListRow& r : list_.rows()) k.push_back(r.key);
+    for (const ListRow& r : list_.rows()) k.push_back(r.key);
     return k;
   }
   std::vector<std::string> batches() const {
     std::vector<std::string> b;
-    for (const cListRow& r : list_.rows()) b.push_back(r.subItems.at(0));
+    for (const ListRow& r : list_.rows()) b.push_back(r.subItems.at(0));
     return b;
   }
 
@@ -66,11 +66,11 @@ class MainFormControllerTest : public ::testing::Test {
   TempDir files_;
   ScopedEnv xdg_;
   MessageBoxCapture boxes_;
-  cListRowModel list_;
-  cOrvaneSettings settings_;
-  std::shared_ptr<cOrvaneConfig> config_;
-  cBatchController batch_;
-  cMainFormController controller_;
+  ListRowModel list_;
+  OrvaneSettings settings_;
+  std::shared_ptr<OrvaneConfig> config_;
+  BatchController batch_;
+  MainFormController controller_;
   std::vector<std::string> transient_;
   std::vector<std::string> cleared_;
 };
@@ -79,7 +79,7 @@ TEST_F(MainFormControllerTest, AddsFilesInNameOrderAsOneBatchWithSizesAndExposur
   const std::string b = image("b.jpg"), a = image("A.jpg");
   ASSERT_TRUE(controller_.addImageFiles({b, a}));
   ASSERT_EQ(keys(), (std::vector<std::string>{a, b}));
-  const cListRow& row = list_.row(1);
+  const ListRow& row = list_.row(1);
   EXPECT_TRUE(row.checked);
   EXPECT_EQ(row.text, a);
   EXPECT_EQ(row.subItems, (std::vector<std::string>{"1", "752", "500", "0", "0", "5.6", "1/250", "50",
@@ -213,7 +213,7 @@ TEST_P(MoveRowsTest, RowsMoveAndTheSelectionFollows) {
   EXPECT_EQ(keys(), c.order);
   EXPECT_EQ(selection, c.selection);
   EXPECT_FALSE(list_.row(list_.findKey("a")).checked);
-  for (const cListRow& r : list_.rows()) EXPECT_EQ(r.text, r.key);
+  for (const ListRow& r : list_.rows()) EXPECT_EQ(r.text, r.key);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,8 +255,8 @@ TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowest
   addRow("/p/two.jpg", 1, false);
   addRow("/p/three.jpg", 1);
   controller_.saveGUIToModel({true, "/out/fused.tif", true});
-  ASSERT_EQ(config_->cFileCol.size(), 3u);
-  const cFile& f = config_->cFileCol[1];
+  ASSERT_EQ(config_->imageFiles.size(), 3u);
+  const ImageFile& f = config_->imageFiles[1];
   EXPECT_EQ(f.filename, "/p/two.jpg");
   EXPECT_EQ(f.batchID, 1);
   EXPECT_EQ(f.width, 10);
@@ -267,7 +267,7 @@ TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowest
   EXPECT_EQ(config_->outputFileNameChoice, 1);
   EXPECT_EQ(config_->outputFileName, "/out/fused.tif");
   EXPECT_EQ(config_->launchOutputWhenComplete, 1);
-  std::vector<cFile> sub = controller_.optionsDialogFiles();
+  std::vector<ImageFile> sub = controller_.optionsDialogFiles();
   ASSERT_EQ(sub.size(), 2u);
   EXPECT_EQ(sub[0].filename, "/p/two.jpg");
   EXPECT_EQ(sub[1].filename, "/p/three.jpg");
@@ -279,7 +279,7 @@ TEST_F(MainFormControllerTest, ExitSavesTheProgramSettingsFileThenClearsEveryCac
   std::vector<size_t> filesWhenCleared;
   controller_.clearCache = [&](const std::string& key) {
     cleared_.push_back(key);
-    filesWhenCleared.push_back(config_->cFileCol.size());
+    filesWhenCleared.push_back(config_->imageFiles.size());
   };
   ASSERT_TRUE(controller_.exitApplication({}));
   EXPECT_EQ(cleared_, (std::vector<std::string>{""}));
@@ -323,11 +323,11 @@ TEST(HelpFilePath, BesideTheProgramElseTheInstalledPage) {
   const std::string installed = prefix.file("share/doc/orvane/help/orvanepro_help.htm");
   ASSERT_EQ(::system(("mkdir -p '" + bin + "/help' '" + prefix.file("share/doc/orvane/help") + "'").c_str()), 0);
   setProgramFolderOverride(bin);
-  EXPECT_EQ(cMainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");  // neither: the build layout
+  EXPECT_EQ(MainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");  // neither: the build layout
   testsupport::writeFile(installed, "<html></html>");
-  EXPECT_EQ(cMainFormController::helpFilePath(), installed);
+  EXPECT_EQ(MainFormController::helpFilePath(), installed);
   testsupport::writeFile(bin + "/help/orvanepro_help.htm", "<html></html>");
-  EXPECT_EQ(cMainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");
+  EXPECT_EQ(MainFormController::helpFilePath(), bin + "/help/orvanepro_help.htm");
   setProgramFolderOverride("");
 }
 
@@ -340,13 +340,13 @@ TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAn
   addRow("/p/b.jpg", 1);
   addRow("/p/a2.jpg", 2);
   auto dialogConfig = config_->clone();
-  cFile off;
+  ImageFile off;
   off.filename = "/p/b.jpg";
   off.batchID = 1;
   off.bUse = 0;
-  cFile otherBatch = off;
+  ImageFile otherBatch = off;
   otherBatch.filename = "/p/a2.jpg";  // listed, but in batch 2: left alone
-  dialogConfig->cFileCol = {off, otherBatch};
+  dialogConfig->imageFiles = {off, otherBatch};
   controller_.optionsDialogClosed(dialogConfig);
   EXPECT_TRUE(list_.row(1).checked);
   EXPECT_FALSE(list_.row(2).checked);
@@ -360,7 +360,7 @@ TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAn
 namespace {
 
 // File dialogs that record what they were asked and answer from a script.
-struct RecordingDialogs : iFileDialogs {
+struct RecordingDialogs : FileDialogs {
   std::vector<FileDialogRequest> requests;
   std::optional<SaveDialogAnswer> saveAnswer;
   std::optional<std::string> showSave(const FileDialogRequest& r) override {

@@ -13,7 +13,7 @@ class Controller : public ::testing::Test {
     ctl.setPreviewRequest([this] { ++previews; });
     ctl.open(config);
   }
-  std::shared_ptr<cOrvaneConfig> config = std::make_shared<cOrvaneConfig>();
+  std::shared_ptr<OrvaneConfig> config = std::make_shared<OrvaneConfig>();
   OptionsController ctl;
   int previews = 0;
 };

@@ -26,7 +26,7 @@ TEST(WeightText, OnlyPlainNumbersAreWeights) {
 }
 
 TEST(WeightText, TextThatIsNoNumberKeepsTheWeight) {
-  cOrvaneConfig config;
+  OrvaneConfig config;
   config.fusionPreset = 2;  // Custom: the fields are the user's
   config.setWeightParams(0, 1.0f, 0.5f, 0.25f, 0);
   OptionsState state = stateFromConfig(config);

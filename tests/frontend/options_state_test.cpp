@@ -69,7 +69,7 @@ TEST_P(PresetRows, ChoosingAPresetSetsItsRow) {
   EXPECT_EQ(rules.weightsEditable, row.weightsEditable);
 
   // The preset's own weights reach the configuration.
-  cOrvaneConfig c;
+  OrvaneConfig c;
   configFromState(s, c);
   EXPECT_EQ(c.fusionPreset, row.preset);
   EXPECT_EQ(c.iterationCount, row.iterations);
@@ -94,7 +94,7 @@ TEST(IterationColumns, OneIterationShowsTheSecondColumnOnly) {
 }
 
 TEST(StoredPreset, CustomKeepsTheStoredWeights) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.fusionPreset = PRESET_CUSTOM;
   c.setWeightParams(1, 0.25f, 0.5f, 0.75f, 0);
   c.setWeightParams(2, 0.2f, 0.3f, 0.4f, 1);
@@ -107,7 +107,7 @@ TEST(StoredPreset, CustomKeepsTheStoredWeights) {
 }
 
 TEST(StoredPreset, FixedPresetsShowTheirOwnWeights) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.fusionPreset = PRESET_FOCUS;
   c.setWeightParams(0, 0.25f, 0.5f, 0.75f, 0);
   const OptionsState s = stateFromConfig(c);
@@ -119,11 +119,11 @@ TEST(StateFromConfig, BitDepthAndIterationOptions) {
   const std::pair<int, int> depths[] = {{8, BIT_DEPTH_8}, {16, BIT_DEPTH_16}, {0, BIT_DEPTH_AUTO},
                                         {12, BIT_DEPTH_AUTO}};
   for (auto [depth, option] : depths) {
-    cOrvaneConfig c;
+    OrvaneConfig c;
     c.outputBitDepth = depth;
     EXPECT_EQ(stateFromConfig(c).bitDepth, option) << depth;
   }
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.iterationCount = 1;
   EXPECT_EQ(stateFromConfig(c).iterationCount, 1);
   c.iterationCount = 5;
@@ -131,7 +131,7 @@ TEST(StateFromConfig, BitDepthAndIterationOptions) {
 }
 
 TEST(StateFromConfig, DefaultsGiveTheDesignPositions) {
-  const OptionsState s = stateFromConfig(cOrvaneConfig());
+  const OptionsState s = stateFromConfig(OrvaneConfig());
   EXPECT_EQ(s.slider(OptionSlider::CurveFloorShadow), 1);
   EXPECT_EQ(s.slider(OptionSlider::Gamma), 22);
   EXPECT_EQ(s.slider(OptionSlider::ExposureDiffThreshold), 33);
@@ -142,18 +142,18 @@ TEST(StateFromConfig, DefaultsGiveTheDesignPositions) {
 }
 
 TEST(StateFromConfig, AnyNonZeroUseFlagMeansUse) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   for (int flag : {1, -1, 0, 2}) {
-    cFile f;
+    ImageFile f;
     f.bUse = flag;
-    c.cFileCol.push_back(f);
+    c.imageFiles.push_back(f);
   }
   EXPECT_EQ(stateFromConfig(c).previewFiles, (std::vector<bool>{true, true, false, true}));
 }
 
 TEST(StateFromConfig, OutOfRangeValuesAreClampedWithOneLogLineEach) {
   DebugLogCapture log;
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.jpegQuality = 150;
   c.curveBrightness = -9;
   c.rawCARed = 1e30f;
@@ -175,13 +175,13 @@ TEST(StateFromConfig, OutOfRangeValuesAreClampedWithOneLogLineEach) {
 
 TEST(ConfigRoundTrip, DefaultsComeBackUnchanged) {
   DebugLogCapture log;
-  cOrvaneConfig original;
-  cFile f;
+  OrvaneConfig original;
+  ImageFile f;
   f.filename = "/img/a.tif";
-  original.cFileCol.push_back(f);
-  cOrvaneConfig back = original;
+  original.imageFiles.push_back(f);
+  OrvaneConfig back = original;
   back.setCurveParams(3, 3, 3, 3, 3, 3);
-  back.cFileCol[0].bUse = 0;
+  back.imageFiles[0].bUse = 0;
   configFromState(stateFromConfig(original), back);
   EXPECT_EQ(back.toString(), original.toString());
   EXPECT_EQ(back.gamma, original.gamma);
@@ -190,7 +190,7 @@ TEST(ConfigRoundTrip, DefaultsComeBackUnchanged) {
 }
 
 TEST(ConfigRoundTrip, ValuesWithoutControlsPassThrough) {
-  cOrvaneConfig c;
+  OrvaneConfig c;
   c.colorMode = 3;
   c.previewScale = 0.5f;
   c.previewConstrainWidth = 640;
@@ -199,7 +199,7 @@ TEST(ConfigRoundTrip, ValuesWithoutControlsPassThrough) {
   c.launchOutputWhenComplete = 1;
   c.imageName = "/out/x.tif";
   c.nrRadius = 5;
-  configFromState(stateFromConfig(cOrvaneConfig()), c);
+  configFromState(stateFromConfig(OrvaneConfig()), c);
   EXPECT_EQ(c.colorMode, 3);
   EXPECT_EQ(c.previewScale, 0.5f);
   EXPECT_EQ(c.previewConstrainWidth, 640);
@@ -213,15 +213,15 @@ TEST(ConfigRoundTrip, ValuesWithoutControlsPassThrough) {
 TEST(ConfigRoundTrip, SettingsFileWithEveryGroupChanged) {
   testsupport::TempDir home;
   ScopedConfigHome configHome(home.path());
-  cOrvaneSettings written;
+  OrvaneSettings written;
   changeEveryStoredValue(*written.config);
   ASSERT_TRUE(written.saveToDisk(home.file("all.tft")));
-  cOrvaneSettings loaded;
+  OrvaneSettings loaded;
   ASSERT_TRUE(loaded.readFromDisk(home.file("all.tft")));
 
   // A fresh configuration receives the controls; the values the dialog
   // does not edit are carried over as the dialog finds them.
-  cOrvaneConfig back;
+  OrvaneConfig back;
   back.outputFileNameChoice = loaded.config->outputFileNameChoice;
   back.launchOutputWhenComplete = loaded.config->launchOutputWhenComplete;
   configFromState(stateFromConfig(*loaded.config), back);
@@ -229,7 +229,7 @@ TEST(ConfigRoundTrip, SettingsFileWithEveryGroupChanged) {
   // Everything comes back except what the sliders cannot hold: they move
   // in tenths (curve) and hundredths (bias), rounded to even, and the noise
   // radius has no control.
-  cOrvaneConfig expected = *loaded.config;
+  OrvaneConfig expected = *loaded.config;
   expected.curveContrast = -2.2f;       // -22.5 tenths
   expected.curveFloorHighlight = 0.1f;  // 0.05f is a little above half a tenth
   expected.levelsWeight = 0.62f;        // bias 12.5 hundredths
@@ -283,11 +283,11 @@ TEST(SliderTable, RangesAndSteps) {
 }
 
 TEST(ResetGroups, EachTouchesItsOwnFrameOnly) {
-  cOrvaneConfig changed;
+  OrvaneConfig changed;
   changeEveryStoredValue(changed);
   changed.gamma = 3.5f;
   const OptionsState before = stateFromConfig(changed);
-  const OptionsState defaults = stateFromConfig(cOrvaneConfig());
+  const OptionsState defaults = stateFromConfig(OrvaneConfig());
 
   OptionsState s = before;
   resetGroup(s, ResetGroup::Misc);

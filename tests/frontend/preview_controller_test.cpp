@@ -25,7 +25,7 @@
 
 namespace {
 
-struct RecordingView : iPreviewView {
+struct RecordingView : PreviewView {
   PreviewArea area{64, 48};
   std::string status, misc;
   std::string picture;  // shown, empty when cleared
@@ -53,9 +53,9 @@ struct RecordingView : iPreviewView {
 class PreviewRun : public ::testing::Test {
  protected:
   PreviewRun() : tmp_("TMPDIR", scratch_.path()), preview_(options_, view_) {
-    config_ = std::make_shared<cOrvaneConfig>();
+    config_ = std::make_shared<OrvaneConfig>();
     for (int i = 0; i < 3; ++i) {
-      cFile f;
+      ImageFile f;
       f.filename = files_.file("shot" + std::to_string(i) + ".tif");
       testsupport::writeFile(f.filename, metafix::rgbTiff(160, 120, [i](int x, int y) {
         return std::array<int, 3>{(x + 60 * i) % 256, (y * 2 + 40 * i) % 256, 40 + 60 * i};
@@ -63,7 +63,7 @@ class PreviewRun : public ::testing::Test {
       f.width = 160;
       f.height = 120;
       f.batchID = 4;
-      config_->cFileCol.push_back(f);
+      config_->imageFiles.push_back(f);
     }
     options_.open(config_);
     preview_.enginePath = ORVANE_BIN;
@@ -74,7 +74,7 @@ class PreviewRun : public ::testing::Test {
   testsupport::TempDir files_;
   ScopedEnv tmp_;
   MessageBoxCapture boxes_;
-  std::shared_ptr<cOrvaneConfig> config_;
+  std::shared_ptr<OrvaneConfig> config_;
   OptionsController options_;
   RecordingView view_;
   PreviewCounter counter_;
@@ -135,8 +135,8 @@ TEST_F(PreviewRun, StatusShowsTheRequestedSizeWhileRunning) {
 TEST_F(PreviewRun, ClearingTheCacheComesBeforeTheRun) {
   std::vector<std::string> cleared;
   std::string commandAtClear = "unset";
-  preview_.clearCache = [&](const std::vector<cFile>& images) {
-    for (const cFile& f : images) cleared.push_back(f.filename);
+  preview_.clearCache = [&](const std::vector<ImageFile>& images) {
+    for (const ImageFile& f : images) cleared.push_back(f.filename);
     commandAtClear = preview_.lastCommand().text;
   };
   ASSERT_TRUE(preview_.generatePreview(true, false));
@@ -163,7 +163,7 @@ TEST_F(PreviewRun, UncheckedImagesStayOutAndNoneCheckedFails) {
 }
 
 TEST_F(PreviewRun, NoImagesInTheBatchRunsNothing) {
-  config_->cFileCol.clear();
+  config_->imageFiles.clear();
   options_.open(config_);
   EXPECT_FALSE(preview_.generatePreview(false, false));
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Cannot create preview...no images loaded"});
@@ -256,7 +256,7 @@ TEST_F(PreviewRun, AnEntryWhosePictureWasOverwrittenIsNotShown) {
 }
 
 TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
-  cConsoleBuffer console;
+  ConsoleBuffer console;
   bool visible = false;
   preview_.console = &console;
   preview_.consoleVisible = [&] { return visible; };
@@ -355,7 +355,7 @@ TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
   }
 
   // A failed preview shows no picture and so no mask.
-  for (cFile& f : config_->cFileCol) f.bUse = 0;
+  for (ImageFile& f : config_->imageFiles) f.bUse = 0;
   options_.open(config_);
   options_.editableState().deghostLevel = 3;
   counter_ = PreviewCounter();

@@ -34,8 +34,8 @@ TEST(PreviewFiles, TheProgramHasOneCounter) {
   EXPECT_EQ(programPreviewCounter().value(), before > 98 ? 0 : before + 1);
 }
 
-std::shared_ptr<cOrvaneConfig> entry(const std::string& name, float gamma = 2.2f) {
-  auto c = std::make_shared<cOrvaneConfig>();
+std::shared_ptr<OrvaneConfig> entry(const std::string& name, float gamma = 2.2f) {
+  auto c = std::make_shared<OrvaneConfig>();
   c->imageName = name;
   c->gamma = gamma;
   return c;
@@ -137,7 +137,7 @@ TEST(ViewerScroll, ScrollSetFigures) {
       {400, 300, 403, 540, -2, -120, {true, 3, 1, 1, 2}, {true, 240, 80, 4, 120}},
   };
   for (const ScrollCase& c : cases) {
-    const ViewerLayout l = ScrollSet(c.viewW, c.viewH, c.picW, c.picH);
+    const ViewerLayout l = computeViewerLayout(c.viewW, c.viewH, c.picW, c.picH);
     SCOPED_TRACE(std::to_string(c.picW) + "x" + std::to_string(c.picH));
     EXPECT_EQ(l.left, c.left);
     EXPECT_EQ(l.top, c.top);
@@ -152,7 +152,7 @@ TEST(ViewerScroll, ScrollSetFigures) {
 }
 
 TEST(ViewerScroll, TheHandlerMovesOnlyAlongEnabledBars) {
-  const ViewerLayout l = ScrollSet(400, 300, 800, 100);
+  const ViewerLayout l = computeViewerLayout(400, 300, 800, 100);
   EXPECT_EQ(scrolledPosition(l.horizontal, l.left, 37), -37);
   EXPECT_EQ(scrolledPosition(l.vertical, l.top, 37), 100);
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-cRAWUtils parsed(const std::string& output) {
-  cRAWUtils raw;
+RawUtils parsed(const std::string& output) {
+  RawUtils raw;
   raw.stdoutLog = output;
   raw.parseStdout();
   return raw;
@@ -27,7 +27,7 @@ TEST(RawMetadata, ParsesTheConverterLinesWithEitherLineEnd) {
   for (const std::string eol : {"\n", "\r\n"}) {
     std::string out = "Orvane banner" + eol;
     for (const auto& l : lines) out += l + eol;
-    cRAWUtils raw = parsed(out);
+    RawUtils raw = parsed(out);
     EXPECT_EQ(raw.width, 3888);
     EXPECT_EQ(raw.height, 2592);
     EXPECT_EQ(raw.Shutter, "1/200.0");
@@ -38,7 +38,7 @@ TEST(RawMetadata, ParsesTheConverterLinesWithEitherLineEnd) {
 }
 
 TEST(RawMetadata, CapitalXAndMissingShutter) {
-  cRAWUtils raw = parsed("Output size: 640 X 480\nAperture: f/2.8\nTimestamp: now\nFocal length: 35.0 mm\n");
+  RawUtils raw = parsed("Output size: 640 X 480\nAperture: f/2.8\nTimestamp: now\nFocal length: 35.0 mm\n");
   EXPECT_EQ(raw.width, 640);
   EXPECT_EQ(raw.height, 480);
   EXPECT_EQ(raw.Shutter, "");
@@ -48,12 +48,12 @@ TEST(RawMetadata, CapitalXAndMissingShutter) {
 }
 
 TEST(RawMetadata, MissingEndMarkerStopsParsingKeepingEarlierFields) {
-  cRAWUtils raw = parsed("Output size: 10 x 20\nShutter: 1/4000.0 SEC\nAperture: f/11");
+  RawUtils raw = parsed("Output size: 10 x 20\nShutter: 1/4000.0 SEC\nAperture: f/11");
   EXPECT_EQ(raw.width, 10);
   EXPECT_EQ(raw.height, 20);
   EXPECT_EQ(raw.Shutter, "1/4000.0");
   EXPECT_EQ(raw.Aperture, "");  // no line end after it
-  cRAWUtils noSec = parsed("Shutter: 1/30\nAperture: f/4\n");
+  RawUtils noSec = parsed("Shutter: 1/30\nAperture: f/4\n");
   EXPECT_EQ(noSec.Shutter, "");
   EXPECT_EQ(noSec.Aperture, "");  // parsing stopped at the shutter
 }
@@ -79,7 +79,7 @@ class StandInEngine : public ::testing::Test {
 TEST_F(StandInEngine, QueryPassesConverterAndFileAndParsesWhateverArrived) {
   std::string rawFile = dir_.file("my shot; \"1\".cr2");
   testsupport::writeFile(rawFile, "raw");
-  cRAWUtils raw;
+  RawUtils raw;
   raw.orvaneLocation = engine_;
   raw.dcrawLocation = converter_;
   raw.launchDirectory = dir_.path();
@@ -92,7 +92,7 @@ TEST_F(StandInEngine, QueryPassesConverterAndFileAndParsesWhateverArrived) {
 }
 
 TEST_F(StandInEngine, MissingFileOrConverterReturnsFalseWithoutStartingTheEngine) {
-  cRAWUtils raw;
+  RawUtils raw;
   raw.orvaneLocation = engine_;
   raw.dcrawLocation = converter_;
   raw.width = 5;
@@ -113,7 +113,7 @@ TEST(RawMetadata, DngThroughTheRealEngineAndDcraw) {
   testsupport::TempDir dir;
   std::string dng = dir.file("tiny.dng");
   testsupport::writeFile(dng, metafix::tinyDng(64, 48));
-  cRAWUtils raw;
+  RawUtils raw;
   raw.orvaneLocation = ORVANE_BIN;
   raw.dcrawLocation = dcraw;
   ASSERT_TRUE(raw.isDCRawInstalled());
@@ -128,7 +128,7 @@ TEST(RawMetadata, DngThroughTheRealEngineAndDcraw) {
 
 TEST(RawMetadata, EngineAndConverterAreFoundBesideTheProgram) {
   setProgramFolderOverride(ORVANE_BIN_DIR);
-  cRAWUtils raw;
+  RawUtils raw;
   setProgramFolderOverride("");
   EXPECT_EQ(raw.orvaneLocation, std::string(ORVANE_BIN_DIR) + "/orvane");
 }

@@ -42,7 +42,7 @@ struct ChildRun {
 };
 
 void execute(ChildRun& run, const std::vector<std::string>& argv, const std::string& dir = "") {
-  cProcessRunner runner;
+  ProcessRunner runner;
   runner.launchDirectory = dir;
   long long last = tickCountMs();
   runner.eventPump = [&] {
@@ -52,7 +52,7 @@ void execute(ChildRun& run, const std::vector<std::string>& argv, const std::str
     ++run.pumps;
   };
   runner.addListener([&](const std::string& piece) { run.pieces.push_back(piece); });
-  run.rc = runner.ExecuteApp(argv);
+  run.rc = runner.execute(argv);
 }
 
 std::string joined(const std::vector<std::string>& pieces) {
@@ -190,13 +190,13 @@ TEST(ProcessRunner, ChildIsEndedWhenTheFrontEndDies) {
   if (frontEnd == 0) {
     // A front end running a child that works for 30 seconds unless ended.
     close(report[0]);
-    cProcessRunner runner;
+    ProcessRunner runner;
     runner.addListener([&](const std::string& piece) {
       if (piece.find("started") == std::string::npos) return;
       pid_t child = runner.processId;
       if (write(report[1], &child, sizeof child) != sizeof child) _exit(3);
     });
-    runner.ExecuteApp({"/bin/sh", "-c",
+    runner.execute({"/bin/sh", "-c",
                        "trap 'exit 143' TERM; echo started; i=0; "
                        "while [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done"});
     _exit(0);

@@ -46,7 +46,7 @@ class Settings : public ::testing::Test {
     else unsetenv("XDG_CONFIG_HOME");
   }
   // Reads text as a settings file into s.
-  bool readText(cOrvaneSettings& s, const std::string& text) {
+  bool readText(OrvaneSettings& s, const std::string& text) {
     testsupport::writeFile(home_.file("in.tft"), text);
     return s.readFromDisk(home_.file("in.tft"));
   }
@@ -63,7 +63,7 @@ class Settings : public ::testing::Test {
 };
 
 TEST_F(Settings, ProgramSettingsFileLivesInTheDataFolder) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   EXPECT_EQ(s.filename, home_.path() + "/Orvane Pro/Orvane Pro.ini");
   EXPECT_TRUE(testsupport::pathExists(home_.path() + "/Orvane Pro"));
   EXPECT_EQ(s.extractEXIFFromRaw, 0);
@@ -72,7 +72,7 @@ TEST_F(Settings, ProgramSettingsFileLivesInTheDataFolder) {
   s.lastUsedDirectory = "/photos";
   s.config->jpegQuality = 77;
   ASSERT_TRUE(s.saveToDisk());
-  cOrvaneSettings again;
+  OrvaneSettings again;
   ASSERT_TRUE(again.readFromDisk());
   EXPECT_EQ(again.config->jpegQuality, 77);
   EXPECT_EQ(again.lastUsedDirectory, "/photos");
@@ -80,7 +80,7 @@ TEST_F(Settings, ProgramSettingsFileLivesInTheDataFolder) {
 }
 
 TEST_F(Settings, WrittenFormat) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.config->rawNoiseThreshold = 100;
   s.config->wrap360 = true;
   s.config->gamma = 2.5f;
@@ -111,15 +111,15 @@ TEST_F(Settings, WrittenFormat) {
 }
 
 TEST_F(Settings, EveryStoredKeyRoundTrips) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   changeEveryStoredValue(*s.config);
   s.lastUsedDirectory = "/home/me/Pictures/2024 Trip [raw]\\x";
   ASSERT_TRUE(s.saveToDisk(home_.file("all.tft")));
 
-  cOrvaneSettings r;
+  OrvaneSettings r;
   ASSERT_TRUE(r.readFromDisk(home_.file("all.tft")));
   // The values that are not stored keep the reader's own.
-  cOrvaneConfig expected = *s.config;
+  OrvaneConfig expected = *s.config;
   expected.imageName = r.config->imageName;
   EXPECT_EQ(r.config->toString(), expected.toString());
   EXPECT_EQ(r.config->focusHighlightPreservationStrength, 45);  // not in the dump
@@ -134,25 +134,25 @@ TEST_F(Settings, EveryStoredKeyRoundTrips) {
 }
 
 TEST_F(Settings, NotStoredValuesAreLeftAlone) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.config->reconstructHighlights = 3;
   s.config->previewScale = 0.5f;
   s.config->imageName = "/out.tif";
-  s.config->cFileCol.resize(2);
-  cOrvaneSettings d;
+  s.config->imageFiles.resize(2);
+  OrvaneSettings d;
   d.saveToDisk(home_.file("defaults.tft"));
   ASSERT_TRUE(s.readFromDisk(home_.file("defaults.tft")));
   EXPECT_EQ(s.config->reconstructHighlights, 3);
   EXPECT_EQ(s.config->previewScale, 0.5f);
   EXPECT_EQ(s.config->imageName, "/out.tif");
-  EXPECT_EQ(s.config->cFileCol.size(), 2u);
+  EXPECT_EQ(s.config->imageFiles.size(), 2u);
 }
 
 TEST_F(Settings, OnlyAFusionSectionChangesOnlyFusionValues) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   changeEveryStoredValue(*s.config);
   s.config->iterationCount = 2;
-  cOrvaneConfig before = *s.config;
+  OrvaneConfig before = *s.config;
   ASSERT_TRUE(readText(s, "[Fusion]\r\niterationCount=1\r\nbracketUp=3\r\nweightCombineMode1=1\r\n"));
   before.iterationCount = 1;
   before.bracketUp = 3;
@@ -165,7 +165,7 @@ TEST_F(Settings, OnlyAFusionSectionChangesOnlyFusionValues) {
 // Files written before the halo-free blend existed get it, as a fresh
 // configuration does; one that turned it off keeps it off.
 TEST_F(Settings, ReduceHalosIsOnUnlessTheFileTurnsItOff) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.config->reduceHalos = false;
   ASSERT_TRUE(readText(s, "[Fusion]\ngamma=2.5\n"));
   EXPECT_TRUE(s.config->reduceHalos);
@@ -179,7 +179,7 @@ TEST_F(Settings, ReduceHalosIsOnUnlessTheFileTurnsItOff) {
 
 // The same for the focus stack of the Focus and Auto blend presets.
 TEST_F(Settings, FocusStackIsOnUnlessTheFileTurnsItOff) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   for (const auto& [text, on] : std::vector<std::pair<std::string, bool>>{
            {"[Fusion]\ngamma=2.5\n", true},
            {"[Fusion]\nfocusStack=False\n", false},
@@ -195,13 +195,13 @@ TEST_F(Settings, FocusStackIsOnUnlessTheFileTurnsItOff) {
 struct ReadCase {
   const char* name;
   std::string text;
-  std::function<void(const cOrvaneConfig&)> check;
+  std::function<void(const OrvaneConfig&)> check;
 };
 
 class ReadValues : public Settings, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadValues, Converts) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   EXPECT_TRUE(readText(s, GetParam().text));
   EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   GetParam().check(*s.config);
@@ -209,48 +209,48 @@ TEST_P(ReadValues, Converts) {
 
 const ReadCase kReadCases[] = {
     {"decimalComma", "[ExposureCurve]\ncurveContrast=0,5\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.curveContrast, 0.5f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.curveContrast, 0.5f); }},
     {"floatLeadingNumber", "[Levels]\nlevelsFactor= 1.25abc\nlevelsWeight=abc\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 1.25f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
-    {"floatExponent", "[Raw]\nrawCARed=1.5E-3\n", [](const cOrvaneConfig& c) { EXPECT_EQ(c.rawCARed, 0.0015f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 1.25f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
+    {"floatExponent", "[Raw]\nrawCARed=1.5E-3\n", [](const OrvaneConfig& c) { EXPECT_EQ(c.rawCARed, 0.0015f); }},
     {"modesFixedUp", "[Fusion]\nweightCombineMode1=3\nweightCombineMode2=2\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.weightCombineMode1, 1); EXPECT_EQ(c.weightCombineMode2, 1); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.weightCombineMode1, 1); EXPECT_EQ(c.weightCombineMode2, 1); }},
     {"negativeModeKept", "[Fusion]\nweightCombineMode2=-1\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.weightCombineMode2, -1); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.weightCombineMode2, -1); }},
     {"iterationsRounded", "[Fusion]\niterationCount=1.5\nfusionPreset=0,4\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.iterationCount, 2); EXPECT_EQ(c.fusionPreset, 0); }},
-    {"qualityTieToEven", "[Output]\njpegQuality=89.5\n", [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 90); }},
-    {"qualityTieDown", "[Output]\njpegQuality= 88.5 \n", [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 88); }},
-    {"bitDepthComma", "[Output]\noutputBitDepth=8,4\n", [](const cOrvaneConfig& c) { EXPECT_EQ(c.outputBitDepth, 8); }},
-    {"bitDepthText", "[Output]\noutputBitDepth=sixteen\n", [](const cOrvaneConfig& c) { EXPECT_EQ(c.outputBitDepth, 0); }},
-    {"boolTrueLower", "[Output]\nwrap360=true\n", [](const cOrvaneConfig& c) { EXPECT_TRUE(c.wrap360); }},
-    {"boolMinusOne", "[Output]\nwrap360=-1\n", [](const cOrvaneConfig& c) { EXPECT_TRUE(c.wrap360); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.iterationCount, 2); EXPECT_EQ(c.fusionPreset, 0); }},
+    {"qualityTieToEven", "[Output]\njpegQuality=89.5\n", [](const OrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 90); }},
+    {"qualityTieDown", "[Output]\njpegQuality= 88.5 \n", [](const OrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 88); }},
+    {"bitDepthComma", "[Output]\noutputBitDepth=8,4\n", [](const OrvaneConfig& c) { EXPECT_EQ(c.outputBitDepth, 8); }},
+    {"bitDepthText", "[Output]\noutputBitDepth=sixteen\n", [](const OrvaneConfig& c) { EXPECT_EQ(c.outputBitDepth, 0); }},
+    {"boolTrueLower", "[Output]\nwrap360=true\n", [](const OrvaneConfig& c) { EXPECT_TRUE(c.wrap360); }},
+    {"boolMinusOne", "[Output]\nwrap360=-1\n", [](const OrvaneConfig& c) { EXPECT_TRUE(c.wrap360); }},
     {"boolZero", "[Output]\nwrap360=0\nkeepFocusBlended=FALSE\n[Misc]\nassignNewBatchID=TrUe\n",
-     [](const cOrvaneConfig& c) { EXPECT_FALSE(c.wrap360); EXPECT_FALSE(c.keepFocusBlended); EXPECT_TRUE(c.assignNewBatchID); }},
+     [](const OrvaneConfig& c) { EXPECT_FALSE(c.wrap360); EXPECT_FALSE(c.keepFocusBlended); EXPECT_TRUE(c.assignNewBatchID); }},
     {"caseInsensitiveNames", "[fusion]\nITERATIONCOUNT=1\n  [ Raw ]  \n  rawnoisethreshold = 250 \n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.iterationCount, 1); EXPECT_EQ(c.rawNoiseThreshold, 250); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.iterationCount, 1); EXPECT_EQ(c.rawNoiseThreshold, 250); }},
     {"firstMatchWins", "[Output]\njpegQuality=70\njpegQuality=80\n[Output]\ncompression=1\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 70); EXPECT_EQ(c.compression, 0); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 70); EXPECT_EQ(c.compression, 0); }},
     {"emptyValueKeepsValue", "[Output]\njpegQuality=\n[GUI]\nlastUsedDirectory=\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 90); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 90); }},
     {"commentsAndNoise", "; comment\nstray line\nkey=before any section\n[Output]\n;jpegQuality=10\njpegQuality=+12\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 12); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.jpegQuality, 12); }},
     {"gammaAndThreshold", "[Fusion]\ngamma=3\nexposureDiffThreshold=0,5\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.5f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.5f); }},
     {"gammaAndThresholdAboveTheirRanges", "[Fusion]\ngamma=9\nexposureDiffThreshold=2.5\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 5.0f); EXPECT_EQ(c.exposureDiffThreshold, 2.0f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.gamma, 5.0f); EXPECT_EQ(c.exposureDiffThreshold, 2.0f); }},
     {"gammaAndThresholdBelowTheirRanges", "[Fusion]\ngamma=0.5\nexposureDiffThreshold=0\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 1.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.01f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.gamma, 1.0f); EXPECT_EQ(c.exposureDiffThreshold, 0.01f); }},
     {"gammaAndThresholdMissingKeepDefaults", "[Fusion]\niterationCount=1\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.gamma, 2.2f); EXPECT_EQ(c.exposureDiffThreshold, 0.33f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.gamma, 2.2f); EXPECT_EQ(c.exposureDiffThreshold, 0.33f); }},
     {"quotedValues",
      "[Output]\njpegQuality=\"95\"\nwrap360= \"True\" \n[Fusion]\ngamma=\"3\"\niterationCount=\"1\"\n",
-     [](const cOrvaneConfig& c) {
+     [](const OrvaneConfig& c) {
        EXPECT_EQ(c.jpegQuality, 95); EXPECT_TRUE(c.wrap360); EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.iterationCount, 1); }},
     {"onlyOnePairOfQuotesIsDropped", "[Levels]\nlevelsFactor=\"\"2\"\"\nlevelsWeight=\"0.25\n",
-     [](const cOrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 0.0f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
+     [](const OrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 0.0f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
     {"wholeNumberForms", "[GUI]\nconfigLeft=-1200\nconfigTop=1e3\nconfigWidth=2,5\n",
-     [](const cOrvaneConfig& c) {
+     [](const OrvaneConfig& c) {
        EXPECT_EQ(c.configLeft, -1200); EXPECT_EQ(c.configTop, 1000); EXPECT_EQ(c.configWidth, 2); }},
 };
 
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadValues, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, UnreadableValueStopsTheReadingThere) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   EXPECT_FALSE(readText(s,
                         "[ExposureCurve]\ncurveBrightness=1.5\n[Misc]\nassignNewBatchID=True\n"
                         "[Output]\ncompression=1\njpegQuality=abc\nwrap360=True\n"
@@ -282,7 +282,7 @@ struct BadValue {
 class BadValues : public Settings, public ::testing::WithParamInterface<BadValue> {};
 
 TEST_P(BadValues, AreReported) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   EXPECT_FALSE(readText(s, GetParam().text));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, GetParam().message);
@@ -297,20 +297,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"[ExposureCurve]\ncurveShadows=1e39\n", "readFromDisk: Error 6: Overflow"}));
 
 TEST_F(Settings, GammaOfASettingsFileReachesTheEngineCommand) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ASSERT_TRUE(readText(s, "[Fusion]\ngamma=3\nexposureDiffThreshold=0.5\n"));
   EXPECT_EQ(s.config->getMiscCommand(), " -e 0.5 -k 3 --halo-free --focus-stack");
 }
 
 TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=\"/home/me/My Pictures\"\n"));
   EXPECT_EQ(s.lastUsedDirectory, "/home/me/My Pictures");
   // Folder names in quotes or with blanks at their ends read back as they were.
   for (const char* name : {"\"quoted\"", " lead", "trail ", "\t\"", "\""}) {
     s.lastUsedDirectory = name;
     ASSERT_TRUE(s.saveToDisk(home_.file("q.tft")));
-    cOrvaneSettings r;
+    OrvaneSettings r;
     ASSERT_TRUE(r.readFromDisk(home_.file("q.tft")));
     EXPECT_EQ(r.lastUsedDirectory, name);
   }
@@ -320,7 +320,7 @@ TEST_F(Settings, QuotedLastUsedDirectoryAndQuotesOfAFolderName) {
 
 TEST_F(Settings, HoldsSettingsTellsSettingsFilesFromOtherFiles) {
   struct { const char* name; std::string text; bool holds; } cases[] = {
-      {"written file", cOrvaneSettings().toIniText(), true},
+      {"written file", OrvaneSettings().toIniText(), true},
       {"one key", "[fusion]\ngamma=3\n", true},
       {"version only", "[General]\nVersion=1.00\n", false},
       {"other keys", "[Desktop Entry]\nName=x\n", false},
@@ -329,18 +329,18 @@ TEST_F(Settings, HoldsSettingsTellsSettingsFilesFromOtherFiles) {
       {"empty", "", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(cOrvaneSettings::holdsSettings(cIniFile::parse(c.text)), c.holds) << c.name;
+    EXPECT_EQ(OrvaneSettings::holdsSettings(IniFile::parse(c.text)), c.holds) << c.name;
 }
 
 TEST_F(Settings, LongLastUsedDirectoryIsCut) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   const std::string longDir = "/" + std::string(9000, 'd');
   ASSERT_TRUE(readText(s, "[GUI]\nlastUsedDirectory=" + longDir + "\n"));
   EXPECT_EQ(s.lastUsedDirectory, longDir.substr(0, 8191));
 }
 
 TEST_F(Settings, ValueIsCutAtNul) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ASSERT_TRUE(readText(s, std::string("[GUI]\nlastUsedDirectory=/a\0/b\n", 30)));
   EXPECT_EQ(s.lastUsedDirectory, "/a");
   // What is left before the NUL reads back the same once written.
@@ -349,7 +349,7 @@ TEST_F(Settings, ValueIsCutAtNul) {
 }
 
 TEST_F(Settings, MissingFileIsLoggedAndChangesNothing) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.config->jpegQuality = 12;
   s.config->weightCombineMode1 = 5;
   EXPECT_FALSE(s.readFromDisk(home_.file("nothing.tft")));
@@ -363,7 +363,7 @@ TEST_F(Settings, MissingFileIsLoggedAndChangesNothing) {
 TEST_F(Settings, SavingReplacesHandAddedKeys) {
   const std::string path = home_.file("mine.tft");
   testsupport::writeFile(path, "[Fusion]\nmyOwnKey=1\niterationCount=1\n[Extra]\nfoo=bar\n");
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ASSERT_TRUE(s.saveToDisk(path));
   const std::string text = testsupport::readFile(path);
   EXPECT_EQ(text, s.toIniText());
@@ -375,7 +375,7 @@ TEST_F(Settings, SavingReplacesHandAddedKeys) {
 }
 
 TEST_F(Settings, LastUsedDirectoryWithLineBreakIsNotWritten) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.lastUsedDirectory = "/x\n[Output]\njpegQuality=1";
   const std::string text = s.toIniText();
   EXPECT_NE(text.find("\nlastUsedDirectory=\n"), std::string::npos);
@@ -383,11 +383,11 @@ TEST_F(Settings, LastUsedDirectoryWithLineBreakIsNotWritten) {
 }
 
 TEST_F(Settings, ManualOutputNameIsStoredWithItsChoice) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   s.config->outputFileNameChoice = 1;
   s.config->outputFileName = "/home/me/Fused/house.jpg";
   ASSERT_TRUE(s.saveToDisk());
-  cOrvaneSettings r;
+  OrvaneSettings r;
   ASSERT_TRUE(r.readFromDisk());
   EXPECT_EQ(r.config->outputFileNameChoice, 1);
   EXPECT_EQ(r.config->outputFileName, "/home/me/Fused/house.jpg");
@@ -398,7 +398,7 @@ TEST_F(Settings, ManualOutputNameIsStoredWithItsChoice) {
 }
 
 TEST_F(Settings, FailedSaveIsReportedAndKeepsTheOldFile) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   EXPECT_FALSE(s.saveToDisk(home_.file("no/such/folder/x.tft")));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("saveToDisk error: 76: Path not found", 0), 0u) << boxes[0].text;
@@ -429,7 +429,7 @@ TEST_F(Settings, ReadIniValueAndTrimLineEnd) {
 }
 
 TEST_F(Settings, IniSetReplacesInPlace) {
-  cIniFile ini = cIniFile::parse("[S]\na=1\nb=2\n[T]\nc=3\n");
+  IniFile ini = IniFile::parse("[S]\na=1\nb=2\n[T]\nc=3\n");
   ini.set("s", "A", "10");
   ini.set("T", "d", "4");
   ini.set("U", "e", "5");
@@ -439,7 +439,7 @@ TEST_F(Settings, IniSetReplacesInPlace) {
 TEST_F(Settings, DataFolderFallsBackToTheProgramFolder) {
   testsupport::writeFile(home_.file("plainfile"), "");
   setenv("XDG_CONFIG_HOME", home_.file("plainfile").c_str(), 1);
-  const std::string folder = cOrvaneSettings::getAppDataSubFolder(true);
+  const std::string folder = OrvaneSettings::getAppDataSubFolder(true);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Application Data folder doesn't exist: " + home_.file("plainfile") +
                                "\r\n\r\nPlease create this directory");
@@ -451,17 +451,17 @@ TEST_F(Settings, DataFolderUnderHomeWithoutXdg) {
   const char* home = std::getenv("HOME");
   std::string oldHome = home ? home : "";
   setenv("HOME", home_.path().c_str(), 1);
-  EXPECT_EQ(cOrvaneSettings::getAppDataSubFolder(false), home_.path() + "/.config/Orvane Pro");
+  EXPECT_EQ(OrvaneSettings::getAppDataSubFolder(false), home_.path() + "/.config/Orvane Pro");
   EXPECT_FALSE(testsupport::pathExists(home_.path() + "/.config/Orvane Pro"));
   EXPECT_TRUE(testsupport::pathExists(home_.path() + "/.config"));
   setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored
-  EXPECT_EQ(cOrvaneSettings::getAppDataSubFolder(true), home_.path() + "/.config/Orvane Pro");
+  EXPECT_EQ(OrvaneSettings::getAppDataSubFolder(true), home_.path() + "/.config/Orvane Pro");
   EXPECT_TRUE(testsupport::pathExists(home_.path() + "/.config/Orvane Pro"));
   setenv("HOME", oldHome.c_str(), 1);
 }
 
 // File dialogs that answer from a script.
-class ScriptedDialogs : public iFileDialogs {
+class ScriptedDialogs : public FileDialogs {
  public:
   std::function<std::optional<std::string>(const FileDialogRequest&)> answer;
   std::vector<FileDialogRequest> requests;
@@ -470,7 +470,7 @@ class ScriptedDialogs : public iFileDialogs {
 };
 
 TEST_F(Settings, SaveAndLoadCommands) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ScriptedDialogs dialogs;
   const std::string path = home_.file("chosen");  // used as typed: no extension added
   dialogs.answer = [&](const FileDialogRequest&) { return std::optional<std::string>(path); };
@@ -493,7 +493,7 @@ TEST_F(Settings, SaveAndLoadCommands) {
 }
 
 TEST_F(Settings, CancelledDialogOnlyLogs) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ScriptedDialogs dialogs;
   dialogs.answer = [](const FileDialogRequest&) { return std::optional<std::string>(); };
   EXPECT_FALSE(saveSettings(s, dialogs));
@@ -505,10 +505,10 @@ TEST_F(Settings, CancelledDialogOnlyLogs) {
 }
 
 TEST_F(Settings, DialogFailureShowsItsError) {
-  cOrvaneSettings s;
+  OrvaneSettings s;
   ScriptedDialogs dialogs;
   dialogs.answer = [](const FileDialogRequest&) -> std::optional<std::string> {
-    throw cAppError(20476, "Buffer too small");
+    throw AppError(AppErrorCode::FileDialogFailed, "Buffer too small");
   };
   EXPECT_FALSE(saveSettings(s, dialogs));
   EXPECT_FALSE(loadSettings(s, dialogs));

@@ -11,16 +11,16 @@ struct SortCase {
   Texts input, sorted;
 };
 
-class SortCollection : public ::testing::TestWithParam<SortCase> {};
+class sortCollection : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(SortCollection, Sorts) {
+TEST_P(sortCollection, Sorts) {
   Texts t = GetParam().input;
-  cSorter::SortCollection(t);
+  Sorter::sortCollection(t);
   EXPECT_EQ(t, GetParam().sorted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SortCollection,
+    Cases, sortCollection,
     ::testing::Values(SortCase{{"b", "A", "a", "C"}, {"A", "a", "b", "C"}},
                       SortCase{{"a", "A", "b", "B", "a"}, {"a", "A", "a", "b", "B"}},  // stable
                       SortCase{{"1", "10", "2"}, {"1", "10", "2"}},                    // text order
@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{{"b", "", "a"}, {"", "a", "b"}}));
 
 TEST(SortCollectionPointer, NullIsLeftAlone) {
-  cSorter::SortCollection(static_cast<std::vector<std::string>*>(nullptr));
+  Sorter::sortCollection(static_cast<std::vector<std::string>*>(nullptr));
   Texts t{"b", "a"};
-  cSorter::SortCollection(&t);
+  Sorter::sortCollection(&t);
   EXPECT_EQ(t, (Texts{"a", "b"}));
 }
 

@@ -18,11 +18,11 @@ class PathParts : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathParts, Split) {
   const PathCase& p = GetParam();
-  EXPECT_EQ(cFileChecker::pathName(p.input), p.pathName);
-  EXPECT_EQ(cFileChecker::ShortName(p.input), p.shortName);
-  EXPECT_EQ(cFileChecker::removeLastPathComponent(p.input), p.withoutLast);
-  EXPECT_EQ(cFileChecker::removeExtension(p.input), p.withoutExtension);
-  EXPECT_EQ(cFileChecker::getExtension(p.input), p.extension);
+  EXPECT_EQ(FileChecker::pathName(p.input), p.pathName);
+  EXPECT_EQ(FileChecker::shortName(p.input), p.shortName);
+  EXPECT_EQ(FileChecker::removeLastPathComponent(p.input), p.withoutLast);
+  EXPECT_EQ(FileChecker::removeExtension(p.input), p.withoutExtension);
+  EXPECT_EQ(FileChecker::getExtension(p.input), p.extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,21 +48,21 @@ TEST(TrailingSlash, AddRemoveJoin) {
   EXPECT_EQ(joinPath("", "b"), "b");
 }
 
-TEST(FileExists, FilesFoldersAndPatterns) {
+TEST(fileExists, FilesFoldersAndPatterns) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("a.tif"), "x");
   ASSERT_EQ(mkdir(dir.file("[2024] trip").c_str(), 0700), 0);
   testsupport::writeFile(dir.file("[2024] trip/b.jpg"), "x");
-  EXPECT_TRUE(cFileChecker::FileExists(dir.file("a.tif")));
-  EXPECT_TRUE(cFileChecker::FileExists(dir.path()));
-  EXPECT_TRUE(cFileChecker::FileExists(dir.path() + "/"));  // folder with a trailing separator
-  EXPECT_TRUE(cFileChecker::FileExists(dir.file("[2024] trip/b.jpg")));  // brackets taken literally first
-  EXPECT_TRUE(cFileChecker::FileExists(dir.file("*.tif")));
-  EXPECT_TRUE(cFileChecker::FileExists(dir.file("?.tif")));
-  EXPECT_FALSE(cFileChecker::FileExists(dir.file("*.png")));
-  EXPECT_FALSE(cFileChecker::FileExists(dir.file("b.tif")));
-  EXPECT_FALSE(cFileChecker::FileExists(""));
-  EXPECT_TRUE(cFileChecker::FileExists("/"));
+  EXPECT_TRUE(FileChecker::fileExists(dir.file("a.tif")));
+  EXPECT_TRUE(FileChecker::fileExists(dir.path()));
+  EXPECT_TRUE(FileChecker::fileExists(dir.path() + "/"));  // folder with a trailing separator
+  EXPECT_TRUE(FileChecker::fileExists(dir.file("[2024] trip/b.jpg")));  // brackets taken literally first
+  EXPECT_TRUE(FileChecker::fileExists(dir.file("*.tif")));
+  EXPECT_TRUE(FileChecker::fileExists(dir.file("?.tif")));
+  EXPECT_FALSE(FileChecker::fileExists(dir.file("*.png")));
+  EXPECT_FALSE(FileChecker::fileExists(dir.file("b.tif")));
+  EXPECT_FALSE(FileChecker::fileExists(""));
+  EXPECT_TRUE(FileChecker::fileExists("/"));
 }
 
 TEST(FindInPath, ExecutablesOnly) {

@@ -52,7 +52,7 @@ class Opener : public ::testing::Test {
 
 TEST_F(Opener, TargetArrivesIntact) {
   const std::string target = "/img/say \"hi\"; $(rm -rf x) `y` 'z'.tif";
-  EXPECT_GT(OpenFileOrLocation(target, ""), 32);
+  EXPECT_GT(openFileOrLocation(target, ""), 32);
   EXPECT_EQ(received(), target + "\n");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "Executing: " + target + " with params: .");
@@ -60,19 +60,19 @@ TEST_F(Opener, TargetArrivesIntact) {
 }
 
 TEST_F(Opener, EmptyTargetOpensTheWebPage) {
-  EXPECT_GT(OpenFileOrLocation("", "x"), 32);
+  EXPECT_GT(openFileOrLocation("", "x"), 32);
   EXPECT_EQ(received(), "https://orvane.org\n");
   EXPECT_EQ(log.back(), "Executing: https://orvane.org with params: x.");
 }
 
 TEST_F(Opener, RelativeNameStartingWithDashIsNoOption) {
-  EXPECT_GT(OpenFileOrLocation("--help", ""), 32);
+  EXPECT_GT(openFileOrLocation("--help", ""), 32);
   EXPECT_EQ(received(), "./--help\n");
 }
 
 TEST_F(Opener, MissingOpenerFails) {
   setOpenerProgram(dir_.file("missing"));
-  EXPECT_LE(OpenFileOrLocation("/a.tif", ""), 32);
+  EXPECT_LE(openFileOrLocation("/a.tif", ""), 32);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("OpenFileOrLocation Error # ", 0), 0u);
   EXPECT_NE(boxes[0].find("Cannot open file or location\r\n"), std::string::npos);
@@ -82,7 +82,7 @@ TEST(HourGlass, RestoresThePointerOnEveryWayOut) {
   std::vector<bool> calls;
   CursorHandler old = setCursorHandler([&](bool busy) { calls.push_back(busy); });
   try {
-    cHourGlass busy;
+    HourGlass busy;
     EXPECT_EQ(calls, std::vector<bool>{true});
     throw std::runtime_error("failure in a busy operation");
   } catch (const std::runtime_error&) {
@@ -91,7 +91,7 @@ TEST(HourGlass, RestoresThePointerOnEveryWayOut) {
   EXPECT_FALSE(calls.back());
   calls.clear();
   {
-    cHourGlass busy;
+    HourGlass busy;
     busy.restore();
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
   }

@@ -128,8 +128,8 @@ TEST(Numbers, WholeNumber) {
     try {
       parseWholeNumber(bad);
       ADD_FAILURE() << "accepted " << bad;
-    } catch (const cAppError& e) {
-      EXPECT_EQ(e.number(), ERR_TYPE_MISMATCH);
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), AppErrorCode::TypeMismatch);
       EXPECT_EQ(e.description(), "Type mismatch");
     }
   }
@@ -140,12 +140,12 @@ TEST(Numbers, RoundHalfEven) {
   const double out[] = {2, 2, 90, 88, -0.0, -2, 0, 3, -3};
   for (size_t i = 0; i < sizeof in / sizeof in[0]; ++i) EXPECT_EQ(roundHalfEven(in[i]), out[i]) << in[i];
   EXPECT_EQ(toInt32Rounded(2147483647.4), 2147483647);
-  EXPECT_THROW(toInt32Rounded(2147483647.5), cAppError);
-  EXPECT_THROW(toInt32Rounded(std::nan("")), cAppError);
+  EXPECT_THROW(toInt32Rounded(2147483647.5), AppError);
+  EXPECT_THROW(toInt32Rounded(std::nan("")), AppError);
   EXPECT_EQ(toInt32Rounded(-2147483648.0), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(toSingleChecked(3.4028235e38), std::numeric_limits<float>::max());
-  EXPECT_THROW(toSingleChecked(3.5e38), cAppError);
-  EXPECT_THROW(toSingleChecked(-INFINITY), cAppError);
+  EXPECT_THROW(toSingleChecked(3.5e38), AppError);
+  EXPECT_THROW(toSingleChecked(-INFINITY), AppError);
 }
 
 TEST(Numbers, McSng) {
@@ -157,8 +157,8 @@ TEST(Numbers, McSng) {
   try {
     mcSng("1e40");
     ADD_FAILURE() << "no error";
-  } catch (const cAppError& e) {
-    EXPECT_EQ(e.number(), ERR_OVERFLOW);
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), AppErrorCode::Overflow);
     EXPECT_EQ(e.source(), "mcSng");
     EXPECT_EQ(e.description(), "Error parsing expression into single");
   }
@@ -182,8 +182,8 @@ TEST(SignedUnsigned, Conversions) {
     try {
       bad();
       ADD_FAILURE() << "no overflow";
-    } catch (const cAppError& e) {
-      EXPECT_EQ(e.number(), ERR_OVERFLOW);
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), AppErrorCode::Overflow);
       EXPECT_EQ(e.description(), "Overflow");
     }
   }

@@ -27,8 +27,8 @@ class WindowRunTest : public WindowTest {
     window_->addFiles({toQt(image("b1.tif", 1, 320, 240)), toQt(image("b2.tif", 3, 320, 240))});
     ASSERT_EQ(window_->list().count(), 4u);
     ASSERT_EQ(window_->list().row(3).subItems.at(0), "2");
-    first_ = cBatchController::getAutoOutputName({files_.file("a1.tif"), files_.file("a2.tif")});
-    second_ = cBatchController::getAutoOutputName({files_.file("b1.tif"), files_.file("b2.tif")});
+    first_ = BatchController::getAutoOutputName({files_.file("a1.tif"), files_.file("a2.tif")});
+    second_ = BatchController::getAutoOutputName({files_.file("b1.tif"), files_.file("b2.tif")});
     window_->show();
   }
 
@@ -38,7 +38,7 @@ class WindowRunTest : public WindowTest {
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, window_.get(), [this, timer, action] {
       if (window_->isRunning()) action();
-      else if (window_->batch().processButtonCaption == CAPTION_IDLE && ran_) timer->stop();
+      else if (window_->batch().runState() == RunState::Idle && ran_) timer->stop();
     });
     timer->start();
   }
@@ -106,7 +106,7 @@ TEST_F(WindowRunTest, AMissingViewerGivesOneNoticeThatLetsTheRunGoOn) {
 TEST_F(WindowRunTest, ClosingDuringARunStopsTheEngineAndClosesTheWindow) {
   pid_t child = 0;
   duringRun([&] {
-    cProcessRunner* runner = window_->batch().runner();
+    ProcessRunner* runner = window_->batch().runner();
     if (runner != nullptr && runner->processId > 0 && child == 0) {
       child = runner->processId;
       window_->close();

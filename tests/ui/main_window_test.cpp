@@ -160,7 +160,7 @@ TEST_F(WindowTest, EscapeHidesAndEmptiesTheConsole) {
 }
 
 TEST_F(WindowTest, ConsoleJoinsACharacterSplitAcrossPieces) {
-  cConsoleBuffer& buffer = window_->console().buffer();
+  ConsoleBuffer& buffer = window_->console().buffer();
   buffer.appendMessage("Bl\xC3");
   buffer.appendMessage("\xBCte");
   EXPECT_EQ(window_->console().text(), QStringLiteral("Bl\u00FCte"));

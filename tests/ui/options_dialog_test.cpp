@@ -57,13 +57,13 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons butto
   QApplication::sendEvent(w, &e);
 }
 
-std::shared_ptr<cOrvaneConfig> configWithFiles(std::initializer_list<const char*> names) {
-  auto config = std::make_shared<cOrvaneConfig>();
+std::shared_ptr<OrvaneConfig> configWithFiles(std::initializer_list<const char*> names) {
+  auto config = std::make_shared<OrvaneConfig>();
   for (const char* name : names) {
-    cFile f;
+    ImageFile f;
     f.filename = name;
     f.batchID = 1;
-    config->cFileCol.push_back(f);
+    config->imageFiles.push_back(f);
   }
   return config;
 }
@@ -151,7 +151,7 @@ TEST(OptionsDialog, CaptionTurnsGreyUnderTheMouse) {
 }
 
 TEST(OptionsDialog, EscapeClosesWithoutApplying) {
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   OptionsDialog d;
   d.load(config);
   showAt(d, 1000, 800);
@@ -163,14 +163,14 @@ TEST(OptionsDialog, EscapeClosesWithoutApplying) {
 }
 
 TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
-  cListRowModel list;
+  ListRowModel list;
   list.add({"/p/a.jpg", "a.jpg", {}, true});
   list.add({"/p/b.jpg", "b.jpg", {}, true});
   auto config = configWithFiles({"/p/a.jpg", "/p/b.jpg"});
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
   int accepted = 0;
-  launcher.onAccepted = [&](const std::shared_ptr<cOrvaneConfig>& c) {
+  launcher.onAccepted = [&](const std::shared_ptr<OrvaneConfig>& c) {
     ++accepted;
     syncListCheckMarks(*c, list);
   };
@@ -181,7 +181,7 @@ TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
   slider(*d, OptionSlider::Gamma)->setValue(30);
   QTest::mouseClick(dialogButton(*d, "OK"), Qt::LeftButton);
   EXPECT_EQ(accepted, 1);
-  EXPECT_EQ(config->cFileCol[1].bUse, 0);
+  EXPECT_EQ(config->imageFiles[1].bUse, 0);
   EXPECT_EQ(config->gamma, 3.0f);
   EXPECT_TRUE(list.row(1).checked);
   EXPECT_FALSE(list.row(2).checked);
@@ -192,7 +192,7 @@ TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
 TEST(OptionsDialog, GhostRemovalChoiceShowsAndApplies) {
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   config->deghostLevel = 1;
   OptionsDialog* d = launcher.show(config);
   QComboBox* ghosts = d->widgets().deghost;
@@ -213,7 +213,7 @@ TEST(OptionsDialog, GhostRemovalChoiceShowsAndApplies) {
 }
 
 TEST(OptionsDialog, ReduceHalosIsOnInAFreshConfigurationAndOkStoresItOff) {
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
   OptionsDialog* d = launcher.show(config);
@@ -232,7 +232,7 @@ TEST(OptionsDialog, ReduceHalosIsOnInAFreshConfigurationAndOkStoresItOff) {
 TEST(OptionsDialog, ConfigureAgainRaisesTheSameDialogAndRereads) {
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   OptionsDialog* first = launcher.show(config);
   config->jpegQuality = 12;
   OptionsDialog* second = launcher.show(config);
@@ -263,7 +263,7 @@ TEST(OptionsDialog, GrooveClickStartsAPreviewAndLoadingDoesNot) {
   OptionsDialog d;
   int previews = 0;
   d.controller().setPreviewRequest([&] { ++previews; });
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   config->autoPreviewCurve = 1;
   config->curveBrightness = 2;
   d.load(config);
@@ -329,12 +329,12 @@ TEST(OptionsDialog, ManyImagesScrollInsteadOfMakingTheDialogTaller) {
   const int oneImage = d.minimumSizeHint().height();
   std::vector<std::string> names;
   for (int i = 1; i <= 16; ++i) names.push_back("/photos/bracket_" + std::to_string(i) + ".jpg");
-  auto config = std::make_shared<cOrvaneConfig>();
+  auto config = std::make_shared<OrvaneConfig>();
   for (const std::string& n : names) {
-    cFile f;
+    ImageFile f;
     f.filename = n;
     f.batchID = 1;
-    config->cFileCol.push_back(f);
+    config->imageFiles.push_back(f);
   }
   d.load(config);
   settle();

@@ -25,7 +25,7 @@
 #include "tests/support/test_support.h"
 
 // File dialogs that answer from a list instead of asking.
-struct ScriptedDialogs : iFileDialogs {
+struct ScriptedDialogs : FileDialogs {
   std::vector<FileDialogRequest> requests;
   std::optional<std::vector<std::string>> openAnswer;
   std::optional<std::string> saveAnswer;
