@@ -142,7 +142,11 @@ DecodedRaw decodePixels(const std::string& path, const RawDecodeParams& params) 
 
 }  // namespace
 
-std::string builtinRawDecoderName() { return std::string("LibRaw ") + LibRaw::version(); }
+std::string builtinRawDecoderName() {
+  const int number = LibRaw::versionNumber();
+  return "LibRaw " + std::to_string(number >> 16) + "." + std::to_string((number >> 8) & 0xFF) + "." +
+         std::to_string(number & 0xFF);
+}
 
 int probeBuiltinRaw(const std::string& path, int& width, int& height) {
   try {
