@@ -11,6 +11,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/tracked_alloc.h"
 #include "engine/io/builtin_raw_decoder.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 
@@ -18,29 +19,10 @@ namespace {
 // same code, only slower than a fuzzing round should take.
 constexpr long long kMaxDecodedPixels = 4LL * 1000 * 1000;
 
-// One scratch file per fuzzing process, rewritten for every input.
-const std::string& scratchPath() {
-  static std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/raw_decoder_fuzz_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(scratchPath().c_str()); });
-    return pattern;
-  }();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scratchPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const std::string& path = fuzzscratch::writeInput("raw_decoder_fuzz", data, size);
 
   RawShotInfo info;
   std::string reason;
