@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/engine/dng_fixture.h"
 #include "tests/engine/format_test_helpers.h"
 #include "tests/engine/image_test_support.h"
+#include "tests/engine/program_run_fixture.h"
 #include "tests/support/test_support.h"
 
 using testsupport::TempDir;
@@ -196,4 +198,31 @@ TEST_F(RawBuiltin, OptionsItCannotHonourAreWarnedAboutOnce) {
   });
   EXPECT_EQ(testsupport::countOf(out, "cannot honour the option -D"), 1) << out;
   EXPECT_EQ(testsupport::countOf(out, "does not know the option -Y"), 1) << out;
+}
+
+// Exposure analysis and autobracketing (-b) of the real engine: the same
+// exposures with the built-in decoder as with dcraw.
+TEST(RawBuiltinRun, AutobracketingMeasuresTheSameExposuresAsWithDcraw) {
+  programrun::Scratch s;
+  ASSERT_TRUE(dngfixture::writeTestDng(s.file("shot.dng"), {.width = 64, .height = 48}));
+  auto exposures = [](const std::string& output) {
+    std::vector<double> values;
+    for (size_t at = output.find("exposure="); at != std::string::npos;
+         at = output.find("exposure=", at + 1))
+      values.push_back(std::atof(output.c_str() + at + 9));
+    return values;
+  };
+  const testsupport::RunResult builtin = s.run({"-b", "1", "-o", "builtin.tif", "shot.dng"});
+  ASSERT_EQ(builtin.exitCode, 0) << builtin.output;
+  const std::vector<double> ours = exposures(builtin.output);
+  ASSERT_EQ(ours.size(), 3u) << builtin.output;
+  EXPECT_LT(ours[0], ours[1]);
+  EXPECT_LT(ours[1], ours[2]);
+  EXPECT_EQ(s.leftovers(), std::vector<std::string>{});
+  if (!dcrawInstalled()) return;
+  const testsupport::RunResult outside = s.run({"-x", "dcraw", "-b", "1", "-o", "dcraw.tif", "shot.dng"});
+  ASSERT_EQ(outside.exitCode, 0) << outside.output;
+  const std::vector<double> theirs = exposures(outside.output);
+  ASSERT_EQ(theirs.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], theirs[i], 0.5);
 }
