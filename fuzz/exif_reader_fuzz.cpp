@@ -10,32 +10,10 @@
 #include "frontend/metadata/exif_formatter.h"
 #include "frontend/metadata/exif_read.h"
 #include "frontend/metadata/image_probes.h"
-
-namespace {
-
-// One scratch file per fuzzing process, rewritten for every input.
-const std::string& scratchPath() {
-  static std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/exif_reader_fuzz_XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(scratchPath().c_str()); });
-    return pattern;
-  }();
-  return path;
-}
-
-}  // namespace
+#include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scratchPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const std::string& path = fuzzscratch::writeInput("exif_reader_fuzz", data, size);
 
   cExifRead reader;
   reader.filename = path;

@@ -7,6 +7,8 @@ packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   libtiff-dev libjpeg62-turbo-dev zlib1g-dev libopencv-dev
   libexiv2-dev liblcms2-dev
+  # Camera raw decoding inside the engine.
+  libraw-dev
   # Colour profiles and the metadata lister that the tests and the README
   # listing use.
   icc-profiles-free exiftool

@@ -161,7 +161,6 @@ void fixLevelCount() {
 }  // namespace
 
 ImageList prepareRun() {
-  if (gParams.raw.dcrawPath.empty()) gParams.raw.dcrawPath = "dcraw";
   if (!gParams.infoFile.empty()) {
     printRawInfo(gParams.infoFile, gParams.raw);
     std::exit(0);

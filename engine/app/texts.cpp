@@ -23,7 +23,7 @@ const char kUsageFormat[] =
     "\n"
     " Input Formats:\n"
     "\n"
-    "    TIFF, JPEG, RAW (DCRaw must be installed)\n"
+    "    TIFF, JPEG, RAW (built-in LibRaw decoder, or DCRaw with -x)\n"
     "\n"
     " Options:\n"
     "\n"
@@ -140,7 +140,8 @@ void printVersion() {
       "  libtiff        TIFF files\n"
       "  libjpeg-turbo  JPEG files (libjpeg 6b interface)\n"
       "  zlib           Deflate compression\n"
-      "  dcraw          camera raw conversion, by Dave Coffin\n"
+      "  LibRaw         camera raw decoding\n"
+      "  dcraw          camera raw conversion with -x, by Dave Coffin\n"
       "\n",
       ORVANE_VERSION);
 }

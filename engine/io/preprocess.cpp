@@ -26,7 +26,10 @@ size_t imageBytes(const Region& region, int pixelBytes) {
 // The settings besides the input that shape a cached image: the raw
 // converter's options for a raw input.
 std::string cacheSettings(bool raw, const RawSettings& settings) {
-  return raw ? "raw=" + settings.options : std::string();
+  if (!raw) return std::string();
+  // The two decoders' images differ a little: neither takes the other's
+  // cache files.
+  return "raw=" + settings.options + (usesBuiltinRawDecoder(settings) ? " builtin" : "");
 }
 
 // A cache file is only trusted when it was made from the input as it is
@@ -41,11 +44,24 @@ bool cacheMatches(const std::string& cacheName, const PreparedImage& expected,
          cached.pixelBytes == expected.pixelBytes;
 }
 
-// Converts a raw file into a temporary TIFF and reads it into a buffer of
-// the converted image's own size and layout (half-size and 16-bit
-// conversions differ from the probe).
+// Decodes a raw file into a buffer of the decoded image's own size and
+// layout (half-size and 16-bit conversions differ from the probe): in
+// memory with the built-in decoder, else through a temporary TIFF written
+// by the outside converter.
 void* readRawImage(const std::string& path, int rawExposure, const PreprocessSettings& settings,
                    PreparedImage& image, float& scale) {
+  if (usesBuiltinRawDecoder(settings.raw)) {
+    const Region probed = image.region;
+    void* pixels = decodeRawInMemory(path, static_cast<float>(rawExposure), settings.raw,
+                                     image.region, image.pixelBytes, image.bits);
+    image.region.x = probed.x;
+    image.region.y = probed.y;
+    if (rawOptionsHalfSize(settings.raw.options)) {
+      if (settings.verbosity != 0) regionPrint(image.region, "Image decoded from RAW");
+      scale *= 2;
+    }
+    return pixels;
+  }
   const std::string rawTiff = makeTempName(path, "raw", 0);
   registerTempFile(rawTiff);
   convertRaw(path, rawTiff, static_cast<float>(rawExposure), settings.raw);

@@ -1,5 +1,5 @@
-// Camera raw input: identification and conversion by the outside converter.
-// The conversion writes its TIFF to the converter's standard output (-c),
+// Camera raw input: identification and conversion by the built-in decoder
+// or the outside converter. The outside converter's conversion writes its TIFF to the converter's standard output (-c),
 // which goes straight into the caller's temporary file, so no file beside
 // the input is created or replaced and read-only folders work.
 #include "engine/base/console.h"
@@ -14,6 +14,7 @@
 
 #include "engine/base/child_process.h"
 #include "engine/base/fatal_error.h"
+#include "engine/io/builtin_raw_decoder.h"
 
 namespace {
 
@@ -113,7 +114,37 @@ std::string rawConverterPath(const RawSettings& settings) {
   return settings.dcrawPath.empty() ? std::string("dcraw") : settings.dcrawPath;
 }
 
+bool usesBuiltinRawDecoder(const RawSettings& settings) {
+  return settings.dcrawPath.empty() || settings.dcrawPath == "builtin";
+}
+
+void* decodeRawInMemory(const std::string& sourcePath, float exposure, const RawSettings& settings,
+                        Region& region, int& pixelBytes, int& bits) {
+  // The very words an outside converter would get, so that both read the
+  // options (and the brightness) alike.
+  std::vector<std::string> words =
+      rawConversionCommand("", settings.options, exposure, "", sourcePath);
+  words.erase(words.begin());
+  words.pop_back();
+  consolePrintf("\nConverting RAW file...\n");
+  std::fflush(stdout);
+  DecodedRaw image = decodeBuiltinRaw(sourcePath, words);
+  region.width = image.width;
+  region.height = image.height;
+  pixelBytes = image.pixelBytes;
+  bits = image.bits;
+  return image.pixels;
+}
+
 int probeRawSize(const std::string& path, Region& region, const RawSettings& settings) {
+  if (usesBuiltinRawDecoder(settings)) {
+    int width = 0;
+    int height = 0;
+    if (probeBuiltinRaw(path, width, height) != 0) return -1;
+    region.width = width;
+    region.height = height;
+    return 0;
+  }
   std::string output;
   if (!identify(path, settings, output)) return -1;
   bool found = false;
@@ -151,6 +182,15 @@ int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float
 }
 
 void printRawInfo(const std::string& path, const RawSettings& settings) {
+  if (usesBuiltinRawDecoder(settings)) {
+    RawShotInfo info;
+    std::string reason;
+    if (!readBuiltinRawInfo(path, info, reason))
+      fatalError("Cannot decode RAW file " + path + ": " + reason + "\n");
+    consoleWrite(formatRawInfo(path, info));
+    std::fflush(stdout);
+    return;
+  }
   std::string output;
   if (!identify(path, settings, output)) {
     consolePrintf("Cannot start the raw converter: %s\n", rawConverterPath(settings).c_str());

@@ -1,6 +1,7 @@
-// Camera raw input through the outside converter dcraw (RawSettings:
-// converter path and options). The converter is always started with an
-// argument vector, never through a shell.
+// Camera raw input: by the built-in decoder (LibRaw, builtin_raw_decoder.h)
+// or by an outside converter such as dcraw (RawSettings: converter path
+// and options). An outside converter is always started with an argument
+// vector, never through a shell.
 #pragma once
 
 #include <string>
@@ -9,27 +10,40 @@
 #include "engine/imaging/pixel.h"
 
 // How raw files are converted: the converter program and the --raw
-// option text (empty: the converter's default options).
+// option text (empty: the converter's default options). Both the built-in
+// decoder and an outside converter read the same option words.
 struct RawSettings {
-  std::string dcrawPath = "dcraw";  // empty counts as "dcraw"
+  std::string dcrawPath;  // empty or "builtin": the built-in decoder
   std::string options;
 };
 
-// Runs "<converter> -i -v <path>" and takes the size from its last
+// True when raw files are decoded inside the engine.
+bool usesBuiltinRawDecoder(const RawSettings& settings);
+
+// Decodes a raw file inside the engine into pixels from trackedAlloc (the
+// caller frees them), with brightness 2^exposure and the settings'
+// options; fills region's size, pixelBytes and bits. A failure ends the
+// run.
+void* decodeRawInMemory(const std::string& sourcePath, float exposure, const RawSettings& settings,
+                        Region& region, int& pixelBytes, int& bits);
+
+// Built-in decoder: the upright full-size output size. Outside converter:
+// runs "<converter> -i -v <path>" and takes the size from its last
 // "Output size: W x H" line. Returns 0 and fills region.width/height when
 // a size was found, non-zero otherwise (converter missing, unsupported
 // file).
 int probeRawSize(const std::string& path, Region& region, const RawSettings& settings);
 
-// Converts sourcePath into the TIFF file tiffPath with brightness
+// Outside converter only: converts sourcePath into the TIFF file tiffPath with brightness
 // 2^exposure; extra is further option text (words split at blanks). The
 // converter writes straight to tiffPath, nothing is written beside the
 // input. Returns 0; a failed conversion ends the run.
 int convertRaw(const std::string& sourcePath, const std::string& tiffPath, float exposure,
                const RawSettings& settings, const std::string& extra = "");
 
-// Copies the converter's identification lines for path to standard output
-// (used by --info).
+// Prints the identification lines for path (used by --info): the outside
+// converter's own, or the same lines made from the built-in decoder's
+// reading. A file the built-in decoder cannot read ends the run.
 void printRawInfo(const std::string& path, const RawSettings& settings);
 
 // --- Pieces of the above, exposed for tests and for the callers ---
@@ -61,5 +75,5 @@ bool rawOptionsHalfSize(const std::string& rawOptions);
 // True when the converter options ask for 16-bit output ("-4" or "-6").
 bool rawOptionsSixteenBit(const std::string& rawOptions);
 
-// The converter path in use: settings.dcrawPath, or "dcraw" when empty.
+// The outside converter's path: settings.dcrawPath, or "dcraw" when empty.
 std::string rawConverterPath(const RawSettings& settings);

@@ -158,7 +158,9 @@ EngineCommand OrvaneConfig::getRawCommandEx(bool bPreview, const std::string& ra
   if (bPreview && rawHalfSizePreview != 0) r += " -h";
   const std::string converter = rawConverterPath.empty() ? getDcrawLocation() : rawConverterPath;
   EngineCommand cmd;
-  cmd.add(" --raw " + quoteString(r) + " -x " + quoteString(converter), {"--raw", r, "-x", converter});
+  // Without a converter the engine decodes raw files itself.
+  if (converter.empty()) cmd.add(" --raw " + quoteString(r), {"--raw", r});
+  else cmd.add(" --raw " + quoteString(r) + " -x " + quoteString(converter), {"--raw", r, "-x", converter});
   return cmd;
 }
 

@@ -153,6 +153,7 @@ class OrvaneConfig {
   EngineCommand getLevelsCommandEx() const;
   EngineCommand getNRCommandEx() const;
   EngineCommand getFocusBlendingCommandEx() const;
-  // rawConverterPath defaults to getDcrawLocation() (program_paths.h).
+  // rawConverterPath defaults to getDcrawLocation() (program_paths.h); when
+  // both are empty, -x is left out and the engine's built-in decoder is used.
   EngineCommand getRawCommandEx(bool bPreview, const std::string& rawConverterPath = "") const;
 };

@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 
+#include "frontend/metadata/raw_decoder_version.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
@@ -305,8 +306,12 @@ std::string MainFormController::configurationInformation() const {
   text += "Orvane Pro Location: " + folder + "orvanepro" + modificationNote(folder + "orvanepro") + NEWLINE;
   text += "Orvane Location: " + folder + "orvane" + modificationNote(folder + "orvane") + NEWLINE;
   RawUtils raw;
-  text += "DCRaw Location: " + raw.dcrawLocation;
-  text += raw.isDCRawInstalled() ? modificationNote(raw.dcrawLocation) : " (not installed)";
+  if (raw.usesBuiltinDecoder()) {
+    text += "Raw Decoder: " + builtinRawDecoderVersion() + " (built in)";
+  } else {
+    text += "DCRaw Location: " + raw.dcrawLocation;
+    text += raw.isDCRawInstalled() ? modificationNote(raw.dcrawLocation) : " (not installed)";
+  }
   text += NEWLINE + NEWLINE;
   text += config()->toString();
   return text;

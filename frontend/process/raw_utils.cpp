@@ -60,8 +60,10 @@ bool RawUtils::readRawMetadata(const std::string& rawFile) {
     runner.eventPump = eventPump;
     runner.addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
     stdoutLog.clear();
-    if (!isDCRawInstalled() || !isRegularFile(rawFile)) return false;
-    std::vector<std::string> argv = {orvaneLocation, "-x", dcrawLocation, "--info", rawFile};
+    if ((!usesBuiltinDecoder() && !isDCRawInstalled()) || !isRegularFile(rawFile)) return false;
+    std::vector<std::string> argv = {orvaneLocation};
+    if (!usesBuiltinDecoder()) argv.insert(argv.end(), {"-x", dcrawLocation});
+    argv.insert(argv.end(), {"--info", rawFile});
     runner.launchDirectory = launchDirectory.empty() ? getProgramFolder() : launchDirectory;
     int32_t rc = runner.execute(argv);
     debugLog("readRawMetadata returned: " + std::to_string(rc) + "\r\n\r\nSTDOUT: " + stdoutLog);

@@ -9,8 +9,9 @@
 
 class RawUtils {
  public:
-  // Sets dcrawLocation (the converter beside the program, else the one on
-  // PATH) and orvaneLocation (the engine beside the program).
+  // Sets dcrawLocation (the converter beside the program, else empty: the
+  // engine's built-in decoder) and orvaneLocation (the engine beside the
+  // program).
   RawUtils();
 
   int32_t width = 0;
@@ -26,8 +27,10 @@ class RawUtils {
   EventPump eventPump;
 
   bool isDCRawInstalled() const;
+  // True when no outside converter is chosen and the engine decodes itself.
+  bool usesBuiltinDecoder() const { return dcrawLocation.empty(); }
   // Queries the engine and fills the fields; false when nothing could be
-  // queried (converter or file missing).
+  // queried (a chosen converter or the file missing).
   bool readRawMetadata(const std::string& rawFile);
   // Fills the fields from stdoutLog.
   void parseStdout();

@@ -57,7 +57,5 @@ std::string getOrvaneLocation() { return joinPath(getProgramFolder(), "orvane");
 
 std::string getDcrawLocation() {
   std::string beside = joinPath(getProgramFolder(), "dcraw");
-  if (FileChecker::fileExists(beside)) return beside;
-  std::string found = findInPath("dcraw");
-  return found.empty() ? "dcraw" : found;
+  return FileChecker::fileExists(beside) ? beside : std::string();
 }

@@ -16,6 +16,9 @@ std::string findInPath(const std::string& name);
 
 // The engine: program folder + "orvane".
 std::string getOrvaneLocation();
-// The raw converter: program folder + "dcraw" when that file exists, else
-// the full path of "dcraw" found on $PATH, else plain "dcraw".
+// The outside raw converter chosen for the engine: program folder +
+// "dcraw" when that file exists (a converter put there on purpose), else
+// empty text, which stands for the engine's built-in raw decoder. A dcraw
+// that merely lies on $PATH is not chosen: the built-in decoder reads far
+// more cameras.
 std::string getDcrawLocation();

@@ -33,7 +33,7 @@ const ScanCase kScanCases[] = {
        EXPECT_FLOAT_EQ(p.iteration[1].exposureWeight, 1.0f);
        EXPECT_EQ(p.iteration[1].combineMode, 0);
        EXPECT_EQ(p.compression, 5);
-       EXPECT_EQ(p.raw.dcrawPath, "dcraw");
+       EXPECT_EQ(p.raw.dcrawPath, "");  // the built-in decoder
        EXPECT_FALSE(p.noise.atEnd);
        EXPECT_TRUE(p.inputNames.empty());
      }},

@@ -21,6 +21,7 @@ struct DngOptions {
   float focalLength = 50.0f;  // mm
   uint16_t iso = 100;
   std::string dateTime = "2024:05:01 10:30:00";
+  uint16_t orientation = 0;  // the TIFF orientation tag; 0: none written
 };
 
 // Writes the DNG; returns false when the file cannot be created. Pixel
@@ -53,6 +54,7 @@ inline bool writeTestDng(const std::string& path, const DngOptions& options = {}
   float neutral[3] = {1, 1, 1};
   TIFFSetField(tiff, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
   TIFFSetField(tiff, TIFFTAG_DATETIME, options.dateTime.c_str());
+  if (options.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, options.orientation);
   uint64_t exifOffset = 0;  // filled in once the EXIF directory is written
   TIFFSetField(tiff, TIFFTAG_EXIFIFD, exifOffset);
   std::vector<uint16_t> row(width);

@@ -64,6 +64,11 @@ class BatchCli : public ::testing::Test {
     setProgramFolderOverride("");
     return path;
   }
+  // " -x <path>" when a converter is chosen, else nothing (built-in decoder).
+  static std::string converterWords() {
+    const std::string path = dcrawPath();
+    return path.empty() ? "" : " -x " + path;
+  }
   static std::string enginePath() { return std::string(ORVANE_BIN_DIR) + "/orvane"; }
   // A copy of the batch program in its own folder, beside a stand-in engine.
   std::string isolatedProgram(const std::string& engineScript) {
@@ -90,7 +95,7 @@ TEST_F(BatchCli, PrintsTheDefaultCommandExactly) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // Files sorted as the window adds them, automatic name, the defaults'
   // options, as words of a POSIX shell.
-  EXPECT_EQ(r.output, enginePath() + " --halo-free --focus-stack -u 1 -t 0.1 --raw ' -H 2 -q 3 -w' -x " + dcrawPath() +
+  EXPECT_EQ(r.output, enginePath() + " --halo-free --focus-stack -u 1 -t 0.1 --raw ' -H 2 -q 3 -w'" + converterWords() +
                           " -o " + dir.file("a_b.tif") + " " + a + " " + b + "\n");
 }
 
@@ -135,7 +140,7 @@ TEST_F(BatchCli, PreviewCommandIsLimitedToTheArea) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find(" --gConstrain 320x200 -o " + dir.file("p.jpg") + " "), std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("-h' -x"), std::string::npos) << r.output;  // half-size raw preview
+  EXPECT_NE(r.output.find("-h'" + converterWords() + " --gConstrain"), std::string::npos) << r.output;  // half-size raw preview
 }
 
 TEST_F(BatchCli, PrintedCommandIsSafeToPasteIntoAShell) {

@@ -292,19 +292,25 @@ TEST_F(RawConverterLocation, BesideTheProgramFirst) {
   EXPECT_EQ(getOrvaneLocation(), program_.file("orvane"));
 }
 
-TEST_F(RawConverterLocation, ThenOnThePath) {
+TEST_F(RawConverterLocation, BesideTheProgramGoesIntoTheCommand) {
+  testsupport::writeFile(program_.file("dcraw"), "");
+  OrvaneConfig c;
+  const EngineCommand cmd = c.getRawCommandEx(false);
+  EXPECT_EQ(cmd.argv, (std::vector<std::string>{"--raw", " -H 2 -q 3 -w", "-x", program_.file("dcraw")}));
+  EXPECT_EQ(cmd.text, " --raw \" -H 2 -q 3 -w\" -x \"" + program_.file("dcraw") + "\"");
+}
+
+TEST_F(RawConverterLocation, ElseTheEnginesBuiltInDecoderEvenWithDcrawOnThePath) {
   testsupport::writeFile(bin_.file("dcraw"), "#!/bin/sh\n");
   chmod(bin_.file("dcraw").c_str(), 0755);
   setenv("PATH", ("/nonexistent:" + bin_.path()).c_str(), 1);
-  EXPECT_EQ(getDcrawLocation(), bin_.file("dcraw"));
+  EXPECT_EQ(getDcrawLocation(), "");
   OrvaneConfig c;
-  EXPECT_EQ(c.getRawCommandEx(false).argv.back(), bin_.file("dcraw"));
-}
-
-TEST_F(RawConverterLocation, ElseThePlainName) {
-  testsupport::writeFile(bin_.file("dcraw"), "not executable");
-  setenv("PATH", bin_.path().c_str(), 1);
-  EXPECT_EQ(getDcrawLocation(), "dcraw");
+  // No -x: the engine decodes raw files itself.
+  EXPECT_EQ(c.getRawCommandEx(false).argv, (std::vector<std::string>{"--raw", " -H 2 -q 3 -w"}));
+  EXPECT_EQ(c.getRawCommandEx(true).text, " --raw \" -H 2 -q 3 -w -h\"");
+  // A converter named by the caller is still passed on.
+  EXPECT_EQ(c.getRawCommandEx(false, "/opt/dcraw").argv.back(), "/opt/dcraw");
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {

@@ -1,6 +1,7 @@
 #include "frontend/process/main_form_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/metadata/raw_decoder_version.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/model/settings_commands.h"
@@ -288,7 +290,7 @@ TEST_F(MainFormControllerTest, ExitSavesTheProgramSettingsFileThenClearsEveryCac
   EXPECT_NE(ini.find("jpegQuality=77"), std::string::npos) << ini;
 }
 
-TEST_F(MainFormControllerTest, ConfigurationInformationSaysWhenTheRawConverterIsMissing) {
+TEST_F(MainFormControllerTest, ConfigurationInformationNamesTheBuiltInRawDecoderWithoutDcraw) {
   TempDir programDir;
   ScopedEnv path("PATH", programDir.path());
   setProgramFolderOverride(programDir.path());
@@ -299,8 +301,28 @@ TEST_F(MainFormControllerTest, ConfigurationInformationSaysWhenTheRawConverterIs
   EXPECT_NE(text.find("Orvane Pro Location: " + programDir.file("orvanepro") + " (not found)\r\n"),
             std::string::npos) << text;
   EXPECT_NE(text.find("Orvane Location: " + programDir.file("orvane") + " ("), std::string::npos) << text;
-  EXPECT_NE(text.find("DCRaw Location: dcraw (not installed)\r\n\r\n" + config_->toString()), std::string::npos)
+  EXPECT_EQ(builtinRawDecoderVersion().rfind("LibRaw 0.", 0), 0u) << builtinRawDecoderVersion();
+  EXPECT_NE(text.find("Raw Decoder: " + builtinRawDecoderVersion() + " (built in)\r\n\r\n" +
+                      config_->toString()),
+            std::string::npos)
       << text;
+  EXPECT_EQ(text.find("DCRaw"), std::string::npos) << text;
+}
+
+TEST_F(MainFormControllerTest, ConfigurationInformationNamesAConverterPutBesideTheProgram) {
+  TempDir programDir, bin;
+  // A dcraw on the search path alone is not chosen.
+  testsupport::writeFile(bin.file("dcraw"), "#!/bin/sh\n");
+  chmod(bin.file("dcraw").c_str(), 0755);
+  ScopedEnv path("PATH", bin.path());
+  setProgramFolderOverride(programDir.path());
+  const std::string onPath = controller_.configurationInformation();
+  testsupport::writeFile(programDir.file("dcraw"), "converter");
+  const std::string beside = controller_.configurationInformation();
+  setProgramFolderOverride("");
+  EXPECT_NE(onPath.find("Raw Decoder: LibRaw "), std::string::npos) << onPath;
+  EXPECT_NE(beside.find("DCRaw Location: " + programDir.file("dcraw") + " ("), std::string::npos) << beside;
+  EXPECT_EQ(beside.find("Raw Decoder"), std::string::npos) << beside;
 }
 
 TEST_F(MainFormControllerTest, HelpSaysWhenItsPageIsMissing) {

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "frontend/process/image_columns.h"
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/metadata_fixtures.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -124,6 +126,39 @@ TEST(RawMetadata, DngThroughTheRealEngineAndDcraw) {
   EXPECT_EQ(raw.Aperture, "f/8.0");
   EXPECT_EQ(raw.FocalLength, "50.0 mm");
   EXPECT_EQ(raw.Timestamp, "Wed May  1 10:30:00 2024");
+}
+
+TEST_F(StandInEngine, WithoutAConverterTheEngineIsAskedToDecodeItself) {
+  std::string rawFile = dir_.file("shot.cr3");
+  testsupport::writeFile(rawFile, "raw");
+  RawUtils raw;
+  raw.orvaneLocation = engine_;
+  raw.dcrawLocation = "";
+  raw.launchDirectory = dir_.path();
+  EXPECT_TRUE(raw.usesBuiltinDecoder());
+  EXPECT_TRUE(raw.readRawMetadata(rawFile));
+  EXPECT_EQ(testsupport::readFile(engine_ + ".args"), "--info\n" + rawFile + "\n");
+  EXPECT_EQ(raw.height, 48);
+}
+
+// The list's columns of a raw file with no dcraw anywhere: the real engine
+// reads the shooting data with its built-in decoder.
+TEST(RawMetadata, ColumnsOfADngWithoutDcrawInstalled) {
+  testsupport::TempDir dir, emptyPath;
+  const std::string dng = dir.file("tiny.dng");
+  testsupport::writeFile(dng, metafix::tinyDng(64, 48));
+  ScopedEnv path("PATH", emptyPath.path());
+  setProgramFolderOverride(ORVANE_BIN_DIR);
+  const ImageColumns c = readImageColumns(dng);
+  RawUtils raw;
+  setProgramFolderOverride("");
+  EXPECT_TRUE(raw.usesBuiltinDecoder());
+  EXPECT_EQ(c.width, 64);
+  EXPECT_EQ(c.height, 48);
+  EXPECT_EQ(c.shutter, "1/200.0");
+  EXPECT_EQ(c.aperture, "f/8.0");
+  EXPECT_EQ(c.focalLength, "50.0 mm");
+  EXPECT_EQ(c.date, "Wed May  1 10:30:00 2024");
 }
 
 TEST(RawMetadata, EngineAndConverterAreFoundBesideTheProgram) {

@@ -137,14 +137,15 @@ TEST_F(WindowTest, ButtonsMoveTheSelectedRows) {
   EXPECT_EQ(window_->list().count(), 2u);
 }
 
-TEST_F(WindowTest, ConfigurationInformationSaysWhenTheRawConverterIsMissing) {
+TEST_F(WindowTest, ConfigurationInformationNamesTheBuiltInRawDecoderWithoutDcraw) {
   testsupport::TempDir emptyPath;
   ScopedEnv path("PATH", emptyPath.path());
   window_->showConfigurationInformation();
   const QString text = window_->console().text();
   EXPECT_TRUE(window_->console().isVisible());
   EXPECT_TRUE(text.startsWith(QStringLiteral("Orvane Pro ")));
-  EXPECT_TRUE(text.contains(QStringLiteral("DCRaw Location: dcraw (not installed)\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Raw Decoder: LibRaw "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(" (built in)\n"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QLatin1Char('\r')));
 }
 
