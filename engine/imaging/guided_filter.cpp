@@ -143,21 +143,46 @@ VECTOR_KERNEL void fitLines(const int64_t* sI, const int64_t* sP, const int64_t*
             static_cast<double>(sIP[x]), inv[x], epsilon, slopes[x], offsets[x]);
 }
 
-// The lines of one row of 3 x 3 windows from the horizontal sums of its
-// three rows (k = 0, 1, 2). Every sum is an integer below 2^53, so the
-// doubles hold the general sums' values exactly.
-VECTOR_KERNEL void fitLinesThree(const int32_t* __restrict i0, const int32_t* __restrict i1,
-                                 const int32_t* __restrict i2, const int32_t* __restrict p0,
-                                 const int32_t* __restrict p1, const int32_t* __restrict p2,
-                                 const int32_t* __restrict ii0, const int32_t* __restrict ii1,
-                                 const int32_t* __restrict ii2, const double* __restrict ip0,
-                                 const double* __restrict ip1, const double* __restrict ip2,
-                                 const double* __restrict inv, size_t w, double epsilon,
-                                 double* __restrict slopes, double* __restrict offsets) {
-  for (size_t x = 0; x < w; ++x)
+// Nearest integer, halves away from zero, in 32 bits: the rounded lines
+// of 3 x 3 windows and their window sums stay inside them (kNarrowEpsilon).
+inline int32_t nearest32(double v) {
+  return v >= 0.0 ? static_cast<int32_t>(v + 0.5) : -static_cast<int32_t>(0.5 - v);
+}
+
+// Epsilon from which the 3 x 3 windows' lines fit in 32-bit sums. The
+// slope is at most 0.25 / sqrt(epsilon) (|cov| <= sqrt(var(I) var(P)) and
+// var(P) <= 1/4), the offset at most 1 more; nine of them times
+// kLineScale stay below 2^31 while 9 x (1 + 0.25 / sqrt(epsilon)) x 2^24
+// does, that is for epsilon above about 0.00036.
+constexpr double kNarrowEpsilon = 0.0005;
+
+// The rounded lines of one row of 3 x 3 windows from the horizontal sums
+// of its three rows (k = 0, 1, 2), and the reciprocals of the window
+// counts (0 where the pixel has no data, which gets no line). Every sum is
+// an integer below 2^53, so the doubles hold the general sums' values
+// exactly; 1.0 / n is the general path's looked-up reciprocal.
+VECTOR_KERNEL void fitLinesThree(const int32_t* __restrict n0, const int32_t* __restrict n1,
+                                 const int32_t* __restrict n2, const int32_t* __restrict i0,
+                                 const int32_t* __restrict i1, const int32_t* __restrict i2,
+                                 const int32_t* __restrict p0, const int32_t* __restrict p1,
+                                 const int32_t* __restrict p2, const int32_t* __restrict ii0,
+                                 const int32_t* __restrict ii1, const int32_t* __restrict ii2,
+                                 const double* __restrict ip0, const double* __restrict ip1,
+                                 const double* __restrict ip2, const int32_t* __restrict guide,
+                                 size_t w, double epsilon, double* __restrict inv,
+                                 int32_t* __restrict slopes, int32_t* __restrict offsets) {
+  for (size_t x = 0; x < w; ++x) {
+    const bool none = guide[x] < 0;
+    const int32_t n = std::max(n0[x] + n1[x] + n2[x], 1);
+    const double reciprocal = none ? 0.0 : 1.0 / static_cast<double>(n);
+    double slope, offset;
     fitLine(static_cast<double>(i0[x] + i1[x] + i2[x]), static_cast<double>(p0[x] + p1[x] + p2[x]),
             static_cast<double>(ii0[x]) + static_cast<double>(ii1[x]) + static_cast<double>(ii2[x]),
-            ip0[x] + ip1[x] + ip2[x], inv[x], epsilon, slopes[x], offsets[x]);
+            ip0[x] + ip1[x] + ip2[x], reciprocal, epsilon, slope, offset);
+    inv[x] = reciprocal;
+    slopes[x] = none ? 0 : nearest32(slope);
+    offsets[x] = none ? 0 : nearest32(offset);
+  }
 }
 
 // out[x] = in[x-1] + in[x] + in[x+1], clipped at the edges or wrapped.
@@ -201,10 +226,11 @@ class ThreeRowStats {
     sumThree(gp, w_, wrap_, &products_[static_cast<size_t>(s) * w_]);
   }
 
-  // The window counts and lines of row c (rows c-1 .. c+1 not fed count as
-  // zeros; the caller feeds rows in order).
-  void fit(int c, const int32_t* guide, const std::vector<double>& reciprocal, double epsilon,
-           int32_t* counts, double* inv, double* slopes, double* offsets) const {
+  // The rounded lines of window row c and the reciprocals of its window
+  // counts (rows c-1 .. c+1 not fed count as zeros; the caller feeds rows
+  // in order).
+  void fit(int c, const int32_t* guide, double epsilon, double* inv, int32_t* slopes,
+           int32_t* offsets) const {
     const int32_t* r[3][kPlanes];
     const double* gp[3];
     for (int k = 0; k < 3; ++k) {
@@ -213,13 +239,9 @@ class ThreeRowStats {
       for (int q = 0; q < kPlanes; ++q) r[k][q] = fed ? row(y % 3, q) : zeroInts_.data();
       gp[k] = fed ? &products_[static_cast<size_t>(y % 3) * w_] : zeroProducts_.data();
     }
-    for (size_t x = 0; x < w_; ++x) {
-      counts[x] = r[0][kCount][x] + r[1][kCount][x] + r[2][kCount][x];
-      inv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(counts[x])];
-    }
-    fitLinesThree(r[0][kGuide], r[1][kGuide], r[2][kGuide], r[0][kMap], r[1][kMap], r[2][kMap],
-                  r[0][kGuide2], r[1][kGuide2], r[2][kGuide2], gp[0], gp[1], gp[2], inv, w_,
-                  epsilon, slopes, offsets);
+    fitLinesThree(r[0][kCount], r[1][kCount], r[2][kCount], r[0][kGuide], r[1][kGuide],
+                  r[2][kGuide], r[0][kMap], r[1][kMap], r[2][kMap], r[0][kGuide2], r[1][kGuide2],
+                  r[2][kGuide2], gp[0], gp[1], gp[2], guide, w_, epsilon, inv, slopes, offsets);
   }
 
  private:
@@ -255,17 +277,105 @@ VECTOR_KERNEL void averageLines(const int64_t* sA, const int64_t* sB, const int3
   }
 }
 
-void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
-                const GuidedFilterParams& params) {
+// averageLines for 3 x 3 windows: the horizontal sums of the lines of
+// rows o-1, o and o+1 in 32-bit integers, whose conversion to double has
+// vector instructions (64-bit integers' has not before AVX-512).
+VECTOR_KERNEL void averageLinesThree(const int32_t* __restrict a0, const int32_t* __restrict a1,
+                                     const int32_t* __restrict a2, const int32_t* __restrict b0,
+                                     const int32_t* __restrict b1, const int32_t* __restrict b2,
+                                     const int32_t* __restrict guide,
+                                     const double* __restrict inv, size_t w,
+                                     uint16_t* __restrict out) {
+  for (size_t x = 0; x < w; ++x) {
+    const double scale = inv[x] / kLineScale;
+    const double q = static_cast<double>(a0[x] + a1[x] + a2[x]) * scale * guide[x] * kGuideScale +
+                     static_cast<double>(b0[x] + b1[x] + b2[x]) * scale;
+    const double v = std::clamp(q * kMapMax, 0.0, kMapMax);
+    const auto value = static_cast<uint16_t>(static_cast<int32_t>(v + 0.5));
+    out[x] = inv[x] == 0.0 ? out[x] : value;
+  }
+}
+
+// The rounded lines of the last three window rows fitted, summed over
+// three columns, with the reciprocals of their window counts.
+class ThreeRowLines {
+ public:
+  ThreeRowLines(size_t width, bool wrap)
+      : w_(width), wrap_(wrap), sums_(6 * width), inv_(3 * width), zeros_(width, 0),
+        slopes_(width), offsets_(width) {}
+
+  // Fits window row c from the statistics.
+  void fit(const ThreeRowStats& stats, int c, const int32_t* guide, double epsilon) {
+    const int s = c % 3;
+    fitted_[s] = c;
+    stats.fit(c, guide, epsilon, inv(s), slopes_.data(), offsets_.data());
+    sumThree(slopes_.data(), w_, wrap_, sum(s, 0));
+    sumThree(offsets_.data(), w_, wrap_, sum(s, 1));
+  }
+
+  // Writes row o (rows o-1 .. o+1 not fitted, past the picture's end or
+  // before the band's first fit, count as zeros).
+  void output(int o, const int32_t* guide, uint16_t* out) const {
+    const int32_t* a[3];
+    const int32_t* b[3];
+    for (int k = 0; k < 3; ++k) {
+      const int y = o - 1 + k;
+      const bool fitted = y >= 0 && fitted_[y % 3] == y;
+      a[k] = fitted ? sum(y % 3, 0) : zeros_.data();
+      b[k] = fitted ? sum(y % 3, 1) : zeros_.data();
+    }
+    averageLinesThree(a[0], a[1], a[2], b[0], b[1], b[2], guide, inv(o % 3), w_, out);
+  }
+
+ private:
+  int32_t* sum(int slot, int plane) { return &sums_[(static_cast<size_t>(slot) * 2 + static_cast<size_t>(plane)) * w_]; }
+  const int32_t* sum(int slot, int plane) const {
+    return &sums_[(static_cast<size_t>(slot) * 2 + static_cast<size_t>(plane)) * w_];
+  }
+  double* inv(int slot) { return &inv_[static_cast<size_t>(slot) * w_]; }
+  const double* inv(int slot) const { return &inv_[static_cast<size_t>(slot) * w_]; }
+
+  size_t w_;
+  bool wrap_;
+  int fitted_[3] = {-1, -1, -1};  // the window row each slot holds
+  std::vector<int32_t> sums_;
+  std::vector<double> inv_;
+  std::vector<int32_t> zeros_, slopes_, offsets_;
+};
+
+// The band with 3 x 3 windows (the weight maps' case): step t feeds row t,
+// fits window row t-1 and writes row t-2.
+void filterBandThree(const GuideRow& guideRow, const BandRows& band, int height,
+                     const GuidedFilterParams& params) {
+  const size_t w = band.width;
+  ThreeRowStats stats(w, params.wrapColumns);
+  ThreeRowLines lines(w, params.wrapColumns);
+  std::vector<int32_t> guides(3 * w);
+  auto guideOf = [&](int y) { return &guides[static_cast<size_t>(y % 3) * w]; };
+  const int firstFit = std::max(0, band.begin - 1);
+  for (int t = std::max(0, band.begin - 2); t < band.end + 2; ++t) {
+    if (t < height) {
+      int32_t* guide = guideOf(t);
+      guideRow(t, guide);
+      stats.feed(t, guide, band.row(t));
+    }
+    const int c = t - 1;
+    if (c >= firstFit && c < height) lines.fit(stats, c, guideOf(c), params.epsilon);
+    const int o = t - 2;
+    if (o >= band.begin && o < band.end)
+      lines.output(o, guideOf(o), band.map + static_cast<size_t>(o) * w);
+  }
+}
+
+// The band with windows of any radius, in 64-bit window sums.
+void filterBandGeneral(const GuideRow& guideRow, const BandRows& band, int height,
+                       const GuidedFilterParams& params) {
   const int r = std::max(0, params.radius);
   const int width = static_cast<int>(band.width);
   const size_t w = band.width;
   RowBox rowBox(width, r, params.wrapColumns);
-  // 3 x 3 windows (the weight maps' case) keep narrower sums.
-  const bool three = r == 1 && width >= 3;
-  ThreeRowStats threeStats(three ? w : 0, params.wrapColumns);
   // Pass 1 planes: count, guide, map, guide^2, guide x map.
-  ColumnBox stats(three ? 0 : 5, width, r);
+  ColumnBox stats(5, width, r);
   // Pass 2 planes: the lines' slope and offset; with them the window
   // counts of the rows waiting for their output.
   ColumnBox lines(2, width, r);
@@ -287,18 +397,13 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
   auto fitRow = [&](int c) {
     const int32_t* guide = guideOf(c);
     int32_t* count = &counts[static_cast<size_t>(c % slots) * w];
-    if (three) {
-      threeStats.fit(c, guide, reciprocal, params.epsilon, count, inv.data(), slopes.data(),
-                     offsets.data());
-    } else {
-      const int64_t* n = stats.plane(0);
-      for (size_t x = 0; x < w; ++x) {
-        count[x] = static_cast<int32_t>(n[x]);
-        inv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(n[x])];
-      }
-      fitLines(stats.plane(1), stats.plane(2), stats.plane(3), stats.plane(4), inv.data(), w,
-               params.epsilon, slopes.data(), offsets.data());
+    const int64_t* n = stats.plane(0);
+    for (size_t x = 0; x < w; ++x) {
+      count[x] = static_cast<int32_t>(n[x]);
+      inv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(n[x])];
     }
+    fitLines(stats.plane(1), stats.plane(2), stats.plane(3), stats.plane(4), inv.data(), w,
+             params.epsilon, slopes.data(), offsets.data());
     int64_t* a = values.data();
     int64_t* b = values.data() + w;
     for (size_t x = 0; x < w; ++x) {
@@ -344,10 +449,8 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
     if (t < height) {
       int32_t* guide = guideOf(t);
       guideRow(t, guide);
-      const uint16_t* p = band.row(t);
-      if (three) threeStats.feed(t, guide, p);
-      else feedGeneral(t, guide, p);
-    } else if (!three && t < height + r) {
+      feedGeneral(t, guide, band.row(t));
+    } else if (t < height + r) {
       stats.feed(t, nullptr);
     }
     const int c = t - r;
@@ -356,6 +459,16 @@ void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
     const int o = t - 2 * r;
     if (o >= band.begin && o < band.end) outputRow(o);
   }
+}
+
+// 3 x 3 windows (the weight maps' case) keep narrower sums where the
+// lines fit them.
+void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
+                const GuidedFilterParams& params) {
+  if (params.radius == 1 && band.width >= 3 && params.epsilon >= kNarrowEpsilon)
+    filterBandThree(guideRow, band, height, params);
+  else
+    filterBandGeneral(guideRow, band, height, params);
 }
 
 }  // namespace
