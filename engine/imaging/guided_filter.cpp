@@ -103,8 +103,21 @@ class ColumnBox {
   Row ring_, sums_;
 };
 
-// The map rows of one band [begin, end) and the 2r rows beyond either end,
-// those from copies taken before the bands start.
+// Row t of the guide (filled in) and of the map to filter (returned,
+// valid until the next call), for the rows of one band and the 2r rows
+// beyond either end.
+using RowSource = std::function<const uint16_t*(int t, int32_t* guide)>;
+
+// The output rows [begin, end) of one band.
+struct Band {
+  uint16_t* out;
+  size_t width;
+  int begin, end;
+};
+
+// The rows of a map filtered in place: those of band [begin, end) and the
+// 2r rows beyond either end, those from copies taken before the bands
+// start.
 struct BandRows {
   uint16_t* map;
   size_t width;
@@ -345,7 +358,7 @@ class ThreeRowLines {
 
 // The band with 3 x 3 windows (the weight maps' case): step t feeds row t,
 // fits window row t-1 and writes row t-2.
-void filterBandThree(const GuideRow& guideRow, const BandRows& band, int height,
+void filterBandThree(const RowSource& source, const Band& band, int height,
                      const GuidedFilterParams& params) {
   const size_t w = band.width;
   ThreeRowStats stats(w, params.wrapColumns);
@@ -356,19 +369,19 @@ void filterBandThree(const GuideRow& guideRow, const BandRows& band, int height,
   for (int t = std::max(0, band.begin - 2); t < band.end + 2; ++t) {
     if (t < height) {
       int32_t* guide = guideOf(t);
-      guideRow(t, guide);
-      stats.feed(t, guide, band.row(t));
+      const uint16_t* map = source(t, guide);
+      stats.feed(t, guide, map);
     }
     const int c = t - 1;
     if (c >= firstFit && c < height) lines.fit(stats, c, guideOf(c), params.epsilon);
     const int o = t - 2;
     if (o >= band.begin && o < band.end)
-      lines.output(o, guideOf(o), band.map + static_cast<size_t>(o) * w);
+      lines.output(o, guideOf(o), band.out + static_cast<size_t>(o) * w);
   }
 }
 
 // The band with windows of any radius, in 64-bit window sums.
-void filterBandGeneral(const GuideRow& guideRow, const BandRows& band, int height,
+void filterBandGeneral(const RowSource& source, const Band& band, int height,
                        const GuidedFilterParams& params) {
   const int r = std::max(0, params.radius);
   const int width = static_cast<int>(band.width);
@@ -424,7 +437,7 @@ void filterBandGeneral(const GuideRow& guideRow, const BandRows& band, int heigh
     for (size_t x = 0; x < w; ++x)
       outInv[x] = guide[x] < 0 ? 0.0 : reciprocal[static_cast<size_t>(n[x])];
     averageLines(lines.plane(0), lines.plane(1), guide, outInv.data(), w,
-                 band.map + static_cast<size_t>(o) * w);
+                 band.out + static_cast<size_t>(o) * w);
   };
 
   // Adds row t to the general window sums.
@@ -448,8 +461,8 @@ void filterBandGeneral(const GuideRow& guideRow, const BandRows& band, int heigh
   for (int t = std::max(0, band.begin - 2 * r); t < band.end + 2 * r; ++t) {
     if (t < height) {
       int32_t* guide = guideOf(t);
-      guideRow(t, guide);
-      feedGeneral(t, guide, band.row(t));
+      const uint16_t* map = source(t, guide);
+      feedGeneral(t, guide, map);
     } else if (t < height + r) {
       stats.feed(t, nullptr);
     }
@@ -463,12 +476,31 @@ void filterBandGeneral(const GuideRow& guideRow, const BandRows& band, int heigh
 
 // 3 x 3 windows (the weight maps' case) keep narrower sums where the
 // lines fit them.
-void filterBand(const GuideRow& guideRow, const BandRows& band, int height,
+void filterBand(const RowSource& source, const Band& band, int height,
                 const GuidedFilterParams& params) {
   if (params.radius == 1 && band.width >= 3 && params.epsilon >= kNarrowEpsilon)
-    filterBandThree(guideRow, band, height, params);
+    filterBandThree(source, band, height, params);
   else
-    filterBandGeneral(guideRow, band, height, params);
+    filterBandGeneral(source, band, height, params);
+}
+
+// The first row of each band and the end; bands of at least 64 rows, so
+// that the rows read twice stay few.
+std::vector<int> bandStarts(int height) {
+  const int bands = std::clamp(height / 64, 1, std::max(1, rowRangeThreads()));
+  std::vector<int> starts(static_cast<size_t>(bands) + 1);
+  for (int k = 0; k <= bands; ++k)
+    starts[static_cast<size_t>(k)] = static_cast<int>(static_cast<int64_t>(height) * k / bands);
+  return starts;
+}
+
+// Runs filter(k) for every band k on the cores.
+void forBands(const std::vector<int>& starts, size_t width, int height,
+              const std::function<void(int)>& filter) {
+  const int bands = static_cast<int>(starts.size()) - 1;
+  forRowRanges(bands, width * static_cast<size_t>(height / bands), [&](int first, int last) {
+    for (int k = first; k < last; ++k) filter(k);
+  });
 }
 
 }  // namespace
@@ -478,28 +510,46 @@ void guidedFilter(const GuideRow& guideRow, uint16_t* map, int width, int height
   if (width <= 0 || height <= 0) return;
   const int reach = 2 * std::max(0, params.radius);
   const size_t w = static_cast<size_t>(width);
-  // Bands of at least 64 rows, so that the rows read twice stay few.
-  const int bands = std::clamp(height / 64, 1, std::max(1, rowRangeThreads()));
-  std::vector<int> starts(static_cast<size_t>(bands) + 1);
-  for (int k = 0; k <= bands; ++k)
-    starts[static_cast<size_t>(k)] = static_cast<int>(static_cast<int64_t>(height) * k / bands);
-  std::vector<std::vector<uint16_t>> above(static_cast<size_t>(bands)),
-      below(static_cast<size_t>(bands));
-  for (int k = 0; k < bands; ++k) {
-    const int b = starts[static_cast<size_t>(k)], e = starts[static_cast<size_t>(k) + 1];
+  const std::vector<int> starts = bandStarts(height);
+  const size_t bands = starts.size() - 1;
+  std::vector<std::vector<uint16_t>> above(bands), below(bands);
+  for (size_t k = 0; k < bands; ++k) {
+    const int b = starts[k], e = starts[k + 1];
     const int top = std::max(0, b - reach), bottom = std::min(height, e + reach);
-    above[static_cast<size_t>(k)].assign(map + static_cast<size_t>(top) * w, map + static_cast<size_t>(b) * w);
+    above[k].assign(map + static_cast<size_t>(top) * w, map + static_cast<size_t>(b) * w);
     // Rows beyond the band are read from index 0 on; above starts at b-reach.
     if (top > b - reach)
-      above[static_cast<size_t>(k)].insert(above[static_cast<size_t>(k)].begin(),
-                                           static_cast<size_t>(top - (b - reach)) * w, 0);
-    below[static_cast<size_t>(k)].assign(map + static_cast<size_t>(e) * w, map + static_cast<size_t>(bottom) * w);
+      above[k].insert(above[k].begin(), static_cast<size_t>(top - (b - reach)) * w, 0);
+    below[k].assign(map + static_cast<size_t>(e) * w, map + static_cast<size_t>(bottom) * w);
   }
-  forRowRanges(bands, w * static_cast<size_t>(height / bands), [&](int first, int last) {
-    for (int k = first; k < last; ++k) {
-      const BandRows band{map, w, starts[static_cast<size_t>(k)], starts[static_cast<size_t>(k) + 1],
-                          reach, &above[static_cast<size_t>(k)], &below[static_cast<size_t>(k)]};
-      filterBand(guideRow, band, height, params);
-    }
+  forBands(starts, w, height, [&](int k) {
+    const size_t i = static_cast<size_t>(k);
+    const BandRows rows{map, w, starts[i], starts[i + 1], reach, &above[i], &below[i]};
+    const RowSource source = [&](int t, int32_t* guide) {
+      guideRow(t, guide);
+      return rows.row(t);
+    };
+    filterBand(source, {map, w, starts[i], starts[i + 1]}, height, params);
+  });
+}
+
+void guidedFilter(const GuideAndMapRow& rows, uint16_t* out, int width, int height,
+                  const GuidedFilterParams& params) {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = static_cast<size_t>(width);
+  const std::vector<int> starts = bandStarts(height);
+  forBands(starts, w, height, [&](int k) {
+    const size_t i = static_cast<size_t>(k);
+    const int begin = starts[i], end = starts[i + 1];
+    // The band's own rows are made where their result goes (a row is fed
+    // before its result is written, and pixels without data keep the
+    // made value there); the rows beyond its ends in a spare row.
+    std::vector<uint16_t> spare(w);
+    const RowSource source = [&](int t, int32_t* guide) {
+      uint16_t* row = t >= begin && t < end ? out + static_cast<size_t>(t) * w : spare.data();
+      rows(t, guide, row);
+      return static_cast<const uint16_t*>(row);
+    };
+    filterBand(source, {out, w, begin, end}, height, params);
   });
 }

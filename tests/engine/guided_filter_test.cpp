@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"Radius1WrapHoles", 17, 11, 1, 0.002, true, true},
                       ReferenceCase{"Radius1TinyEpsilon", 23, 17, 1, 0.00001, false, true},
                       ReferenceCase{"Radius1ThreeColumns", 3, 9, 1, 0.001, false, true},
+                      ReferenceCase{"Radius1ManyBands", 37, 300, 1, 0.001, false, true},
+                      ReferenceCase{"Radius2ManyBands", 21, 260, 2, 0.001, true, true},
                       ReferenceCase{"Radius3Holes", 31, 12, 3, 0.01, false, true},
                       ReferenceCase{"WindowTallerThanImage", 9, 3, 4, 0.001, false, false},
                       ReferenceCase{"OneRow", 40, 1, 2, 0.001, false, true},
@@ -114,6 +116,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"WrapWindowWiderThanImage", 5, 6, 4, 0.01, true, false},
                       ReferenceCase{"RadiusZeroKeepsTheMap", 8, 8, 0, 0.001, false, true}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
+
+// A map made row by row as the filter goes gives the bytes of the same map
+// filtered in place, in every band the rows are split into (pixels
+// without data keep the made value).
+TEST_P(GuidedFilterMatchesReference, RowByRowGivesTheInPlaceBytes) {
+  const ReferenceCase& c = GetParam();
+  Picture p = randomPicture(c.width, c.height, 5, c.holes);
+  std::vector<uint16_t> inPlace = p.map;
+  guidedFilter(rowsOf(p), inPlace.data(), c.width, c.height, {c.radius, c.epsilon, c.wrap});
+  std::vector<uint16_t> made(p.map.size(), 12345);
+  const GuideAndMapRow rows = [&](int y, int32_t* guide, uint16_t* map) {
+    for (int x = 0; x < c.width; ++x) {
+      guide[x] = p.guide[static_cast<size_t>(y) * c.width + x];
+      map[x] = p.map[static_cast<size_t>(y) * c.width + x];
+    }
+  };
+  guidedFilter(rows, made.data(), c.width, c.height, {c.radius, c.epsilon, c.wrap});
+  EXPECT_EQ(made, inPlace);
+}
 
 // A guide with a dark left and a bright right half; the map is high on
 // the left, low on the right, with its step one column off the edge (as
