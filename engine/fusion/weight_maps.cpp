@@ -115,6 +115,29 @@ VECTOR_KERNEL void guideLuminance(const WorkPixel* row, size_t w, bool ycc, int3
   }
 }
 
+// The half-colour exposure map and the guide of one row from one
+// luminance: the exposure map's and guideLuminance's, computed once.
+VECTOR_KERNEL void halfColourExposureAndGuide(const WorkPixel* __restrict g, size_t count,
+                                              const uint16_t* __restrict curve,
+                                              uint16_t* __restrict map,
+                                              int32_t* __restrict guide) {
+  constexpr size_t kChunk = 1024;
+  int32_t luminance[kChunk];
+  uint32_t sum[kChunk];
+  for (size_t first = 0; first < count; first += kChunk) {
+    const size_t n = std::min(kChunk, count - first);
+    const WorkPixel* p = g + first;
+    for (size_t i = 0; i < n; ++i)
+      luminance[i] = (30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100;
+    for (size_t i = 0; i < n; ++i)
+      guide[first + i] = p[i].a == 0 ? -1 : std::clamp(luminance[i], 0, kGuideMax);
+    for (size_t i = 0; i < n; ++i)
+      sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
+               3u * curve[index(luminance[i])];
+    for (size_t i = 0; i < n; ++i) map[first + i] = static_cast<uint16_t>(sum[i] / 6);
+  }
+}
+
 // The exposure map made row by row and smoothed under the level's
 // luminance (luma in YCC) as it goes; pixels without data are left out of
 // every window.
@@ -122,8 +145,13 @@ void smoothedExposureMap(const WorkPixel* gaussian, int width, int height, uint1
                          const WeightMapSettings& settings) {
   const size_t w = static_cast<size_t>(width);
   const bool ycc = settings.colorspace == 1;
+  const bool halfColour = !ycc && settings.exposureWeightMode == EXPOSURE_WEIGHT_HALF_COLOUR;
   const GuideAndMapRow rows = [&](int y, int32_t* guide, uint16_t* out) {
     const WorkPixel* row = gaussian + static_cast<size_t>(y) * w;
+    if (halfColour) {
+      halfColourExposureAndGuide(row, w, settings.weightCurve, out, guide);
+      return;
+    }
     exposureMap(row, w, out, settings);
     guideLuminance(row, w, ycc, guide);
   };

@@ -169,30 +169,36 @@ inline int32_t nearest32(double v) {
 // does, that is for epsilon above about 0.00036.
 constexpr double kNarrowEpsilon = 0.0005;
 
+// The reciprocals of one row of 3 x 3 windows' counts from the count
+// rows' horizontal sums; 0 where the pixel has no data (it gets no line).
+// 1.0 / n is the general path's looked-up reciprocal.
+VECTOR_KERNEL void reciprocalsThree(const int32_t* __restrict n0, const int32_t* __restrict n1,
+                                    const int32_t* __restrict n2, const int32_t* __restrict guide,
+                                    size_t w, double* __restrict inv) {
+  for (size_t x = 0; x < w; ++x) {
+    const int32_t n = std::max(n0[x] + n1[x] + n2[x], 1);
+    inv[x] = guide[x] < 0 ? 0.0 : 1.0 / static_cast<double>(n);
+  }
+}
+
 // The rounded lines of one row of 3 x 3 windows from the horizontal sums
-// of its three rows (k = 0, 1, 2), and the reciprocals of the window
-// counts (0 where the pixel has no data, which gets no line). Every sum is
-// an integer below 2^53, so the doubles hold the general sums' values
-// exactly; 1.0 / n is the general path's looked-up reciprocal.
-VECTOR_KERNEL void fitLinesThree(const int32_t* __restrict n0, const int32_t* __restrict n1,
-                                 const int32_t* __restrict n2, const int32_t* __restrict i0,
-                                 const int32_t* __restrict i1, const int32_t* __restrict i2,
-                                 const int32_t* __restrict p0, const int32_t* __restrict p1,
-                                 const int32_t* __restrict p2, const int32_t* __restrict ii0,
-                                 const int32_t* __restrict ii1, const int32_t* __restrict ii2,
-                                 const double* __restrict ip0, const double* __restrict ip1,
-                                 const double* __restrict ip2, const int32_t* __restrict guide,
-                                 size_t w, double epsilon, double* __restrict inv,
+// of its three rows (k = 0, 1, 2) and the reciprocals of the window counts
+// (0: no line). Every sum is an integer below 2^53, so the doubles hold
+// the general sums' values exactly.
+VECTOR_KERNEL void fitLinesThree(const int32_t* __restrict i0, const int32_t* __restrict i1,
+                                 const int32_t* __restrict i2, const int32_t* __restrict p0,
+                                 const int32_t* __restrict p1, const int32_t* __restrict p2,
+                                 const int32_t* __restrict ii0, const int32_t* __restrict ii1,
+                                 const int32_t* __restrict ii2, const double* __restrict ip0,
+                                 const double* __restrict ip1, const double* __restrict ip2,
+                                 const double* __restrict inv, size_t w, double epsilon,
                                  int32_t* __restrict slopes, int32_t* __restrict offsets) {
   for (size_t x = 0; x < w; ++x) {
-    const bool none = guide[x] < 0;
-    const int32_t n = std::max(n0[x] + n1[x] + n2[x], 1);
-    const double reciprocal = none ? 0.0 : 1.0 / static_cast<double>(n);
     double slope, offset;
     fitLine(static_cast<double>(i0[x] + i1[x] + i2[x]), static_cast<double>(p0[x] + p1[x] + p2[x]),
             static_cast<double>(ii0[x]) + static_cast<double>(ii1[x]) + static_cast<double>(ii2[x]),
-            ip0[x] + ip1[x] + ip2[x], reciprocal, epsilon, slope, offset);
-    inv[x] = reciprocal;
+            ip0[x] + ip1[x] + ip2[x], inv[x], epsilon, slope, offset);
+    const bool none = inv[x] == 0.0;
     slopes[x] = none ? 0 : nearest32(slope);
     offsets[x] = none ? 0 : nearest32(offset);
   }
@@ -207,6 +213,38 @@ void sumThree(const int32_t* in, size_t w, bool wrap, Out* out) {
            static_cast<Out>(in[1]);
   out[w - 1] = static_cast<Out>(in[w - 2]) + static_cast<Out>(in[w - 1]) +
                (wrap ? static_cast<Out>(in[0]) : Out(0));
+}
+
+// The horizontal sums of a row whose pixels all have data (at least 3
+// columns), straight from guide and map: the sums sumThree gives of the
+// per-pixel values, without storing those first.
+VECTOR_KERNEL void sumFullRowThree(const int32_t* __restrict guide, const uint16_t* __restrict map,
+                                   size_t w, bool wrap, int32_t* __restrict n,
+                                   int32_t* __restrict g, int32_t* __restrict p,
+                                   int32_t* __restrict gg, double* __restrict gp) {
+  for (size_t x = 1; x + 1 < w; ++x) {
+    const int32_t i0 = guide[x - 1], i1 = guide[x], i2 = guide[x + 1];
+    const int32_t p0 = map[x - 1], p1 = map[x], p2 = map[x + 1];
+    n[x] = 3;
+    g[x] = i0 + i1 + i2;
+    p[x] = p0 + p1 + p2;
+    gg[x] = i0 * i0 + i1 * i1 + i2 * i2;
+    gp[x] = static_cast<double>(i0 * p0) + static_cast<double>(i1 * p1) +
+            static_cast<double>(i2 * p2);
+  }
+  // The ends: the column beyond wraps around or counts as nothing.
+  for (size_t x : {size_t{0}, w - 1}) {
+    int32_t sn = 0, sg = 0, sp = 0, sgg = 0;
+    double sgp = 0.0;
+    for (int d = -1; d <= 1; ++d) {
+      const int64_t c = static_cast<int64_t>(x) + d;
+      if (!wrap && (c < 0 || c >= static_cast<int64_t>(w))) continue;
+      const size_t k = static_cast<size_t>((c + static_cast<int64_t>(w)) % static_cast<int64_t>(w));
+      const int32_t i = guide[k], v = map[k];
+      sn += 1, sg += i, sp += v, sgg += i * i, sgp += static_cast<double>(i * v);
+    }
+    n[x] = sn, g[x] = sg, p[x] = sp, gg[x] = sgg, gp[x] = sgp;
+  }
 }
 
 // Window statistics of 3 x 3 windows (at least 3 columns): the horizontal
@@ -226,6 +264,14 @@ class ThreeRowStats {
     const int s = t % 3;
     fed_[s] = t;
     int32_t *n = values_.data(), *g = n + w_, *p = g + w_, *gg = p + w_, *gp = gg + w_;
+    int32_t least = 0;
+    for (size_t x = 0; x < w_; ++x) least = std::min(least, guide[x]);
+    full_[s] = least >= 0;
+    if (full_[s]) {
+      sumFullRowThree(guide, map, w_, wrap_, row(s, kCount), row(s, kGuide), row(s, kMap),
+                      row(s, kGuide2), &products_[static_cast<size_t>(s) * w_]);
+      return;
+    }
     for (size_t x = 0; x < w_; ++x) {
       const bool covered = guide[x] >= 0;
       const int32_t I = covered ? guide[x] : 0, P = covered ? map[x] : 0;
@@ -239,22 +285,29 @@ class ThreeRowStats {
     sumThree(gp, w_, wrap_, &products_[static_cast<size_t>(s) * w_]);
   }
 
-  // The rounded lines of window row c and the reciprocals of its window
-  // counts (rows c-1 .. c+1 not fed count as zeros; the caller feeds rows
-  // in order).
-  void fit(int c, const int32_t* guide, double epsilon, double* inv, int32_t* slopes,
-           int32_t* offsets) const {
+  // The rounded lines of window row c (rows c-1 .. c+1 not fed count as
+  // zeros; the caller feeds rows in order). Returns the reciprocals of its
+  // window counts: made in `inv` where a window row has pixels without
+  // data, else rows kept for the purpose.
+  const double* fit(int c, const int32_t* guide, double epsilon, double* inv, int32_t* slopes,
+                    int32_t* offsets) {
     const int32_t* r[3][kPlanes];
     const double* gp[3];
+    int rows = 0;
+    bool full = true;
     for (int k = 0; k < 3; ++k) {
       const int y = c - 1 + k;
       const bool fed = y >= 0 && fed_[y % 3] == y;
       for (int q = 0; q < kPlanes; ++q) r[k][q] = fed ? row(y % 3, q) : zeroInts_.data();
       gp[k] = fed ? &products_[static_cast<size_t>(y % 3) * w_] : zeroProducts_.data();
+      if (fed) ++rows, full = full && full_[y % 3];
     }
-    fitLinesThree(r[0][kCount], r[1][kCount], r[2][kCount], r[0][kGuide], r[1][kGuide],
-                  r[2][kGuide], r[0][kMap], r[1][kMap], r[2][kMap], r[0][kGuide2], r[1][kGuide2],
-                  r[2][kGuide2], gp[0], gp[1], gp[2], guide, w_, epsilon, inv, slopes, offsets);
+    const double* reciprocals = full ? fullReciprocals(rows) : inv;
+    if (!full) reciprocalsThree(r[0][kCount], r[1][kCount], r[2][kCount], guide, w_, inv);
+    fitLinesThree(r[0][kGuide], r[1][kGuide], r[2][kGuide], r[0][kMap], r[1][kMap], r[2][kMap],
+                  r[0][kGuide2], r[1][kGuide2], r[2][kGuide2], gp[0], gp[1], gp[2], reciprocals,
+                  w_, epsilon, slopes, offsets);
+    return reciprocals;
   }
 
  private:
@@ -265,9 +318,23 @@ class ThreeRowStats {
     return &ints_[(static_cast<size_t>(slot) * kPlanes + static_cast<size_t>(plane)) * w_];
   }
 
+  // The reciprocals of the window counts where `rows` rows of the window
+  // lie in the picture and all their pixels have data: 3 columns, 2 at
+  // either edge unless they wrap.
+  const double* fullReciprocals(int rows) {
+    std::vector<double>& inv = fullReciprocals_[rows];
+    if (inv.empty()) {
+      inv.assign(w_, 1.0 / static_cast<double>(3 * rows));
+      if (!wrap_) inv.front() = inv.back() = 1.0 / static_cast<double>(2 * rows);
+    }
+    return inv.data();
+  }
+
   size_t w_;
   bool wrap_;
   int fed_[3] = {-1, -1, -1};  // the row each slot holds
+  bool full_[3] = {false, false, false};  // every pixel of the slot's row has data
+  std::vector<double> fullReciprocals_[4];
   std::vector<int32_t> ints_;
   std::vector<double> products_;
   std::vector<int32_t> zeroInts_;
@@ -318,10 +385,10 @@ class ThreeRowLines {
         slopes_(width), offsets_(width) {}
 
   // Fits window row c from the statistics.
-  void fit(const ThreeRowStats& stats, int c, const int32_t* guide, double epsilon) {
+  void fit(ThreeRowStats& stats, int c, const int32_t* guide, double epsilon) {
     const int s = c % 3;
     fitted_[s] = c;
-    stats.fit(c, guide, epsilon, inv(s), slopes_.data(), offsets_.data());
+    reciprocals_[s] = stats.fit(c, guide, epsilon, inv(s), slopes_.data(), offsets_.data());
     sumThree(slopes_.data(), w_, wrap_, sum(s, 0));
     sumThree(offsets_.data(), w_, wrap_, sum(s, 1));
   }
@@ -337,7 +404,7 @@ class ThreeRowLines {
       a[k] = fitted ? sum(y % 3, 0) : zeros_.data();
       b[k] = fitted ? sum(y % 3, 1) : zeros_.data();
     }
-    averageLinesThree(a[0], a[1], a[2], b[0], b[1], b[2], guide, inv(o % 3), w_, out);
+    averageLinesThree(a[0], a[1], a[2], b[0], b[1], b[2], guide, reciprocals_[o % 3], w_, out);
   }
 
  private:
@@ -346,11 +413,11 @@ class ThreeRowLines {
     return &sums_[(static_cast<size_t>(slot) * 2 + static_cast<size_t>(plane)) * w_];
   }
   double* inv(int slot) { return &inv_[static_cast<size_t>(slot) * w_]; }
-  const double* inv(int slot) const { return &inv_[static_cast<size_t>(slot) * w_]; }
 
   size_t w_;
   bool wrap_;
   int fitted_[3] = {-1, -1, -1};  // the window row each slot holds
+  const double* reciprocals_[3] = {nullptr, nullptr, nullptr};  // of each slot's window counts
   std::vector<int32_t> sums_;
   std::vector<double> inv_;
   std::vector<int32_t> zeros_, slopes_, offsets_;
