@@ -21,36 +21,53 @@ namespace {
 // Table index of a component: the weight curve covers every 16-bit value.
 inline uint16_t index(int v) { return static_cast<uint16_t>(v); }
 
+constexpr size_t kChunk = 1024;  // pixels of a chunk of luminances
+
+// Half the colour weight, half the grey one, of up to kChunk pixels with
+// their luminances: the table look-ups, then the division on vector lanes.
+inline void halfColourWeights(const WorkPixel* __restrict p, const int32_t* __restrict luminance,
+                              size_t n, const uint16_t* __restrict curve,
+                              uint16_t* __restrict map) {
+  uint32_t sum[kChunk];
+  for (size_t i = 0; i < n; ++i)
+    sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
+             3u * curve[index(luminance[i])];
+  for (size_t i = 0; i < n; ++i) map[i] = static_cast<uint16_t>(sum[i] / 6);
+}
+
+// Half the colour weight, half the grey one: most of the colour weight's
+// detail in saturated light without its pull toward the brighter frames,
+// which lifts the whole picture. Unless null, the guide of the edge-aware
+// smoothing comes from the same luminances (as guideLuminance makes it).
+VECTOR_KERNEL void halfColourMap(const WorkPixel* __restrict g, size_t count,
+                                 const uint16_t* __restrict curve, uint16_t* __restrict map,
+                                 int32_t* __restrict guide) {
+  int32_t luminance[kChunk];
+  for (size_t first = 0; first < count; first += kChunk) {
+    const size_t n = std::min(kChunk, count - first);
+    const WorkPixel* p = g + first;
+    for (size_t i = 0; i < n; ++i)
+      luminance[i] = (30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100;
+    if (guide != nullptr)
+      for (size_t i = 0; i < n; ++i)
+        guide[first + i] = p[i].a == 0 ? -1 : std::clamp(luminance[i], 0, kGuideMax);
+    halfColourWeights(p, luminance, n, curve, map + first);
+  }
+}
+
 VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map,
                                const WeightMapSettings& settings) {
   const uint16_t* curve = settings.weightCurve;
   if (settings.colorspace == 1) {
     for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
   } else if (settings.exposureWeightMode == EXPOSURE_WEIGHT_HALF_COLOUR) {
-    // Half the colour weight, half the grey one: most of the colour
-    // weight's detail in saturated light without its pull toward the
-    // brighter frames, which lifts the whole picture. Luminances and
-    // the division on vector lanes, the table look-ups between them.
-    constexpr size_t kChunk = 1024;
-    uint16_t luminance[kChunk];
-    uint32_t sum[kChunk];
-    for (size_t first = 0; first < count; first += kChunk) {
-      const size_t n = std::min(kChunk, count - first);
-      const WorkPixel* p = g + first;
-      for (size_t i = 0; i < n; ++i)
-        luminance[i] = index((30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100);
-      for (size_t i = 0; i < n; ++i)
-        sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
-                 3u * curve[luminance[i]];
-      for (size_t i = 0; i < n; ++i) map[first + i] = static_cast<uint16_t>(sum[i] / 6);
-    }
+    halfColourMap(g, count, curve, map, nullptr);
   } else if (settings.exposureWeightMode == 1) {
     for (size_t i = 0; i < count; ++i)
       map[i] = static_cast<uint16_t>(
           (curve[index(g[i].r)] + curve[index(g[i].g)] + curve[index(g[i].b)]) / 3);
   } else {
     // Luminances on vector lanes first, then the table look-ups.
-    constexpr size_t kChunk = 1024;
     uint16_t luminance[kChunk];
     for (size_t first = 0; first < count; first += kChunk) {
       const size_t n = std::min(kChunk, count - first);
@@ -115,29 +132,6 @@ VECTOR_KERNEL void guideLuminance(const WorkPixel* row, size_t w, bool ycc, int3
   }
 }
 
-// The half-colour exposure map and the guide of one row from one
-// luminance: the exposure map's and guideLuminance's, computed once.
-VECTOR_KERNEL void halfColourExposureAndGuide(const WorkPixel* __restrict g, size_t count,
-                                              const uint16_t* __restrict curve,
-                                              uint16_t* __restrict map,
-                                              int32_t* __restrict guide) {
-  constexpr size_t kChunk = 1024;
-  int32_t luminance[kChunk];
-  uint32_t sum[kChunk];
-  for (size_t first = 0; first < count; first += kChunk) {
-    const size_t n = std::min(kChunk, count - first);
-    const WorkPixel* p = g + first;
-    for (size_t i = 0; i < n; ++i)
-      luminance[i] = (30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100;
-    for (size_t i = 0; i < n; ++i)
-      guide[first + i] = p[i].a == 0 ? -1 : std::clamp(luminance[i], 0, kGuideMax);
-    for (size_t i = 0; i < n; ++i)
-      sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
-               3u * curve[index(luminance[i])];
-    for (size_t i = 0; i < n; ++i) map[first + i] = static_cast<uint16_t>(sum[i] / 6);
-  }
-}
-
 // The exposure map made row by row and smoothed under the level's
 // luminance (luma in YCC) as it goes; pixels without data are left out of
 // every window.
@@ -149,7 +143,7 @@ void smoothedExposureMap(const WorkPixel* gaussian, int width, int height, uint1
   const GuideAndMapRow rows = [&](int y, int32_t* guide, uint16_t* out) {
     const WorkPixel* row = gaussian + static_cast<size_t>(y) * w;
     if (halfColour) {
-      halfColourExposureAndGuide(row, w, settings.weightCurve, out, guide);
+      halfColourMap(row, w, settings.weightCurve, out, guide);
       return;
     }
     exposureMap(row, w, out, settings);
