@@ -25,13 +25,21 @@ constexpr size_t kChunk = 1024;  // pixels of a chunk of luminances
 
 // Half the colour weight, half the grey one, of up to kChunk pixels with
 // their luminances: the table look-ups, then the division on vector lanes.
+// Table look-ups one at a time: emulated gathers (lane by lane inserts)
+// cost more than scalar loads.
+__attribute__((noinline, optimize("no-tree-vectorize"))) void lookUpHalfColour(
+    const WorkPixel* __restrict p, const int32_t* __restrict luminance, size_t n,
+    const uint16_t* __restrict curve, uint32_t* __restrict sum) {
+  for (size_t i = 0; i < n; ++i)
+    sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
+             3u * curve[index(luminance[i])];
+}
+
 inline void halfColourWeights(const WorkPixel* __restrict p, const int32_t* __restrict luminance,
                               size_t n, const uint16_t* __restrict curve,
                               uint16_t* __restrict map) {
   uint32_t sum[kChunk];
-  for (size_t i = 0; i < n; ++i)
-    sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
-             3u * curve[index(luminance[i])];
+  lookUpHalfColour(p, luminance, n, curve, sum);
   for (size_t i = 0; i < n; ++i) map[i] = static_cast<uint16_t>(sum[i] / 6);
 }
 
