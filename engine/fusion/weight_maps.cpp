@@ -21,28 +21,61 @@ namespace {
 // Table index of a component: the weight curve covers every 16-bit value.
 inline uint16_t index(int v) { return static_cast<uint16_t>(v); }
 
+constexpr size_t kChunk = 1024;  // pixels of a chunk of luminances
+
+// Half the colour weight, half the grey one, of up to kChunk pixels with
+// their luminances: the table look-ups, then the division on vector lanes.
+// Table look-ups one at a time: emulated gathers (lane by lane inserts)
+// cost more than scalar loads.
+__attribute__((noinline, optimize("no-tree-vectorize"))) void lookUpHalfColour(
+    const WorkPixel* __restrict p, const int32_t* __restrict luminance, size_t n,
+    const uint16_t* __restrict curve, uint32_t* __restrict sum) {
+  for (size_t i = 0; i < n; ++i)
+    sum[i] = curve[index(p[i].r)] + curve[index(p[i].g)] + curve[index(p[i].b)] +
+             3u * curve[index(luminance[i])];
+}
+
+inline void halfColourWeights(const WorkPixel* __restrict p, const int32_t* __restrict luminance,
+                              size_t n, const uint16_t* __restrict curve,
+                              uint16_t* __restrict map) {
+  uint32_t sum[kChunk];
+  lookUpHalfColour(p, luminance, n, curve, sum);
+  for (size_t i = 0; i < n; ++i) map[i] = static_cast<uint16_t>(sum[i] / 6);
+}
+
+// Half the colour weight, half the grey one: most of the colour weight's
+// detail in saturated light without its pull toward the brighter frames,
+// which lifts the whole picture. Unless null, the guide of the edge-aware
+// smoothing comes from the same luminances (as guideLuminance makes it).
+VECTOR_KERNEL void halfColourMap(const WorkPixel* __restrict g, size_t count,
+                                 const uint16_t* __restrict curve, uint16_t* __restrict map,
+                                 int32_t* __restrict guide) {
+  int32_t luminance[kChunk];
+  for (size_t first = 0; first < count; first += kChunk) {
+    const size_t n = std::min(kChunk, count - first);
+    const WorkPixel* p = g + first;
+    for (size_t i = 0; i < n; ++i)
+      luminance[i] = (30 * p[i].r + 59 * p[i].g + 11 * p[i].b) / 100;
+    if (guide != nullptr)
+      for (size_t i = 0; i < n; ++i)
+        guide[first + i] = p[i].a == 0 ? -1 : std::clamp(luminance[i], 0, kGuideMax);
+    halfColourWeights(p, luminance, n, curve, map + first);
+  }
+}
+
 VECTOR_KERNEL void exposureMap(const WorkPixel* g, size_t count, uint16_t* map,
                                const WeightMapSettings& settings) {
   const uint16_t* curve = settings.weightCurve;
   if (settings.colorspace == 1) {
     for (size_t i = 0; i < count; ++i) map[i] = curve[index(g[i].g)];
   } else if (settings.exposureWeightMode == EXPOSURE_WEIGHT_HALF_COLOUR) {
-    // Half the colour weight, half the grey one: most of the colour
-    // weight's detail in saturated light without its pull toward the
-    // brighter frames, which lifts the whole picture.
-    for (size_t i = 0; i < count; ++i) {
-      const WorkPixel& p = g[i];
-      map[i] = static_cast<uint16_t>(
-          (curve[index(p.r)] + curve[index(p.g)] + curve[index(p.b)] +
-           3 * curve[index((30 * p.r + 59 * p.g + 11 * p.b) / 100)]) / 6);
-    }
+    halfColourMap(g, count, curve, map, nullptr);
   } else if (settings.exposureWeightMode == 1) {
     for (size_t i = 0; i < count; ++i)
       map[i] = static_cast<uint16_t>(
           (curve[index(g[i].r)] + curve[index(g[i].g)] + curve[index(g[i].b)]) / 3);
   } else {
     // Luminances on vector lanes first, then the table look-ups.
-    constexpr size_t kChunk = 1024;
     uint16_t luminance[kChunk];
     for (size_t first = 0; first < count; first += kChunk) {
       const size_t n = std::min(kChunk, count - first);
@@ -97,8 +130,6 @@ int64_t hundredths(float weight) {
   return static_cast<int64_t>(std::min(100.0f * weight, 1e9f));
 }
 
-// The exposure map smoothed under the level's luminance (luma in YCC);
-// pixels without data are left out of every window.
 // The guide of the edge-aware smoothing: the pixels' luminance, -1 where
 // the image has no data.
 VECTOR_KERNEL void guideLuminance(const WorkPixel* row, size_t w, bool ycc, int32_t* out) {
@@ -109,12 +140,22 @@ VECTOR_KERNEL void guideLuminance(const WorkPixel* row, size_t w, bool ycc, int3
   }
 }
 
-void smoothEdgeAware(const WorkPixel* gaussian, int width, int height, uint16_t* map,
-                     const WeightMapSettings& settings) {
+// The exposure map made row by row and smoothed under the level's
+// luminance (luma in YCC) as it goes; pixels without data are left out of
+// every window.
+void smoothedExposureMap(const WorkPixel* gaussian, int width, int height, uint16_t* map,
+                         const WeightMapSettings& settings) {
   const size_t w = static_cast<size_t>(width);
   const bool ycc = settings.colorspace == 1;
-  const GuideRow luminance = [&](int y, int32_t* out) {
-    guideLuminance(gaussian + static_cast<size_t>(y) * w, w, ycc, out);
+  const bool halfColour = !ycc && settings.exposureWeightMode == EXPOSURE_WEIGHT_HALF_COLOUR;
+  const GuideAndMapRow rows = [&](int y, int32_t* guide, uint16_t* out) {
+    const WorkPixel* row = gaussian + static_cast<size_t>(y) * w;
+    if (halfColour) {
+      halfColourMap(row, w, settings.weightCurve, out, guide);
+      return;
+    }
+    exposureMap(row, w, out, settings);
+    guideLuminance(row, w, ycc, guide);
   };
   // 3 x 3 windows at every level: the pyramid makes them wider in the
   // picture level by level. A small epsilon keeps even faint edges; both
@@ -123,7 +164,7 @@ void smoothEdgeAware(const WorkPixel* gaussian, int width, int height, uint16_t*
   params.radius = 1;
   params.epsilon = 0.001;
   params.wrapColumns = settings.wrap360;
-  guidedFilter(luminance, map, width, height, params);
+  guidedFilter(rows, map, width, height, params);
 }
 
 }  // namespace
@@ -133,6 +174,10 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
   if (kind != WEIGHT_EXPOSURE && kind != WEIGHT_CONTRAST && kind != WEIGHT_SATURATION)
     fatalError("unknown weight map kind");
   if (width <= 0 || height <= 0) return;
+  if (kind == WEIGHT_EXPOSURE && settings.edgeAwareExposure) {
+    smoothedExposureMap(gaussian, width, height, map, settings);
+    return;
+  }
   const size_t w = static_cast<size_t>(width);
   // Every map value depends on its own pixel only: rows split over cores.
   forRowRanges(height, w, [&](int begin, int end) {
@@ -146,8 +191,6 @@ void makeWeightMap(int kind, const WorkPixel* gaussian, const WorkPixel* laplaci
       default: saturationMap(gaussian + first, width, end - begin, map + first, settings); break;
     }
   });
-  if (kind == WEIGHT_EXPOSURE && settings.edgeAwareExposure)
-    smoothEdgeAware(gaussian, width, height, map, settings);
 }
 
 VECTOR_KERNEL void contrastWeightsOfStored(const WorkPixel* stored, size_t count, uint16_t* map,

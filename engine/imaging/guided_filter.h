@@ -32,3 +32,12 @@ using GuideRow = std::function<void(int y, int32_t* guide)>;
 
 void guidedFilter(const GuideRow& guideRow, uint16_t* map, int width, int height,
                   const GuidedFilterParams& params);
+
+// Fills row y of the guide (as GuideRow does) and of the map to filter.
+using GuideAndMapRow = std::function<void(int y, int32_t* guide, uint16_t* map)>;
+
+// The same filter of a map made row by row as it goes, never held whole:
+// each row is made where it is needed (the few rows where bands meet
+// twice) and the result written to out (width x height).
+void guidedFilter(const GuideAndMapRow& rows, uint16_t* out, int width, int height,
+                  const GuidedFilterParams& params);

@@ -102,6 +102,12 @@ TEST_P(GuidedFilterMatchesReference, WithinOneStep) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GuidedFilterMatchesReference,
     ::testing::Values(ReferenceCase{"Radius1", 23, 17, 1, 0.001, false, false},
+                      ReferenceCase{"Radius1Holes", 29, 70, 1, 0.001, false, true},
+                      ReferenceCase{"Radius1WrapHoles", 17, 11, 1, 0.002, true, true},
+                      ReferenceCase{"Radius1TinyEpsilon", 23, 17, 1, 0.00001, false, true},
+                      ReferenceCase{"Radius1ThreeColumns", 3, 9, 1, 0.001, false, true},
+                      ReferenceCase{"Radius1ManyBands", 37, 300, 1, 0.001, false, true},
+                      ReferenceCase{"Radius2ManyBands", 21, 260, 2, 0.001, true, true},
                       ReferenceCase{"Radius3Holes", 31, 12, 3, 0.01, false, true},
                       ReferenceCase{"WindowTallerThanImage", 9, 3, 4, 0.001, false, false},
                       ReferenceCase{"OneRow", 40, 1, 2, 0.001, false, true},
@@ -110,6 +116,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"WrapWindowWiderThanImage", 5, 6, 4, 0.01, true, false},
                       ReferenceCase{"RadiusZeroKeepsTheMap", 8, 8, 0, 0.001, false, true}),
     [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
+
+// A map made row by row as the filter goes gives the bytes of the same map
+// filtered in place, in every band the rows are split into (pixels
+// without data keep the made value).
+TEST_P(GuidedFilterMatchesReference, RowByRowGivesTheInPlaceBytes) {
+  const ReferenceCase& c = GetParam();
+  Picture p = randomPicture(c.width, c.height, 5, c.holes);
+  std::vector<uint16_t> inPlace = p.map;
+  guidedFilter(rowsOf(p), inPlace.data(), c.width, c.height, {c.radius, c.epsilon, c.wrap});
+  std::vector<uint16_t> made(p.map.size(), 12345);
+  const GuideAndMapRow rows = [&](int y, int32_t* guide, uint16_t* map) {
+    for (int x = 0; x < c.width; ++x) {
+      guide[x] = p.guide[static_cast<size_t>(y) * c.width + x];
+      map[x] = p.map[static_cast<size_t>(y) * c.width + x];
+    }
+  };
+  guidedFilter(rows, made.data(), c.width, c.height, {c.radius, c.epsilon, c.wrap});
+  EXPECT_EQ(made, inPlace);
+}
 
 // A guide with a dark left and a bright right half; the map is high on
 // the left, low on the right, with its step one column off the edge (as
@@ -128,6 +153,25 @@ TEST(GuidedFilter, MapStepMovesToTheGuideEdge) {
     EXPECT_GT(p.map[y * w + 7], 55000) << "dark side, row " << y;
     EXPECT_LT(p.map[y * w + 8], 45000) << "bright side at the edge, row " << y;
   }
+}
+
+// The steepest lines there are: a checkered guide whose windows vary by
+// about sqrt(epsilon), under a map that follows it from 0 to full scale.
+// Their window sums come near the limits of the narrow sums of 3 x 3
+// windows and must still come out exact.
+TEST(GuidedFilter, SteepestLinesKeepTheirSums) {
+  const int w = 24, h = 20;
+  Picture p{w, h, {}, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool up = (x + y) % 2 == 0;
+      p.guide.push_back(up ? 8518 : 7482);
+      p.map.push_back(up ? 65535 : 0);
+    }
+  const std::vector<uint16_t> expected = reference(p, 1, 0.001, false);
+  guidedFilter(rowsOf(p), p.map.data(), w, h, {1, 0.001, false});
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_NEAR(p.map[i], expected[i], 1) << "pixel " << i % w << "," << i / w;
 }
 
 TEST(GuidedFilter, FlatGuideAveragesTheMap) {
