@@ -39,6 +39,15 @@ void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst, bo
 void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
                  int operation, bool wrap360);
 
+// Pixels xBegin..xEnd-1 of fine row y of the expansion expandLevel makes
+// (its PIXELS_COPY result), into out[xBegin..xEnd). coarse holds the
+// coarse rows from firstRow on, at least those fine row y reads within
+// the coarse level (y/2 - 1 to y/2 + 1 for an even y, (y - 1)/2 and
+// (y + 1)/2 for an odd one); only the columns those pixels read (all of
+// them with wrap360) need hold data.
+void expandRowSpan(const WorkPixel* coarse, int firstRow, int fineWidth, int fineHeight, int y,
+                   bool wrap360, int xBegin, int xEnd, WorkPixel* out);
+
 // dst[i] = a[i] (operation) b[i] for count pixels, components limited to
 // -32767..32767; dst may be a. An unknown operation is a fatal error.
 void combinePixels(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int count,
