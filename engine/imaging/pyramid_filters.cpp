@@ -89,6 +89,14 @@ LevelDims levelSize(int width, int height, int n) {
   return {width, height};
 }
 
+RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight) {
+  const int coarseHeight = levelSize(1, fineHeight, 1).height;
+  // An even row y reads y/2 - 1 .. y/2 + 1, an odd one (y-1)/2 .. (y+1)/2.
+  const int first = std::max(0, yBegin % 2 == 0 ? yBegin / 2 - 1 : (yBegin - 1) / 2);
+  const int last = std::min(coarseHeight - 1, (yEnd - 1) % 2 == 0 ? (yEnd - 1) / 2 + 1 : yEnd / 2);
+  return {first, last - first + 1};
+}
+
 void combinePixels(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int count,
                    int operation) {
   checkOperation(operation);
@@ -147,17 +155,14 @@ namespace {
 // count as uncovered (or, for columns with wrap360, come from the other
 // side: index -1 is the last column, index cw the first).
 
-// The coarse columns fine pixels xBegin..xEnd-1 (xBegin < xEnd) read,
-// first..last within the level; with joined edges, reading past either
-// edge needs the whole row.
-struct ColumnRange {
-  int first, last;
-};
-ColumnRange coarseColumnsFor(int xBegin, int xEnd, int cw, bool wrap360) {
-  int first = xBegin % 2 == 0 ? xBegin / 2 - 1 : (xBegin - 1) / 2;
-  int last = (xEnd - 1) % 2 == 0 ? (xEnd - 1) / 2 + 1 : xEnd / 2;
-  if (wrap360 && (first < 0 || last >= cw)) return {0, cw - 1};
-  return {std::max(first, 0), std::min(last, cw - 1)};
+// The coarse columns fine pixels xBegin..xEnd-1 (xBegin < xEnd) of a
+// row of fineWidth read; with joined edges, reading past either edge
+// needs the whole row.
+RowSpan coarseColumnsFor(int xBegin, int xEnd, int fineWidth, bool wrap360) {
+  const int cw = levelSize(fineWidth, 1, 1).width;
+  // Fine pixel 0 reads column -1, fine pixel 2 cw - 2 column cw.
+  if (wrap360 && (xBegin == 0 || xEnd >= 2 * cw - 1)) return {0, cw};
+  return coarseRowsFor(xBegin, xEnd, fineWidth);
 }
 
 // Pixels xBegin..xEnd-1 of fine row y into out[xBegin..xEnd), from the
@@ -165,10 +170,11 @@ ColumnRange coarseColumnsFor(int xBegin, int xEnd, int cw, bool wrap360) {
 // an all-zero row outside the level; only the columns coarseColumnsFor
 // names are read). vertical is scratch of cw + 2.
 template <typename CoarseRow>
-void expandFromSums(CoarseRow coarseRow, int cw, int y, bool wrap360, int xBegin, int xEnd,
+void expandFromSums(CoarseRow coarseRow, int fineWidth, int y, bool wrap360, int xBegin, int xEnd,
                     FilterSums* vertical, WorkPixel* out) {
-  const auto [first, last] = coarseColumnsFor(xBegin, xEnd, cw, wrap360);
-  const size_t count = static_cast<size_t>(last - first + 1);
+  const int cw = levelSize(fineWidth, 1, 1).width;
+  const auto [first, columns] = coarseColumnsFor(xBegin, xEnd, fineWidth, wrap360);
+  const auto count = static_cast<size_t>(columns);
   FilterSums* v = vertical + 1;
   if (y % 2 == 0)
     sumOneEightOne(coarseRow(y / 2 - 1) + first, coarseRow(y / 2) + first,
@@ -211,7 +217,7 @@ void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixe
   for (int y = yBegin; y < yEnd; ++y) {
     for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse)
       coveredRow(coarse + static_cast<size_t>(nextCoarse) * cw, cw, &ring[(nextCoarse % 3) * cw]);
-    expandFromSums(coarseRow, cd.width, y, wrap360, 0, fineWidth, vertical.data(),
+    expandFromSums(coarseRow, fineWidth, y, wrap360, 0, fineWidth, vertical.data(),
                    expanded.data());
     WorkPixel* fineRow = fine + static_cast<size_t>(y) * fineWidth;
     combinePixels(fineRow, expanded.data(), fineRow, fineWidth, operation);
@@ -232,16 +238,15 @@ void expandRowSpan(const WorkPixel* coarse, int firstRow, int fineWidth, int fin
   if (zeroRow.size() != cw) zeroRow.assign(cw, noSums());
   // The (up to three) coarse rows row y reads, as filter input, in slot
   // r % 3; only the columns the span reads.
-  const auto [first, last] = coarseColumnsFor(xBegin, xEnd, cd.width, wrap360);
-  const int lowest = std::max(0, y % 2 == 0 ? y / 2 - 1 : (y - 1) / 2);
-  const int highest = std::min((y + 2) / 2, cd.height - 1);
-  for (int r = lowest; r <= highest; ++r)
-    coveredRow(coarse + static_cast<size_t>(r - firstRow) * cw + first,
-               static_cast<size_t>(last - first + 1), &sums[(r % 3) * cw] + first);
+  const auto [first, columns] = coarseColumnsFor(xBegin, xEnd, fineWidth, wrap360);
+  const RowSpan rows = coarseRowsFor(y, y + 1, fineHeight);
+  for (int r = rows.first; r < rows.first + rows.count; ++r)
+    coveredRow(coarse + static_cast<size_t>(r - firstRow) * cw + first, static_cast<size_t>(columns),
+               &sums[(r % 3) * cw] + first);
   auto coarseRow = [&](int r) {
-    return (r >= lowest && r <= highest) ? &sums[(r % 3) * cw] : zeroRow.data();
+    return (r >= rows.first && r < rows.first + rows.count) ? &sums[(r % 3) * cw] : zeroRow.data();
   };
-  expandFromSums(coarseRow, cd.width, y, wrap360, xBegin, xEnd, vertical.data(), out);
+  expandFromSums(coarseRow, fineWidth, y, wrap360, xBegin, xEnd, vertical.data(), out);
 }
 
 void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,

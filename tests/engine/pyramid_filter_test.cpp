@@ -188,7 +188,9 @@ TEST(PyramidFilters, RowSpanIsTheLevelExpansionReadingOnlyItsRowsAndColumns) {
         expandLevel(coarse.data(), s.w, s.h, whole.data(), PIXELS_COPY, wrap);
         const std::vector<int> ends = spanEnds(s.w);
         for (int y = 0; y < s.h; ++y)
-          for (size_t b = 0; b < ends.size(); ++b)
+          // Right to left, so that a span never follows a wider one of
+          // the same row and sums left from another call would show.
+          for (size_t b = ends.size() - 1; b-- > 0;)
             for (size_t e = b + 1; e < ends.size(); ++e) {
               const int xBegin = ends[b], xEnd = ends[e];
               // Only the coarse rows and columns the span reads hold data.
