@@ -6,6 +6,7 @@
 
 #include "engine/base/tracked_alloc.h"
 #include "engine/imaging/pixel_convert.h"
+#include "engine/imaging/pyramid_filters.h"
 #include "engine/imaging/ycc.h"
 
 namespace {
@@ -38,54 +39,6 @@ int curveCertainty(const ToneCurve& curve, const WorkPixel& rgb) {
 
 int16_t stored(int value) { return static_cast<int16_t>(value + SIGNED_OFFSET); }
 int valueOf(int16_t stored) { return static_cast<int16_t>(stored - SIGNED_OFFSET); }
-
-constexpr int kFilter[5] = {1, 5, 8, 5, 1};
-
-// Pixels xBegin..xEnd-1 of fine row y (of fineWidth x fineHeight) of the
-// expansion of a coarser level, as expandLevel makes them; coarseRow(r)
-// gives coarse row r. Only even fine positions map onto coarse pixels: an
-// even fine index reads three coarse ones (1, 8, 1), an odd one two (5, 5).
-template <typename CoarseRow>
-void expandRow(CoarseRow coarseRow, int coarseWidth, int fineWidth, int fineHeight, int y,
-               bool wrap360, int xBegin, int xEnd, WorkPixel* out) {
-  const WorkPixel* rows[3];
-  int rowWeight[3], rowCount = 0;
-  for (int i = -2; i <= 2; ++i) {
-    const int r = y + i;
-    if ((r & 1) != 0 || r < 0 || r >= fineHeight) continue;
-    rows[rowCount] = coarseRow(r / 2);
-    rowWeight[rowCount++] = kFilter[i + 2];
-  }
-  for (int x = xBegin; x < xEnd; ++x) {
-    int columns[3], columnWeight[3], columnCount = 0;
-    for (int j = -2; j <= 2; ++j) {
-      const int c = x + j;
-      if ((c & 1) != 0) continue;
-      int column = c / 2;
-      if (c < 0 || c >= fineWidth) {
-        if (!wrap360) continue;
-        column = c < 0 ? coarseWidth - 1 : column - coarseWidth;
-      }
-      columns[columnCount] = column;
-      columnWeight[columnCount++] = kFilter[j + 2];
-    }
-    int sum[3] = {0, 0, 0}, weight = 0;
-    for (int i = 0; i < rowCount; ++i)
-      for (int j = 0; j < columnCount; ++j) {
-        const WorkPixel& p = rows[i][columns[j]];
-        if (p.a == 0) continue;
-        const int k = rowWeight[i] * columnWeight[j];
-        sum[0] += k * p.r;
-        sum[1] += k * p.g;
-        sum[2] += k * p.b;
-        weight += k;
-      }
-    out[x] = weight > 0 ? WorkPixel{static_cast<int16_t>(sum[0] / weight),
-                                    static_cast<int16_t>(sum[1] / weight),
-                                    static_cast<int16_t>(sum[2] / weight), ALPHA_OPAQUE}
-                        : WorkPixel{0, 0, 0, 0};
-  }
-}
 
 }  // namespace
 
@@ -164,13 +117,11 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
   const int colorspace = ghosts_.weightMaps().colorspace;
   const bool wrap360 = ghosts_.weightMaps().wrap360;
   const WorkPixel* refLap = band.lap(ref, bandRow);
-  const size_t cw = static_cast<size_t>(coarserDims_.width);
 
   // The reference's Gaussian row G = expand(coarser) + Laplacian.
   std::vector<WorkPixel>& gaussian = s.reference;
   if (coarser_ != nullptr)
-    expandRow([&](int r) { return coarser_ + static_cast<size_t>(r) * cw; }, coarserDims_.width,
-              w, dims_.height, y, wrap360, 0, w, gaussian.data());
+    expandRowSpan(coarser_, 0, w, dims_.height, y, wrap360, 0, w, gaussian.data());
   else
     std::fill(gaussian.begin(), gaussian.end(), WorkPixel{0, 0, 0, ALPHA_OPAQUE});
   for (size_t x = 0; x < width; ++x) {
@@ -216,8 +167,8 @@ void GhostFill::replaceRow(LevelBands& band, int bandRow, int y, const float* ki
     if (colorspace == 1) rgbToYcc(s.gaussian.data() + first, span, 1, 0);
     if (coarser_ != nullptr) {
       mapCoarseRows(k, y, begin, end, s);
-      expandRow([&](int r) { return s.coarse.data() + static_cast<size_t>(r - s.firstCoarse) * cw; },
-                coarserDims_.width, w, dims_.height, y, wrap360, begin, end, s.expanded.data());
+      expandRowSpan(s.coarse.data(), s.firstCoarse, w, dims_.height, y, wrap360, begin, end,
+                    s.expanded.data());
     }
     for (size_t x = first; x < last; ++x) {
       const WorkPixel& g = s.gaussian[x];

@@ -51,14 +51,6 @@ VECTOR_KERNEL void horizontalRow(const int32_t* s, const int32_t* w, int fineWid
 
 }  // namespace
 
-RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight) {
-  const int coarseHeight = levelSize(1, fineHeight, 1).height;
-  // An even row y reads y/2 - 1 .. y/2 + 1, an odd one (y-1)/2 .. (y+1)/2.
-  const int first = std::max(0, yBegin % 2 == 0 ? yBegin / 2 - 1 : (yBegin - 1) / 2);
-  const int last = std::min(coarseHeight - 1, (yEnd - 1) % 2 == 0 ? (yEnd - 1) / 2 + 1 : yEnd / 2);
-  return {first, last - first + 1};
-}
-
 void expandPlaneRows(const int16_t* coarse, RowSpan span, int fineWidth, int fineHeight,
                      int16_t* fine, int yBegin, int yEnd, bool wrap360) {
   const LevelDims cd = levelSize(fineWidth, fineHeight, 1);

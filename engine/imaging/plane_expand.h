@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "engine/imaging/pyramid_filters.h"
+
 // A pixel that carries no data: it counts in no window, and a fine pixel
 // whose window holds no data gets it.
 constexpr int16_t kNoValue = -1;
@@ -18,15 +20,9 @@ constexpr int16_t kNoValue = -1;
 void expandPlane(const int16_t* coarse, int fineWidth, int fineHeight, int16_t* fine,
                  bool wrap360);
 
-// The rows of the coarse level that fine rows yBegin..yEnd-1 (yBegin <
-// yEnd) read: the first and how many.
-struct RowSpan {
-  int first, count;
-};
-RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight);
-
 // Fine rows yBegin..yEnd-1 of the same enlargement into fine (which holds
 // just those rows), from the coarse rows of span (coarse holds just
-// those; at least coarseRowsFor(yBegin, yEnd, fineHeight)).
+// those; at least coarseRowsFor(yBegin, yEnd, fineHeight), declared in
+// pyramid_filters.h).
 void expandPlaneRows(const int16_t* coarse, RowSpan span, int fineWidth, int fineHeight,
                      int16_t* fine, int yBegin, int yEnd, bool wrap360);

@@ -89,6 +89,14 @@ LevelDims levelSize(int width, int height, int n) {
   return {width, height};
 }
 
+RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight) {
+  const int coarseHeight = levelSize(1, fineHeight, 1).height;
+  // An even row y reads y/2 - 1 .. y/2 + 1, an odd one (y-1)/2 .. (y+1)/2.
+  const int first = std::max(0, yBegin % 2 == 0 ? yBegin / 2 - 1 : (yBegin - 1) / 2);
+  const int last = std::min(coarseHeight - 1, (yEnd - 1) % 2 == 0 ? (yEnd - 1) / 2 + 1 : yEnd / 2);
+  return {first, last - first + 1};
+}
+
 void combinePixels(const WorkPixel* a, const WorkPixel* b, WorkPixel* dst, int count,
                    int operation) {
   checkOperation(operation);
@@ -139,56 +147,78 @@ void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst, bo
 
 namespace {
 
-// Fine rows yBegin..yEnd-1 of expandLevelWrap.
+// Only even fine positions map onto coarse samples: fine row y reads
+// coarse rows y/2 - 1, y/2, y/2 + 1 with (1, 8, 1) when y is even and
+// (y-1)/2, (y+1)/2 with (5, 5) when odd; the same holds for columns. A
+// fine position is inside the level exactly when its coarse index is
+// inside the coarse level, so coarse rows and columns outside it simply
+// count as uncovered (or, for columns with wrap360, come from the other
+// side: index -1 is the last column, index cw the first).
+
+// The coarse columns fine pixels xBegin..xEnd-1 (xBegin < xEnd) of a
+// row of fineWidth read; with joined edges, reading past either edge
+// needs the whole row.
+RowSpan coarseColumnsFor(int xBegin, int xEnd, int fineWidth, bool wrap360) {
+  const int cw = levelSize(fineWidth, 1, 1).width;
+  // Fine pixel 0 reads column -1, fine pixel 2 cw - 2 column cw.
+  if (wrap360 && (xBegin == 0 || xEnd >= 2 * cw - 1)) return {0, cw};
+  return coarseRowsFor(xBegin, xEnd, fineWidth);
+}
+
+// Pixels xBegin..xEnd-1 of fine row y into out[xBegin..xEnd), from the
+// filter inputs of the coarse rows it reads (coarseRow(r) gives row r's,
+// an all-zero row outside the level; only the columns coarseColumnsFor
+// names are read). vertical is scratch of cw + 2.
+template <typename CoarseRow>
+void expandFromSums(CoarseRow coarseRow, int fineWidth, int y, bool wrap360, int xBegin, int xEnd,
+                    FilterSums* vertical, WorkPixel* out) {
+  const int cw = levelSize(fineWidth, 1, 1).width;
+  const auto [first, columns] = coarseColumnsFor(xBegin, xEnd, fineWidth, wrap360);
+  const auto count = static_cast<size_t>(columns);
+  FilterSums* v = vertical + 1;
+  if (y % 2 == 0)
+    sumOneEightOne(coarseRow(y / 2 - 1) + first, coarseRow(y / 2) + first,
+                   coarseRow(y / 2 + 1) + first, count, v + first);
+  else
+    sumFiveFive(coarseRow((y - 1) / 2) + first, coarseRow((y + 1) / 2) + first, count, v + first);
+  vertical[0] = wrap360 ? vertical[cw] : noSums();
+  vertical[cw + 1] = wrap360 ? vertical[1] : noSums();
+
+  // Fine column 2k reads padded columns k, k+1, k+2 with (1, 8, 1);
+  // fine column 2k + 1 reads k+1, k+2 with (5, 5).
+  const FilterSums* e = vertical;
+  auto even = [e](int k) { return normalisedPixel((e[k] + e[k + 2]) + times8(e[k + 1])); };
+  auto odd = [e](int k) { return normalisedPixel(times5(e[k + 1] + e[k + 2])); };
+  int x = xBegin;
+  if (x < xEnd && x % 2 != 0) {
+    out[x] = odd(x / 2);
+    ++x;
+  }
+  for (; x + 1 < xEnd; x += 2) {
+    out[x] = even(x / 2);
+    out[x + 1] = odd(x / 2);
+  }
+  if (x < xEnd) out[x] = even(x / 2);
+}
+
+// Fine rows yBegin..yEnd-1 of expandLevel.
 void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
                 int operation, bool wrap360, int yBegin, int yEnd) {
   const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
   const size_t cw = static_cast<size_t>(cd.width);
-  // Only even fine positions map onto coarse samples: fine row y reads
-  // coarse rows y/2 - 1, y/2, y/2 + 1 with (1, 8, 1) when y is even and
-  // (y-1)/2, (y+1)/2 with (5, 5) when odd; the same holds for columns. A
-  // fine position is inside the level exactly when its coarse index is
-  // inside the coarse level, so coarse rows and columns outside it simply
-  // count as uncovered (or, for columns with wrap360, come from the other
-  // side: index -1 is the last column, index cw the first).
   std::vector<FilterSums> ring(3 * cw);  // coarse row r, as filter input, in slot r % 3
   const std::vector<FilterSums> zeroRow(cw, noSums());
-  std::vector<FilterSums> vertical(cw + 2);  // column sums with one column of padding
+  std::vector<FilterSums> vertical(cw + 2);
   std::vector<WorkPixel> expanded(static_cast<size_t>(fineWidth));
+  auto coarseRow = [&](int r) {
+    return (r >= 0 && r < cd.height) ? &ring[(r % 3) * cw] : zeroRow.data();
+  };
   int nextCoarse = std::max(0, yBegin / 2 - 1);
   for (int y = yBegin; y < yEnd; ++y) {
-    for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse) {
-      const WorkPixel* row = coarse + static_cast<size_t>(nextCoarse) * cw;
-      FilterSums* slot = &ring[(nextCoarse % 3) * cw];
-      coveredRow(row, cw, slot);
-    }
-    auto coarseRow = [&](int r) {
-      return (r >= 0 && r < cd.height) ? &ring[(r % 3) * cw] : zeroRow.data();
-    };
-    FilterSums* v = vertical.data() + 1;
-    if (y % 2 == 0) {
-      const FilterSums* a = coarseRow(y / 2 - 1);
-      const FilterSums* b = coarseRow(y / 2);
-      const FilterSums* c = coarseRow(y / 2 + 1);
-      sumOneEightOne(a, b, c, cw, v);
-    } else {
-      const FilterSums* a = coarseRow((y - 1) / 2);
-      const FilterSums* b = coarseRow((y + 1) / 2);
-      sumFiveFive(a, b, cw, v);
-    }
-    vertical[0] = wrap360 ? vertical[cw] : noSums();
-    vertical[cw + 1] = wrap360 ? vertical[1] : noSums();
-
-    // Fine column 2k reads padded columns k, k+1, k+2 with (1, 8, 1);
-    // fine column 2k + 1 reads k+1, k+2 with (5, 5).
-    const FilterSums* e = vertical.data();
-    const int pairs = fineWidth / 2;
-    for (int k = 0; k < pairs; ++k) {
-      expanded[2 * k] = normalisedPixel((e[k] + e[k + 2]) + times8(e[k + 1]));
-      expanded[2 * k + 1] = normalisedPixel(times5(e[k + 1] + e[k + 2]));
-    }
-    if (fineWidth % 2 != 0)
-      expanded[2 * pairs] = normalisedPixel((e[pairs] + e[pairs + 2]) + times8(e[pairs + 1]));
+    for (; nextCoarse <= std::min((y + 2) / 2, cd.height - 1); ++nextCoarse)
+      coveredRow(coarse + static_cast<size_t>(nextCoarse) * cw, cw, &ring[(nextCoarse % 3) * cw]);
+    expandFromSums(coarseRow, fineWidth, y, wrap360, 0, fineWidth, vertical.data(),
+                   expanded.data());
     WorkPixel* fineRow = fine + static_cast<size_t>(y) * fineWidth;
     combinePixels(fineRow, expanded.data(), fineRow, fineWidth, operation);
   }
@@ -196,8 +226,31 @@ void expandRows(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixe
 
 }  // namespace
 
+void expandRowSpan(const WorkPixel* coarse, int firstRow, int fineWidth, int fineHeight, int y,
+                   bool wrap360, int xBegin, int xEnd, WorkPixel* out) {
+  if (xBegin >= xEnd) return;
+  const LevelDims cd = levelSize(fineWidth, fineHeight, 1);
+  const size_t cw = static_cast<size_t>(cd.width);
+  // Kept by each thread from call to call: callers expand row after row.
+  thread_local std::vector<FilterSums> sums, vertical, zeroRow;
+  sums.resize(3 * cw);
+  vertical.resize(cw + 2);
+  if (zeroRow.size() != cw) zeroRow.assign(cw, noSums());
+  // The (up to three) coarse rows row y reads, as filter input, in slot
+  // r % 3; only the columns the span reads.
+  const auto [first, columns] = coarseColumnsFor(xBegin, xEnd, fineWidth, wrap360);
+  const RowSpan rows = coarseRowsFor(y, y + 1, fineHeight);
+  for (int r = rows.first; r < rows.first + rows.count; ++r)
+    coveredRow(coarse + static_cast<size_t>(r - firstRow) * cw + first, static_cast<size_t>(columns),
+               &sums[(r % 3) * cw] + first);
+  auto coarseRow = [&](int r) {
+    return (r >= rows.first && r < rows.first + rows.count) ? &sums[(r % 3) * cw] : zeroRow.data();
+  };
+  expandFromSums(coarseRow, fineWidth, y, wrap360, xBegin, xEnd, vertical.data(), out);
+}
+
 void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
-                     int operation, bool wrap360) {
+                 int operation, bool wrap360) {
   checkOperation(operation);
   if (fineWidth <= 0 || fineHeight <= 0) return;
   // Each fine row reads coarse rows and writes only itself.

@@ -20,6 +20,14 @@ struct LevelDims {
 // halved n times, rounding up ((v + 1) / 2) at every step.
 LevelDims levelSize(int width, int height, int n);
 
+// The rows of the coarse level that fine rows yBegin..yEnd-1 (yBegin <
+// yEnd) of an expansion read: the first and how many. The same holds for
+// columns.
+struct RowSpan {
+  int first, count;
+};
+RowSpan coarseRowsFor(int yBegin, int yEnd, int fineHeight);
+
 // Operations of combinePixels / expandLevel.
 enum PixelOperation : int {
   PIXELS_ADD = 0,       // a + b, alpha opaque when both alphas are set
@@ -38,6 +46,14 @@ void reduceLevel(const WorkPixel* src, int width, int height, WorkPixel* dst, bo
 // expanded image. Needs one extra row of memory. wrap360 as above.
 void expandLevel(const WorkPixel* coarse, int fineWidth, int fineHeight, WorkPixel* fine,
                  int operation, bool wrap360);
+
+// Pixels xBegin..xEnd-1 of fine row y of the expansion expandLevel makes
+// (its PIXELS_COPY result), into out[xBegin..xEnd). coarse holds the
+// coarse rows from firstRow on, at least coarseRowsFor(y, y + 1,
+// fineHeight); only the columns those pixels read (coarseRowsFor(xBegin,
+// xEnd, fineWidth), all of them with wrap360) need hold data.
+void expandRowSpan(const WorkPixel* coarse, int firstRow, int fineWidth, int fineHeight, int y,
+                   bool wrap360, int xBegin, int xEnd, WorkPixel* out);
 
 // dst[i] = a[i] (operation) b[i] for count pixels, components limited to
 // -32767..32767; dst may be a. An unknown operation is a fatal error.

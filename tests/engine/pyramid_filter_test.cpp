@@ -3,6 +3,7 @@
 // sizes and the component limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -163,6 +164,58 @@ TEST(PyramidFilters, ExpandIsIdenticalToDirectFormForEveryOperation) {
           ASSERT_EQ(firstDifference(fast, direct), -1)
               << s.w << "x" << s.h << " holes " << holes << " wrap " << wrap << " op " << op;
         }
+}
+
+// Span ends worth trying in a row of w pixels: both edges, both parities
+// next to them and the middle.
+std::vector<int> spanEnds(int w) {
+  std::vector<int> ends;
+  for (int x : {0, 1, 2, 3, w / 2, w / 2 + 1, w - 3, w - 2, w - 1, w})
+    if (x >= 0 && x <= w && (ends.empty() || x > ends.back())) ends.push_back(x);
+  return ends;
+}
+
+TEST(PyramidFilters, RowSpanIsTheLevelExpansionReadingOnlyItsRowsAndColumns) {
+  std::mt19937 rng(21);
+  const WorkPixel poison{9999, -9999, 9999, ALPHA_OPAQUE};
+  const WorkPixel untouched{1, 2, 3, 4};
+  for (const Size s : kSizes)
+    for (double holes : kHoleRates)
+      for (bool wrap : {false, true}) {
+        const LevelDims d = levelSize(s.w, s.h, 1);
+        const Image coarse = randomImage(d.width, d.height, -32768, 32767, holes, rng);
+        Image whole(static_cast<size_t>(s.w) * s.h);
+        expandLevel(coarse.data(), s.w, s.h, whole.data(), PIXELS_COPY, wrap);
+        const std::vector<int> ends = spanEnds(s.w);
+        for (int y = 0; y < s.h; ++y)
+          // Right to left, so that a span never follows a wider one of
+          // the same row and sums left from another call would show.
+          for (size_t b = ends.size() - 1; b-- > 0;)
+            for (size_t e = b + 1; e < ends.size(); ++e) {
+              const int xBegin = ends[b], xEnd = ends[e];
+              // Only the coarse rows and columns the span reads hold data.
+              const int firstRow = std::max(0, y % 2 == 0 ? y / 2 - 1 : (y - 1) / 2);
+              const int lastRow = std::min(d.height - 1, (y + 2) / 2);
+              int firstColumn = std::max(0, xBegin % 2 == 0 ? xBegin / 2 - 1 : (xBegin - 1) / 2);
+              int lastColumn =
+                  std::min(d.width - 1, (xEnd - 1) % 2 == 0 ? (xEnd - 1) / 2 + 1 : xEnd / 2);
+              if (wrap) firstColumn = 0, lastColumn = d.width - 1;
+              Image part(static_cast<size_t>(lastRow - firstRow + 1) * d.width, poison);
+              for (int r = firstRow; r <= lastRow; ++r)
+                for (int c = firstColumn; c <= lastColumn; ++c)
+                  part[static_cast<size_t>(r - firstRow) * d.width + c] =
+                      coarse[static_cast<size_t>(r) * d.width + c];
+              Image out(static_cast<size_t>(s.w), untouched);
+              expandRowSpan(part.data(), firstRow, s.w, s.h, y, wrap, xBegin, xEnd, out.data());
+              for (int x = 0; x < s.w; ++x) {
+                const bool inside = x >= xBegin && x < xEnd;
+                const WorkPixel& want = inside ? whole[static_cast<size_t>(y) * s.w + x] : untouched;
+                ASSERT_TRUE(samePixel(out[static_cast<size_t>(x)], want))
+                    << s.w << "x" << s.h << " holes " << holes << " wrap " << wrap << " row " << y
+                    << " span " << xBegin << ".." << xEnd << " pixel " << x;
+              }
+            }
+      }
 }
 
 TEST(PyramidFilters, ConstantImageReducesAndExpandsToItselfIncludingBorders) {
