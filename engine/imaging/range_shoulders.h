@@ -21,10 +21,18 @@ struct RangeShoulderSettings {
   // WORK_MAX - width to WORK_MAX + width end in WORK_MAX - width ..
   // WORK_MAX, and the same at 0.
   int width = WORK_MAX / 32;
+  // A dark picture whose deep shadows fill much of it would have all that
+  // shadow detail flattened by the bottom shoulder: while more than this
+  // share of the covered pixels lies inside it, the bottom shoulder is
+  // halved, down to narrowestBottom. The top keeps its width, which bright
+  // skies need so as not to burn out.
+  double bottomShareLimit = 0.10;
+  int narrowestBottom = WORK_MAX / 128;
 };
 
 // Bends the covered pixels (alpha != 0) of image in place: in RGB the top
 // shoulder scales a pixel's three components by its largest one's factor
 // and the bottom one lifts all three by its smallest one's lift, so that
-// hues stay. The result still needs clamping for larger overshoots.
+// hues stay. The result still needs clamping for larger overshoots. The
+// same bytes for any thread count.
 void bendRangeShoulders(WorkPixel* image, size_t count, const RangeShoulderSettings& settings);

@@ -17,6 +17,15 @@ WorkPixel grey(int v) {
   return {s, s, s, ALPHA_OPAQUE};
 }
 
+// Bends v as one pixel among many mid-grey ones (a picture of ordinary tones,
+// so the bottom shoulder keeps its full width); returns the bent pixel.
+WorkPixel bentAmongMidGrey(WorkPixel p, const RangeShoulderSettings& settings) {
+  std::vector<WorkPixel> picture(100, grey(8192));
+  picture[37] = p;
+  bendRangeShoulders(picture.data(), picture.size(), settings);
+  return picture[37];
+}
+
 struct GreyCase {
   const char* name;
   int in, out;
@@ -27,8 +36,9 @@ class RangeShoulderGrey : public ::testing::TestWithParam<GreyCase> {};
 TEST_P(RangeShoulderGrey, BendsOnlyTheEnds) {
   const GreyCase& c = GetParam();
   for (int colorspace : {0, 1}) {
-    WorkPixel p = grey(c.in);
-    bendRangeShoulders(&p, 1, {colorspace});
+    RangeShoulderSettings settings;
+    settings.colorspace = colorspace;
+    const WorkPixel p = bentAmongMidGrey(grey(c.in), settings);
     EXPECT_EQ(p.g, c.out) << "colorspace " << colorspace;
     if (colorspace == 0) {
       EXPECT_EQ(p.r, c.out);
@@ -72,12 +82,51 @@ TEST(RangeShoulders, BrightColourKeepsItsRatiosAndUncoveredPixelsStay) {
 }
 
 TEST(RangeShoulders, YccBendsLumaOnly) {
-  WorkPixel p{12000, WORK_MAX + kWidth / 2, 3000, ALPHA_OPAQUE};
-  bendRangeShoulders(&p, 1, {1});
+  RangeShoulderSettings ycc;
+  ycc.colorspace = 1;
+  const WorkPixel p = bentAmongMidGrey({12000, WORK_MAX + kWidth / 2, 3000, ALPHA_OPAQUE}, ycc);
   EXPECT_EQ(p.r, 12000);
   EXPECT_EQ(p.b, 3000);
   EXPECT_LT(p.g, WORK_MAX);
   EXPECT_GT(p.g, kKnee);
 }
+
+// A picture whose deep shadows fill much of it gets a narrower bottom
+// shoulder, so that their detail is not flattened; the top keeps its width.
+struct ShadowCase {
+  const char* name;
+  int shadow;         // the shadows' value
+  int shadowPercent;  // their share of the picture
+  int bottomWidth;    // the shoulder width that leads to
+};
+
+class RangeShoulderShadows : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(RangeShoulderShadows, BottomNarrowsWhenShadowsFillThePicture) {
+  const ShadowCase& c = GetParam();
+  for (int colorspace : {0, 1}) {
+    const int probe = c.shadow;
+    std::vector<WorkPixel> picture(200, grey(8192));
+    for (int i = 0; i < 2 * c.shadowPercent; ++i) picture[static_cast<size_t>(i)] = grey(probe);
+    picture.back() = grey(WORK_MAX);
+    RangeShoulderSettings settings;
+    settings.colorspace = colorspace;
+    bendRangeShoulders(picture.data(), picture.size(), settings);
+    const int w = c.bottomWidth;
+    const int expected = probe < w ? probe + (w - probe) * (w - probe) / (4 * w) : probe;
+    EXPECT_EQ(picture[0].g, expected) << "colorspace " << colorspace;
+    EXPECT_EQ(picture.back().g, WORK_MAX - kWidth / 4) << "the top keeps its full width";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RangeShoulderShadows,
+                         ::testing::Values(ShadowCase{"FewShadows", kWidth / 8, 5, kWidth},
+                                           ShadowCase{"AtTheLimit", kWidth / 8, 10, kWidth},
+                                           ShadowCase{"JustAboveTheLimit", kWidth / 8, 11, kWidth / 4},
+                                           ShadowCase{"InTheOuterHalf", kWidth * 3 / 4, 30, kWidth / 2},
+                                           ShadowCase{"DeepAndMany", kWidth / 8, 60, kWidth / 4}),
+                         [](const ::testing::TestParamInfo<ShadowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
