@@ -15,18 +15,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = fuzzscratch::writeInput("exif_reader_fuzz", data, size);
 
-  cExifRead reader;
+  ExifReader reader;
   reader.filename = path;
   reader.parseExifData();
   for (const auto& item : reader.IFDEntries()) {
-    cIFDEntry e = item.second;
+    ExifEntry e = item.second;
     e.decodeValues(64);
     e.evaluateRationalValues = true;
     e.formattedString();
   }
 
-  cExifFormatter formatter;
-  formatter.ReadFile(path);
+  ExifFormatter formatter;
+  formatter.readFile(path);
   formatter.getAperture();
   formatter.getShutterSpeed();
   formatter.getFocalLength();

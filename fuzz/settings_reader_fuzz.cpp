@@ -38,14 +38,14 @@ bool sameLine(const std::string& a, const std::string& b) {
   return fa && fb && std::fabs(x - y) <= 1e-6 * std::fabs(x) + 1e-38;
 }
 
-cOrvaneSettings& settings() {
-  static cOrvaneSettings* s = [] {
+OrvaneSettings& settings() {
+  static OrvaneSettings* s = [] {
     // Keep the data folder away from the user's own.
     static char dir[] = "/tmp/settings_reader_fuzz.XXXXXX";
     if (mkdtemp(dir)) setenv("XDG_CONFIG_HOME", dir, 1);
     setMessageBoxHandler([](const std::string&, const std::string&, MsgBoxIcon) {});
     setDebugLogHandler([](const std::string&) {});
-    return new cOrvaneSettings();
+    return new OrvaneSettings();
   }();
   return *s;
 }
@@ -53,14 +53,14 @@ cOrvaneSettings& settings() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  cOrvaneSettings& s = settings();
-  s.config = std::make_shared<cOrvaneConfig>();
+  OrvaneSettings& s = settings();
+  s.config = std::make_shared<OrvaneConfig>();
   s.lastUsedDirectory.clear();
   const bool readWhole =
-      s.readFromIni(cIniFile::parse(std::string(reinterpret_cast<const char*>(data), size)));
+      s.readFromIni(IniFile::parse(std::string(reinterpret_cast<const char*>(data), size)));
   (void)s.config->toString();
   // The option builders, without the converter lookup (file system calls).
-  const cOrvaneConfig& c = *s.config;
+  const OrvaneConfig& c = *s.config;
   (void)(c.getMiscCommand() + c.getBracketingCommand() + c.getWeightCommand() + c.getCurveCommand() +
          c.getLevelsCommand() + c.getNRCommand() + c.getFocusBlendingCommand() +
          c.getRawCommandEx(true, "dcraw").text);
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its values matter).
   const std::string written = s.toIniText();
   const std::string firstDir = s.lastUsedDirectory;
-  s.config = std::make_shared<cOrvaneConfig>();
-  if (!s.readFromIni(cIniFile::parse(written))) {
+  s.config = std::make_shared<OrvaneConfig>();
+  if (!s.readFromIni(IniFile::parse(written))) {
     std::fprintf(stderr, "written settings do not read back:\n%s\n", written.c_str());
     std::abort();
   }
