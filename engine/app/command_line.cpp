@@ -307,6 +307,12 @@ ScanResult scanArguments(int argc, const char* const* argv) {
     }
     // A file name that merely begins like an option ("-old.jpg") must not
     // be taken for one: only exact option names count.
+    // How the engine talks to the program that runs it: not a fusion
+    // setting, so it stays out of the result's fusion record.
+    if (std::strcmp(arg, "--progress=machine") == 0 || std::strcmp(arg, "--progress=human") == 0) {
+      gParams.machineProgress = std::strcmp(arg, "--progress=machine") == 0;
+      continue;
+    }
     const char* option = aliasOf(arg);
     if (std::strcmp(option, "-h") == 0) return {ScanOutcome::ShowUsage, arg};
     if (std::strcmp(option, "-V") == 0) return {ScanOutcome::ShowVersion, arg};

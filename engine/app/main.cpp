@@ -12,20 +12,26 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "engine/app/clear_cache.h"
 #include "engine/app/command_line.h"
 #include "engine/app/memory_exhaustion.h"
 #include "engine/app/params.h"
 #include "engine/app/prepare_run.h"
 #include "engine/app/texts.h"
 #include "engine/app/validate.h"
+#include "engine/base/console.h"
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
 #include "engine/base/engine_error.h"
 #include "engine/base/level_memory.h"
+#include "engine/base/machine_lines.h"
 #include "engine/base/run_folder.h"
 #include "engine/base/run_temp_files.h"
 #include "engine/base/temp_file_deleter.h"
@@ -116,6 +122,8 @@ int main(int argc, char** argv) try {
   std::signal(SIGPIPE, SIG_IGN);
   // A parent process must see every progress mark at once.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc >= 2 && std::strcmp(argv[1], kClearCacheOption) == 0)
+    endRun(clearCache(std::vector<std::string>(argv + 2, argv + argc)));
   printBanner();
   long startTicks = clockTicks();
   // Warnings about unknown tags and the like would clutter the progress
@@ -128,6 +136,7 @@ int main(int argc, char** argv) try {
   }
   parseCommandLine(argc, argv);
   setProcessTraces(gParams.diagnostics.showTimes, gParams.diagnostics.traceMemory);
+  setMachineLines(gParams.machineProgress);
   ImageList images = prepareRun();
   validateParameters();
   gParams.levelMemory = &processLevelMemory();
@@ -135,6 +144,7 @@ int main(int argc, char** argv) try {
   const ExposureTables tables = buildExposureTables(settings.gamma, settings.curve);
   if (gParams.printCurve) printWeightCurve(tables.weight);
   printParameters(images.count());
+  reportLevels(gParams.levels);
   const std::optional<Region> crop = alignImages(settings, images);
   analyzeImages(settings, tables, images, settings.levels);
   runIterations(settings, tables, images, crop ? &*crop : nullptr, &gParams.identity);

@@ -25,6 +25,9 @@ struct FusionParams : FusionSettings {
   // A canvas far larger than every input (inputs placed far apart) is
   // refused unless asked for with --allow-large-canvas.
   bool allowLargeCanvas = false;
+  // --progress=machine: progress and results also as machine lines
+  // (machine_lines.h) for the program that runs the engine.
+  bool machineProgress = false;
 
   std::vector<std::string> inputNames;  // in command-line order
   std::string programName = "orvane";   // argv[0] as typed

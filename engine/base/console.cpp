@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/base/run_temp_files.h"
 
@@ -17,6 +18,14 @@ thread_local ConsoleCapture* tCapture = nullptr;
 // the state of the process's one standard output, so it is kept here as
 // process state rather than passed around.
 std::atomic<bool> atLineStart{true};
+
+// Whether machine lines are printed: a property of the one standard
+// output (who reads it), like atLineStart.
+std::atomic<bool> machineLines{false};
+
+// Machine lines held back while a human line is pending on the console.
+std::mutex heldMutex;
+std::string heldLines;
 
 // Writes to standard output. A reader that has gone away (the output
 // piped to a program that quit, a front end that died) ends the run as a
@@ -43,12 +52,54 @@ ConsoleCapture::ConsoleCapture() : outer_(tCapture) {
 
 ConsoleCapture::~ConsoleCapture() { tCapture = outer_; }
 
+namespace {
+
+// Writes the machine lines held back once the console is at a line start.
+void releaseHeldLines() {
+  std::string lines;
+  {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    if (heldLines.empty() || !atLineStart.load()) return;
+    lines.swap(heldLines);
+  }
+  writeToConsole(lines.data(), lines.size());
+}
+
+void releaseCapturedHeldLines(ConsoleCapture& capture) {
+  std::string& text = capture.text();
+  if (capture.heldLines().empty() || (!text.empty() && text.back() != '\n')) return;
+  text += capture.heldLines();
+  capture.heldLines().clear();
+}
+
+}  // namespace
+
 void consoleWrite(const std::string& text) {
   if (tCapture != nullptr) {
     tCapture->text() += text;
+    releaseCapturedHeldLines(*tCapture);
     return;
   }
   writeToConsole(text.data(), text.size());
+  releaseHeldLines();
+}
+
+void setMachineLines(bool on) { machineLines.store(on); }
+
+bool machineLinesOn() { return machineLines.load(); }
+
+void consoleMachineLine(const std::string& line) {
+  if (!machineLines.load()) return;
+  if (tCapture != nullptr) {
+    tCapture->heldLines() += line + '\n';
+    releaseCapturedHeldLines(*tCapture);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(heldMutex);
+    heldLines += line + '\n';
+  }
+  releaseHeldLines();
 }
 
 int consolePrintf(const char* format, ...) {
@@ -77,4 +128,5 @@ void consoleStartLine() {
     return;
   }
   if (!atLineStart.load()) writeToConsole("\n", 1);
+  releaseHeldLines();
 }

@@ -15,6 +15,14 @@ void consoleWrite(const std::string& text);
 // line of its own; does nothing at the start of a line.
 void consoleStartLine();
 
+// Lines for a program that runs the engine (machine_lines.h), on when it
+// asked for them with --progress=machine. A machine line never cuts into a
+// human one: one that comes while a line is pending waits for its end, so
+// the output without the machine lines is the plain output.
+void setMachineLines(bool on);
+bool machineLinesOn();
+void consoleMachineLine(const std::string& line);  // line without its '\n'
+
 // While alive, the console output of the thread that made it goes into
 // text().
 class ConsoleCapture {
@@ -25,8 +33,11 @@ class ConsoleCapture {
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
   std::string& text() { return text_; }
+  // Machine lines that wait for the captured human line to end.
+  std::string& heldLines() { return held_; }
 
  private:
   std::string text_;
+  std::string held_;
   ConsoleCapture* outer_;
 };

@@ -155,3 +155,68 @@ std::string makeCacheName(const std::string& path, float scale, float exposure) 
          pathDigest(path) + "_" + std::to_string(static_cast<int>(scale * 10000)) +
          "_" + std::to_string(static_cast<int>(exposure * 10000)) + "_cache.tif";
 }
+
+namespace {
+
+bool startsWithAt(const std::string& text, size_t at, const std::string& piece) {
+  return text.size() >= at && text.compare(at, piece.size(), piece) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& piece) {
+  return text.size() >= piece.size() &&
+         text.compare(text.size() - piece.size(), piece.size(), piece) == 0;
+}
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool isLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+// An optional '-' and at least minDigits digits from pos; pos moves past them.
+bool readNumber(const std::string& text, size_t& pos, size_t minDigits) {
+  size_t at = pos;
+  if (at < text.size() && text[at] == '-') ++at;
+  size_t digits = 0;
+  while (at < text.size() && isDigit(text[at])) ++at, ++digits;
+  if (digits < minDigits) return false;
+  pos = at;
+  return true;
+}
+
+// <prefix><scale>_<exposure>_cache.tif
+bool isCacheName(const std::string& entry, const std::string& prefix) {
+  const std::string suffix = "_cache.tif";
+  if (!startsWithAt(entry, 0, prefix) || !endsWith(entry, suffix)) return false;
+  size_t pos = prefix.size();
+  if (!readNumber(entry, pos, 1) || pos >= entry.size() || entry[pos] != '_') return false;
+  ++pos;
+  return readNumber(entry, pos, 1) && pos == entry.size() - suffix.size();
+}
+
+// <base><number>_<tag>_<checksum>[_<position>].tif
+bool isIntermediateName(const std::string& entry, const std::string& base,
+                        const std::string& checksum) {
+  const std::string suffix = ".tif";
+  if (base.empty() || !startsWithAt(entry, 0, base) || !endsWith(entry, suffix)) return false;
+  size_t pos = base.size();
+  if (!readNumber(entry, pos, 2) || pos >= entry.size() || entry[pos] != '_') return false;
+  ++pos;
+  const size_t tagStart = pos;
+  while (pos < entry.size() && isLetter(entry[pos])) ++pos;
+  if (pos == tagStart || !startsWithAt(entry, pos, "_" + checksum)) return false;
+  pos += checksum.size() + 1;
+  const size_t end = entry.size() - suffix.size();
+  if (pos == end) return true;
+  if (entry[pos] != '_') return false;
+  ++pos;
+  if (pos == end) return false;
+  while (pos < end && isDigit(entry[pos])) ++pos;
+  return pos == end;
+}
+
+}  // namespace
+
+bool isTempFileOf(const std::string& entryName, const std::string& path) {
+  const std::string name = baseName(path);
+  if (name.empty()) return false;
+  return isCacheName(entryName, dotToUnderscore(name) + "_" + pathDigest(path) + "_") ||
+         isIntermediateName(entryName, cutExtension(name), std::to_string(nameChecksum(path)));
+}

@@ -17,3 +17,11 @@ void setRunInputs(const std::vector<std::string>& names);
 // In the run's work folder (run_folder.h).
 std::string makeTempName(const std::string& path, const std::string& tag, int number);
 std::string makeCacheName(const std::string& path, float scale, float exposure);
+
+// Whether entryName (a name inside the private folder) is one of the files
+// made for the input path, given as the engine got it: a preview cache
+// file (makeCacheName) or an intermediate kept or left by a run
+// (makeTempName: number at least two digits, perhaps negative; tag
+// letters; position optional). Names of other images never match, also
+// when one image's name starts with another's.
+bool isTempFileOf(const std::string& entryName, const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "engine/base/run_folder.h"
 #include "engine/base/console.h"
+#include "engine/base/machine_lines.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/temp_files.h"
 #include "engine/base/tracked_alloc.h"
@@ -53,6 +54,7 @@ int fuseImages(const FusionSettings& settings, const ImageList& list, int levels
   const PreservationSettings preservation = settings.preservation();
   size_t canvasPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
 
+  reportProgress(static_cast<double>(list.count() + 1) / (list.count() + 2));
   consolePrintf("Fusing %d images:\n", list.count());
   printImageList(list, 1);
   consolePrintf("Collapsing");

@@ -14,6 +14,7 @@
 #include "engine/base/console.h"
 #include "engine/base/diagnostics.h"
 #include "engine/base/elapsed.h"
+#include "engine/base/machine_lines.h"
 #include "engine/base/ordered_tasks.h"
 #include "engine/base/parallel_rows.h"
 #include "engine/base/run_temp_files.h"
@@ -218,6 +219,8 @@ void analyzeImages(const FusionSettings& settings, const ExposureTables& tables,
     const auto w = static_cast<size_t>(worker);
     analyzeEntry(settings, tables, list[k], levels, canvasPixels[w],
                  resampler ? &*resampler : nullptr, maps[w]);
+    // The fusion that follows counts as two more images' work.
+    reportProgress(static_cast<double>(k + 1) / (list.count() + 2));
   };
   if (workers == 1) {
     for (int k = 0; k < list.count(); ++k) analyze(k, 0);

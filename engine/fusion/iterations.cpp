@@ -8,6 +8,7 @@
 
 #include "engine/base/console.h"
 #include "engine/base/file_utils.h"
+#include "engine/base/machine_lines.h"
 #include "engine/base/owner_lock.h"
 #include "engine/base/result_file.h"
 #include "engine/base/run_folder.h"
@@ -186,6 +187,7 @@ void runIterations(const FusionSettings& p, const ExposureTables& tables, ImageL
   else markTiffResult(staging);
   if (identity != nullptr) writeIdentity(staging, identityFromFrame(*identity, referenceInput));
   finishResultFile(staging, target);
+  reportOutput(p.outputName);
   removeFilesOfKind(all, KIND_EXPOSURE_ADJUSTED);
   removeFilesOfKind(all, KIND_CONVERTED_FROM_RAW);
   waitForTempFileDeletions();
