@@ -28,20 +28,14 @@ std::string fourDigits(int32_t id) {
   return text;
 }
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// Digits from pos (at least one); pos moves past them.
-bool readDigits(const std::string& text, size_t& pos, double& value) {
-  size_t start = pos;
-  value = 0;
-  while (pos < text.size() && isDigit(text[pos])) value = value * 10 + (text[pos++] - '0');
-  return pos > start;
-}
-
 }  // namespace
 
 BatchController::BatchController(ListRowModel& list, std::shared_ptr<OrvaneConfig> cfg)
-    : config(std::move(cfg)), list_(list) {}
+    : config(std::move(cfg)), list_(list) {
+  splitter_.onMachineLine = [this](const std::string& word, const std::string& value) {
+    if (word == "progress" && progressPercent(value) >= 0) lastProgress_ = progressPercent(value);
+  };
+}
 
 void BatchController::pump() {
   if (eventPump) eventPump();
@@ -185,8 +179,11 @@ void BatchController::processBatches() {
   runner_->priority = ProcessPriority::Idle;
   runner_->eventPump = eventPump;
   runner_->launchDirectory = launchDirectory;
-  if (console != nullptr)
-    runner_->addListener([this](const std::string& m) { console->procListener_stdOutArrived(m); });
+  if (console != nullptr) {
+    // The console shows the human lines only.
+    auto shown = std::make_shared<EngineOutputSplitter>();
+    runner_->addListener([this, shown](const std::string& m) { console->procListener_stdOutArrived(shown->split(m)); });
+  }
   runner_->addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
 
   std::vector<std::string> openFailures;  // of "Show final image when complete"
@@ -206,8 +203,10 @@ void BatchController::processBatches() {
     commandsRun.push_back(cmd.text);
     debugLog("Running Orvane with command: " + cmd.text);
     runner_->priority = ProcessPriority::Idle;
+    splitter_.reset();
+    lastProgress_ = -1;
     pump();
-    int32_t rc = runner_->execute(cmd.argv);
+    int32_t rc = runner_->execute(withMachineLines(cmd.argv));
     if (rc != 0 && engineStopped_) {
       // Stopped on request: a cancelled run, not an engine error.
       lastErrorCode = rc;
@@ -283,48 +282,13 @@ void BatchController::openResult(const std::string& name, std::vector<std::strin
 
 // ---- progress ----------------------------------------------------------------------
 
-CounterMark lastCounterMark(const std::string& log) {
-  for (size_t open = log.rfind('['); open != std::string::npos;
-       open = open == 0 ? std::string::npos : log.rfind('[', open - 1)) {
-    // Only a mark that starts a line: a file name may hold brackets too.
-    if (open > 0 && log[open - 1] != '\n' && log[open - 1] != '\r') continue;
-    CounterMark mark;
-    size_t pos = open + 1;
-    if (!readDigits(log, pos, mark.current) || pos >= log.size() || log[pos] != '/') continue;
-    ++pos;
-    if (!readDigits(log, pos, mark.total) || pos >= log.size() || log[pos] != ']') continue;
-    mark.found = true;
-    mark.closePosition = pos;
-    return mark;
-  }
-  return {};
-}
-
 void BatchController::procListener_stdOutArrived(const std::string& message) {
-  stdoutLog += message;
+  stdoutLog += splitter_.split(message);
   long long now = clock ? clock() : tickCountMs();
   if (now - lastProgressTicks <= 500) return;
   lastProgressTicks = now;
   int value = progressFromLog();
   if (value >= 0) setProgress(value);
-}
-
-int BatchController::progressFromLog() const {
-  size_t collapsing = stdoutLog.rfind("Collapsing");
-  CounterMark mark = lastCounterMark(stdoutLog);
-  // 1-based positions, 0 for "not found"; b is the mark's closing bracket.
-  size_t p = collapsing == std::string::npos ? 0 : collapsing + 1;
-  size_t b = mark.found ? mark.closePosition + 1 : 0;
-  double k = mark.found ? mark.current : 0, n = mark.found ? mark.total : 0;
-  double value;
-  if (b > 0 && p < b) {
-    value = k * 100 / (n + 2);
-  } else if (p > 0 && b < p) {
-    value = (n * 100 + 100) / (n + 2);
-  } else {
-    return -1;
-  }
-  return static_cast<int>(roundHalfEven(value));
 }
 
 void BatchController::setProgress(int value) {
@@ -354,5 +318,5 @@ void BatchController::clearStatus(int panel) {
 // ---- temporary files ---------------------------------------------------------------------
 
 void BatchController::clearCache(const std::string& key) {
-  ::clearCache(key, config ? config->imageFiles : std::vector<ImageFile>{});
+  ::clearCache(key, config ? config->imageFiles : std::vector<ImageFile>{}, enginePath);
 }

@@ -1,6 +1,6 @@
 // Batch processing of the main window's image list: every batch ID in
 // turn becomes one engine run with one output file. Also the small
-// routines around it: batch IDs, output names, the progress parser, the
+// routines around it: batch IDs, output names, the engine's progress, the
 // status bar, and the removal of the engine's temporary files.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "frontend/model/engine_command.h"
 #include "frontend/process/console_buffer.h"
 #include "frontend/process/engine_files.h"
+#include "frontend/process/engine_output.h"
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
 
@@ -50,15 +51,6 @@ constexpr uint32_t COLOUR_RUNNING = 0xFFC0C0;   // light red
 constexpr uint32_t COLOUR_STOPPING = 0xFFE0C0;  // light orange
 const char* captionFor(RunState state);
 uint32_t colourFor(RunState state);
-
-// The engine's last input counter "[k/n] " at the start of a line.
-struct CounterMark {
-  bool found = false;
-  double current = 0;        // k
-  double total = 0;          // n
-  size_t closePosition = 0;  // 0-based position of its ']'
-};
-CounterMark lastCounterMark(const std::string& log);
 
 // How the last run ended.
 enum class RunOutcome {
@@ -109,7 +101,7 @@ class BatchController {
   RunState runState() const { return runState_; }
   std::string processButtonCaption() const { return captionFor(runState_); }
   uint32_t processButtonColour() const { return colourFor(runState_); }
-  std::string stdoutLog;          // all engine output of the current run
+  std::string stdoutLog;          // all human engine output of the current run (no machine lines)
   long long lastProgressTicks = 0;
   std::string lastCreated;        // output name of the last batch that succeeded
   std::vector<std::string> created;  // output names of the batches of the last run that succeeded
@@ -140,18 +132,19 @@ class BatchController {
   // Whether the output choice lets a run start: a manual name must not be
   // blank, or every result would be named after nothing.
   bool outputNameMissing() const;
-  // Every piece of engine output: kept in stdoutLog, moves the progress bar.
+  // Every piece of engine output: its human text is kept in stdoutLog, its
+  // "@progress" lines move the progress bar.
   void procListener_stdOutArrived(const std::string& message);
-  // The progress value that stdoutLog shows, or -1 when it shows none.
-  int progressFromLog() const;
+  // The percentage of the batch's last "@progress" line, or -1 before one.
+  int progressFromLog() const { return lastProgress_; }
   void setProgress(int value);
 
   void setStatusText(const std::string& text, int panel);
   void clearStatus(int panel);
 
   // Deletes the engine's cache and left-over files of one input image, or
-  // of every image of config->imageFiles when key is empty (see the free
-  // clearCache in engine_files.h).
+  // of every image of config->imageFiles when key is empty, through the
+  // engine (see the free clearCache in engine_files.h).
   void clearCache(const std::string& key);
 
   // The runner of the last run (nullptr before the first).
@@ -167,5 +160,7 @@ class BatchController {
   ListRowModel& list_;
   std::unique_ptr<ProcessRunner> runner_;
   bool engineStopped_ = false;  // stopEngine was called during this run
+  EngineOutputSplitter splitter_;  // of the batch's engine output
+  int lastProgress_ = -1;
   RunState runState_ = RunState::Idle;
 };

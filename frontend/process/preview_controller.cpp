@@ -7,6 +7,7 @@
 #include "frontend/model/options_controller.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/engine_files.h"
+#include "frontend/process/engine_output.h"
 #include "frontend/process/console_buffer.h"
 #include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_command.h"
@@ -79,11 +80,17 @@ bool PreviewController::runPreview(bool verbose) {
   ProcessRunner runner;
   runner.priority = ProcessPriority::Idle;
   runner.eventPump = eventPump;
-  runner.addListener([this](const std::string& piece) { stdoutLog_ += piece; });
-  if (console != nullptr) {
-    runner.addListener([this](const std::string& piece) { console->procListener_stdOutArrived(piece); });
-    console->setMessage("");
-  }
+  // The console and stdoutLog hold the human lines; the machine lines are
+  // read from the whole output once the engine has ended.
+  std::string engineOutput;
+  EngineOutputSplitter splitter;
+  runner.addListener([&](const std::string& piece) {
+    engineOutput += piece;
+    const std::string human = splitter.split(piece);
+    stdoutLog_ += human;
+    if (console != nullptr) console->procListener_stdOutArrived(human);
+  });
+  if (console != nullptr) console->setMessage("");
   stdoutLog_.clear();
   if (config.showPreviewConsole && showConsole) showConsole();
   if (console != nullptr) console->clear();
@@ -96,7 +103,7 @@ bool PreviewController::runPreview(bool verbose) {
   if (!preview.ghostMask.empty()) rememberPreviewFile(preview.ghostMask);
   runner_ = &runner;
   stopped_ = false;
-  const int32_t result = runner.execute(lastCommand_.argv);
+  const int32_t result = runner.execute(withMachineLines(lastCommand_.argv));
   runner_ = nullptr;
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
@@ -110,7 +117,7 @@ bool PreviewController::runPreview(bool verbose) {
     clearPicture();
     return false;
   }
-  parseLastStdout(stdoutLog_, report_);
+  parseLastStdout(engineOutput, report_);
 
   int32_t width = 0, height = 0;
   if (!JPEGUtils::getJPEGDimensions(config.imageName, width, height)) {

@@ -16,7 +16,9 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
     dialog->setRunGoing(w.isRunning());
     QObject::connect(dialog, &OptionsDialog::previewFinished, &w, &MainWindow::previewEnded, Qt::UniqueConnection);
     // A Ctrl-click on "Preview" removes the batch's cache files first.
-    dialog->preview().clearCache = [](const std::vector<ImageFile>& images) { clearCache("", images); };
+    dialog->preview().clearCache = [dialog](const std::vector<ImageFile>& images) {
+      clearCache("", images, dialog->preview().enginePath);
+    };
   };
   window.optionsDialogVisible = [launcher] { return launcher->dialog() && launcher->dialog()->isVisible(); };
   window.runStateChanged = [launcher](bool running) {

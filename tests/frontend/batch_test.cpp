@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,48 +145,56 @@ TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
 // ---- progress and status -----------------------------------------------------------
 
 TEST_F(Batches, ProgressOfTheEnginesOutputExample) {
-  const char* pieces[] = {"Output: /x/r.tif\nInput Images: 3\n", "[1/3] Analyzing /x/a.jpg", "...\n",
-                          "[2/3] Analyzing /x/b.jpg", "...\n[3/3] Analyzing /x/c.jpg", "...\n",
-                          "Fusing 3 images:\n  /x/a.jpg\n", "Collapsing", "....\nFinalizing...\n",
-                          "Writing /x/r.tif\n"};
+  // Machine lines cut anywhere, also inside a line; the human lines that
+  // look like progress ("[k/n]", "Collapsing") move nothing.
+  const char* pieces[] = {"Output: /x/r.tif\nInput Images: 3\n@lev", "els 9\n[1/3] Analyzing /x/a.jpg",
+                          "...\n@progress 0.2", "00\n", "[2/3] Analyzing /x/b.jpg", "...\n@progress 0.400\n",
+                          "[3/3] Analyzing /x/c.jpg...\n@progress 0.600\n", "Collapsing", "....\nFinalizing...\n",
+                          "Writing /x/r.tif\n@progress 1.000\n@output /x/r.tif\n"};
   for (const char* p : pieces) ctl.procListener_stdOutArrived(p);
-  EXPECT_EQ(progress.shown, (std::vector<int>{20, 20, 40, 60, 60, 60, 80, 80, 80}));
+  EXPECT_EQ(progress.shown, (std::vector<int>{20, 20, 40, 60, 60, 60, 100}));
+  EXPECT_EQ(ctl.stdoutLog,
+            "Output: /x/r.tif\nInput Images: 3\n[1/3] Analyzing /x/a.jpg...\n[2/3] Analyzing /x/b.jpg...\n"
+            "[3/3] Analyzing /x/c.jpg...\nCollapsing....\nFinalizing...\nWriting /x/r.tif\n");
 }
 
 TEST_F(Batches, ProgressWaitsHalfASecondBetweenUpdates) {
   long long now = 1000;
   ctl.clock = [&] { return now; };
-  ctl.procListener_stdOutArrived("[1/3] Analyzing a");
+  ctl.procListener_stdOutArrived("[1/3] Analyzing a\n@progress 0.2\n");
   now += 500;
-  ctl.procListener_stdOutArrived("\n[2/3] Analyzing b");
+  ctl.procListener_stdOutArrived("[2/3] Analyzing b\n@progress 0.4\n");
   EXPECT_EQ(progress.shown, (std::vector<int>{20}));
   now += 1;
   ctl.procListener_stdOutArrived(".");
   EXPECT_EQ(progress.shown, (std::vector<int>{20, 40}));
-  EXPECT_EQ(ctl.stdoutLog, "[1/3] Analyzing a\n[2/3] Analyzing b.");
+  EXPECT_EQ(ctl.stdoutLog, "[1/3] Analyzing a\n[2/3] Analyzing b\n.");
 }
 
-TEST_F(Batches, ProgressParserCases) {
-  struct { const char* log; int value; } cases[] = {
+TEST_F(Batches, ProgressLineCases) {
+  struct { const char* output; int value; } cases[] = {
       {"", -1},
-      {"nothing to see", -1},
-      {"[2/3] Pre-Processing a\n", 40},
-      {"[1/1] Analyzing x\nCollapsing", 67},
-      {"Collapsing", 50},       // no counter yet: n = 0
-      {"[2/3] Analyzing x]", 40},
-      {"]", -1},
-      // Brackets and slashes in file names are no counter: only a mark that
-      // starts a line counts.
-      {"[1/2] Pre-Processing /p/[2024]/a.jpg\n[1/2] Analyzing /p/[2024]/a.jpg", 25},
-      {"[1/4] Analyzing /p/[2024]/a.jpg...\n[2/4] Analyzing /p/x[3/9]y/b.jpg", 33},
-      {"[3/4] Analyzing /p/a.jpg\r\nnot [9/9] a mark", 50},
-      {"[1/4] Analyzing /p/[2/2]/a.jpg\nCollapsing", 83},
-      {"[2/3] Analyzing /p/a.jpg\n[4/", 40},  // a mark still arriving
+      {"nothing to see\n", -1},
+      {"[2/3] Pre-Processing a\nCollapsing\n", -1},  // human lines are not read
+      {"@progress 0.420\n", 42},
+      {"@progress 0\n@progress 1\n", 100},
+      {"@progress 0.005\n", 1},
+      {"@progress 0.3\n@progress x\n", 30},       // a bad value keeps the last good one
+      {"@progress 0.3\n@progress 1.5\n", 30},
+      {"@progress -0.1\n", -1},
+      {"@progress 0.7", -1},                       // a line still arriving
+      {"x @progress 0.7\n", -1},                  // only at the start of a line
+      {"a /p/@progress 0.9\n@levels 9\n", -1},
   };
   for (const auto& c : cases) {
-    ctl.stdoutLog = c.log;
-    EXPECT_EQ(ctl.progressFromLog(), c.value) << c.log;
+    ListRowModel rows;
+    BatchController fresh(rows, config);
+    fresh.procListener_stdOutArrived(c.output);
+    EXPECT_EQ(fresh.progressFromLog(), c.value) << c.output;
   }
+  EXPECT_EQ(progressPercent("0.994"), 99);
+  EXPECT_EQ(progressPercent("0.995"), 100);
+  EXPECT_EQ(progressPercent(""), -1);
 }
 
 TEST_F(Batches, StatusPanels) {
@@ -232,52 +242,19 @@ TEST_F(TempFolder, IsThePrivateFolderOfTheEngine) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// The checksum the engine writes into the names of an image's files.
-std::string sum(const std::string& path) { return std::to_string(engineNameChecksum(path)); }
-std::string digest(const std::string& path) { return enginePathDigest(path); }
-
-TEST(EngineFiles, ChecksumIsLengthPlusSignedBytes) {
-  EXPECT_EQ(engineNameChecksum(""), 0);
-  EXPECT_EQ(engineNameChecksum("a"), 1 + 97);
-  EXPECT_EQ(engineNameChecksum("/p/a.jpg"), 8 + 47 + 112 + 47 + 97 + 46 + 106 + 112 + 103);
-  EXPECT_EQ(engineNameChecksum("\xC3\xA9"), 2 - 61 - 87);  // bytes above 127 count negative
-  EXPECT_EQ(enginePathDigest(""), "cbf29ce484222325");
-  EXPECT_EQ(enginePathDigest("a"), "af63dc4c8601ec8c");
-  // Paths whose checksums agree have digests of their own.
-  EXPECT_EQ(engineNameChecksum("/x/12/a.jpg"), engineNameChecksum("/x/21/a.jpg"));
-  EXPECT_NE(enginePathDigest("/x/12/a.jpg"), enginePathDigest("/x/21/a.jpg"));
+// The names the engine gives an image's files, written here as fixtures:
+// the engine alone matches them (orvane --clear-cache).
+std::string sum(const std::string& path) {
+  int total = static_cast<int>(path.size());
+  for (char c : path) total += static_cast<signed char>(c);
+  return std::to_string(total);
 }
-
-TEST(EngineFiles, NamesOfAnImageAndOnlyOfIt) {
-  const std::string a = "/photos/a.jpg";
-  struct { std::string entry; bool isOfA; } cases[] = {
-      {"a_jpg_" + digest(a) + "_2500_0_cache.tif", true},
-      {"a_jpg_" + digest(a) + "_10000_-15000_cache.tif", true},
-      {"a00_l_" + sum(a) + ".tif", true},
-      {"a12_exp_" + sum(a) + ".tif", true},
-      {"a-05_exp_" + sum(a) + ".tif", true},
-      {"a00_l_" + sum(a) + "_3.tif", true},  // input position within the run
-      {"a00_l_" + sum(a) + "_12.tif", true},
-      // Another image whose name starts with a's, or a's name elsewhere.
-      {"ab_jpg_" + digest("/photos/ab.jpg") + "_2500_0_cache.tif", false},
-      {"ab_jpg_" + digest(a) + "_2500_0_cache.tif", false},
-      {"a_jpg_" + digest("/other/a.jpg") + "_2500_0_cache.tif", false},
-      {"a00_l_" + sum("/photos/a.tif") + ".tif", false},
-      {"a_jpg_" + digest(a) + "_2500_cache.tif", false},
-      {"a_jpg_" + digest(a) + "_2500_0_cache.tif.part", false},
-      {"a0_l_" + sum(a) + ".tif", false},
-      {"a00__" + sum(a) + ".tif", false},
-      {"a00_l_" + sum(a) + "1.tif", false},
-      {"a00_l_" + sum(a) + "_.tif", false},
-      {"a00_l_" + sum(a) + "_x.tif", false},
-      {"a.jpg", false},
-      {"a", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isEngineFileOf(c.entry, a), c.isOfA) << c.entry;
-  // Only the last '/' separates: a backslash belongs to the file name.
-  const std::string odd = "/p/Trip\\x.jpg";
-  EXPECT_TRUE(isEngineFileOf("Trip\\x_jpg_" + digest(odd) + "_1_0_cache.tif", odd));
-  EXPECT_FALSE(isEngineFileOf("x_jpg_" + digest(odd) + "_1_0_cache.tif", odd));
+std::string digest(const std::string& path) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
@@ -295,6 +272,7 @@ TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
   ListRowModel list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(a);
   std::vector<std::string> left = testsupport::listDir(priv);
   std::sort(left.begin(), left.end());
@@ -313,6 +291,7 @@ TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
   ListRowModel list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(star);
   EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{x});
 }
@@ -331,7 +310,7 @@ TEST_F(TempFolder, EmptyKeyGoesOnOverEveryImage) {
   }
   std::vector<std::string> log;
   DebugLogHandler old = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
-  EXPECT_EQ(clearCache("", images), 2);
+  EXPECT_EQ(clearCache("", images, ORVANE_BIN), 2);
   setDebugLogHandler(old);
   EXPECT_EQ(testsupport::listDir(priv),
             std::vector<std::string>{"d_jpg_" + digest("/p/d.jpg") + "_5000_0_cache.tif"});
@@ -350,6 +329,7 @@ TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
   }
   ListRowModel list;
   BatchController ctl(list, config);
+  ctl.enginePath = ORVANE_BIN;
   ctl.clearCache("");
   EXPECT_TRUE(testsupport::listDir(priv).empty());
 }
@@ -378,7 +358,7 @@ TEST_F(TempFolder, PreviewCacheOfTheRealEngineIsCleared) {
   };
   std::vector<std::string> before = cacheFiles();
   ASSERT_EQ(before.size(), 2u) << r.output;
-  EXPECT_EQ(clearCache(files[0], {}), 1);
+  EXPECT_EQ(clearCache(files[0], {}, ORVANE_BIN), 1);
   std::vector<std::string> after = cacheFiles();
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].rfind("ab_tif_", 0), 0u) << after[0];
@@ -391,8 +371,13 @@ TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
   EXPECT_EQ(getTempDirectory(), "");
   ListRowModel list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  ctl.enginePath = ORVANE_BIN;
+  std::vector<std::string> log;
+  DebugLogHandler old = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
   ctl.clearCache("/p/a.jpg");
+  setDebugLogHandler(old);
   EXPECT_EQ(testsupport::readFile(elsewhere.file("a00_t_1.tif")), "precious");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "clearCache error: 76: Path not found"), 1);
 }
 
 // ---- whole runs with the real engine ---------------------------------------------------
@@ -630,13 +615,23 @@ TEST_F(Batches, RealEngineMovesTheBarThroughTheAnalysisAndCollapsing) {
   ASSERT_FALSE(progress.shown.empty()) << ctl.stdoutLog;
   for (size_t i = 0; i < progress.shown.size(); ++i) {
     int v = progress.shown[i];
-    EXPECT_TRUE(v == 20 || v == 40 || v == 60 || v == 80) << v;
+    EXPECT_TRUE(v == 20 || v == 40 || v == 60 || v == 80 || v == 100) << v;
     if (i > 0) {
       EXPECT_GE(v, progress.shown[i - 1]);
     }
   }
-  EXPECT_EQ(progress.shown.back(), 80);
+  EXPECT_EQ(progress.shown.back(), 100);  // the result is written
   EXPECT_FALSE(progress.visible);
+  // The engine's machine lines are read, never shown.
+  EXPECT_NE(console.text().find("[3/3] Analyzing"), std::string::npos) << console.text();
+  EXPECT_NE(console.text().find("Collapsing"), std::string::npos) << console.text();
+  for (const std::string* text : std::vector<const std::string*>{&console.text(), &ctl.stdoutLog}) {
+    EXPECT_EQ(text->find("\n@"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("progress"), std::string::npos) << *text;
+  }
+  // The command shown and logged is the one without them.
+  ASSERT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.commandsRun[0].find("--progress"), std::string::npos) << ctl.commandsRun[0];
 }
 
 TEST_F(Batches, MissingEngineIsReportedAsABatchError) {

@@ -246,11 +246,12 @@ TEST(EngineReportTest, ReadsTheLabelsItFindsAndKeepsTheOthers) {
     bool logged;
   };
   const Case cases[] = {
-      {"Output: /t/p 01.jpg\nInput Images: 3\nIterations: 1\nLevels: 7\n", 7, "/t/p 01.jpg", false},
-      {"Output:   /t/x.jpg  \r\nLevels:  9 \r\n", 9, "/t/x.jpg", false},
-      {"Levels: 5", 5, "old", false},                      // no output label, no line end
-      {"nothing here\n", 42, "old", false},                // neither label
-      {"Levels: many\nOutput: /t/y.jpg\n", 42, "old", true},  // malformed count ends the parse
+      {"Output: /t/p 01.jpg\nLevels: 7\n@output /t/p 01.jpg\n@levels 7\n", 7, "/t/p 01.jpg", false},
+      {"@output /t/x.jpg\r\n@levels 9\r\n", 9, "/t/x.jpg", false},
+      {"@levels 5", 5, "old", false},                        // no output line, no line end
+      {"Output: /t/y.jpg\nLevels: 6\n", 42, "old", false},  // human lines are not read
+      {"x @levels 6\n", 42, "old", false},                  // only at the start of a line
+      {"@levels many\n@output /t/y.jpg\n", 42, "old", true},  // malformed count ends the parse
   };
   for (const Case& c : cases) {
     DebugLogCapture log;
