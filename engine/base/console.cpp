@@ -72,16 +72,70 @@ void releaseCapturedHeldLines(ConsoleCapture& capture) {
   capture.heldLines().clear();
 }
 
+// With machine lines on, a human line that would start with '@' (a file
+// name, say) starts with a blank instead, so that it is never taken for one.
+std::string shieldedHumanText(const std::string& text, bool lineStart) {
+  if (!machineLines.load() || text.find('@') == std::string::npos) return text;
+  std::string shielded;
+  for (char c : text) {
+    if (lineStart && c == '@') shielded += ' ';
+    shielded += c;
+    lineStart = c == '\n';
+  }
+  return shielded;
+}
+
+}  // namespace
+
+namespace {
+
+bool linesHeld() {
+  std::lock_guard<std::mutex> lock(heldMutex);
+  return !heldLines.empty();
+}
+
+// Machine lines held back go right after the first line end of text.
+void writeWithHeldLines(const std::string& text) {
+  const size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos && lineEnd + 1 < text.size() && linesHeld()) {
+    writeToConsole(text.data(), lineEnd + 1);
+    releaseHeldLines();
+    writeToConsole(text.data() + lineEnd + 1, text.size() - lineEnd - 1);
+  } else {
+    writeToConsole(text.data(), text.size());
+  }
+  releaseHeldLines();
+}
+
+void captureWithHeldLines(ConsoleCapture& capture, const std::string& text) {
+  const size_t lineEnd = text.find('\n');
+  if (lineEnd != std::string::npos && !capture.heldLines().empty()) {
+    capture.text() += text.substr(0, lineEnd + 1);
+    releaseCapturedHeldLines(capture);
+    capture.text() += text.substr(lineEnd + 1);
+  } else {
+    capture.text() += text;
+  }
+  releaseCapturedHeldLines(capture);
+}
+
 }  // namespace
 
 void consoleWrite(const std::string& text) {
   if (tCapture != nullptr) {
-    tCapture->text() += text;
-    releaseCapturedHeldLines(*tCapture);
+    const std::string& captured = tCapture->text();
+    captureWithHeldLines(*tCapture, shieldedHumanText(text, captured.empty() || captured.back() == '\n'));
     return;
   }
-  writeToConsole(text.data(), text.size());
-  releaseHeldLines();
+  writeWithHeldLines(shieldedHumanText(text, atLineStart.load()));
+}
+
+void consoleReplay(const std::string& captured) {
+  if (tCapture != nullptr) {
+    captureWithHeldLines(*tCapture, captured);
+    return;
+  }
+  writeWithHeldLines(captured);
 }
 
 void setMachineLines(bool on) { machineLines.store(on); }

@@ -11,6 +11,8 @@
 int consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void consolePutchar(char c);
 void consoleWrite(const std::string& text);
+// Writes what a ConsoleCapture took, as it stands (machine lines included).
+void consoleReplay(const std::string& captured);
 // Ends a pending line (progress dots, say) so that what follows starts a
 // line of its own; does nothing at the start of a line.
 void consoleStartLine();

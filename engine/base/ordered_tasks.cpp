@@ -49,7 +49,7 @@ class OrderedTasks {
     for (TaskResult& result : results_) {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return result.finished; });
-      consoleWrite(result.text);
+      consoleReplay(result.text);
       if (!result.error) continue;
       stop_ = true;
       changed_.wait(lock, [&] { return running_ == 0; });

@@ -60,7 +60,7 @@ int clearCache(const std::string& key, const std::vector<ImageFile>& images, con
       [](const std::string& text, const std::string&, MsgBoxIcon) { debugLog("clearCache: " + text); });
   const int32_t rc = runner.execute(argv);
   setMessageBoxHandler(previous);
-  splitter.finish();
+  human += splitter.finish();
 
   int total = 0;
   for (size_t k = 0; k < paths.size(); ++k) {

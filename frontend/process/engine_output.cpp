@@ -8,6 +8,31 @@ std::vector<std::string> withMachineLines(std::vector<std::string> argv) {
   return argv;
 }
 
+namespace {
+
+// The words of the engine's machine lines; a line that starts with '@'
+// and another word is human text (a tool's message naming a file, say).
+bool isMachineWord(const std::string& word) {
+  for (const char* known : {"progress", "levels", "output", "folder", "cleared"})
+    if (word == known) return true;
+  return false;
+}
+
+}  // namespace
+
+bool EngineOutputSplitter::takeHeldLine() {
+  std::string line = held_;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const size_t blank = line.find(' ');
+  const std::string word = line.substr(0, blank);
+  if (!isMachineWord(word)) return false;
+  const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+  held_.clear();
+  inMachineLine_ = false;
+  if (onMachineLine) onMachineLine(word, value);
+  return true;
+}
+
 std::string EngineOutputSplitter::split(const std::string& piece) {
   std::string human;
   for (char c : piece) {
@@ -16,14 +41,11 @@ std::string EngineOutputSplitter::split(const std::string& piece) {
         held_ += c;
         continue;
       }
-      inMachineLine_ = false;
       atLineStart_ = true;
-      if (!held_.empty() && held_.back() == '\r') held_.pop_back();
-      const size_t blank = held_.find(' ');
-      const std::string word = held_.substr(0, blank);
-      const std::string value = blank == std::string::npos ? "" : held_.substr(blank + 1);
+      if (takeHeldLine()) continue;
+      human += '@' + held_ + '\n';
       held_.clear();
-      if (onMachineLine) onMachineLine(word, value);
+      inMachineLine_ = false;
       continue;
     }
     if (atLineStart_ && c == '@') {
@@ -36,8 +58,13 @@ std::string EngineOutputSplitter::split(const std::string& piece) {
   return human;
 }
 
-void EngineOutputSplitter::finish() {
-  if (inMachineLine_) split("\n");
+std::string EngineOutputSplitter::finish() {
+  if (!inMachineLine_ || takeHeldLine()) return "";
+  std::string rest = '@' + held_;
+  held_.clear();
+  inMachineLine_ = false;
+  atLineStart_ = false;
+  return rest;
 }
 
 void EngineOutputSplitter::reset() {

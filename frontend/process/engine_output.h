@@ -1,7 +1,8 @@
 // The engine's output as a front end reads it: the human text (for the
 // console) and, when the engine was asked for them with --progress=machine,
 // machine lines "@<word> <value>" for progress, level count and results.
-// A machine line starts a line with '@', which no human line does.
+// A machine line starts a line with '@' and one of the engine's words;
+// the engine starts no human line with '@'.
 #pragma once
 
 #include <functional>
@@ -21,12 +22,16 @@ class EngineOutputSplitter {
 
   // The human part of piece, in order.
   std::string split(const std::string& piece);
-  // The output has ended: a machine line without its line end counts too.
-  void finish();
+  // The output has ended: a machine line without its line end counts too;
+  // returns the human text still held (a line that began with '@').
+  std::string finish();
   // Starts over for the output of another run.
   void reset();
 
  private:
+  // Hands a complete held line to onMachineLine when it is a machine line.
+  bool takeHeldLine();
+
   bool atLineStart_ = true;
   bool inMachineLine_ = false;
   std::string held_;

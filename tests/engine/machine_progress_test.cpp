@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/console.h"
 #include "tests/engine/program_run_fixture.h"
 
 namespace {
@@ -111,6 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RunShape{"Preview", {"--gConstrain", "24x20"}, 3},
                       RunShape{"JpegResult", {"-j", "90"}, 3, ".jpg"}),
     [](const ::testing::TestParamInfo<RunShape>& info) { return std::string(info.param.title); });
+
+// Inside a capture (work that runs ahead on a helper thread) as on the
+// console: a machine line waits for the human line it would cut, and a
+// human line never starts with '@' while machine lines are on.
+TEST(MachineLinesOnTheConsole, NeverCutOrImitatedByHumanLines) {
+  setMachineLines(true);
+  std::string text;
+  {
+    ConsoleCapture capture;
+    consoleWrite("[1/2] Analyzing @a.jpg");
+    consoleMachineLine("@progress 0.250");
+    consoleWrite("...\n@b.jpg: a message\n");
+    consoleMachineLine("@progress 0.500");
+    text = capture.text();
+  }
+  setMachineLines(false);
+  EXPECT_EQ(text, "[1/2] Analyzing @a.jpg...\n@progress 0.250\n @b.jpg: a message\n@progress 0.500\n");
+  {
+    ConsoleCapture capture;
+    consoleWrite("@c.jpg\n");
+    consoleMachineLine("@progress 0.750");
+    text = capture.text();
+  }
+  EXPECT_EQ(text, "@c.jpg\n");  // machine lines off: nothing changes
+}
 
 TEST(MachineProgressOption, HumanIsTheDefaultAndOtherValuesAreRefused) {
   Scratch s;

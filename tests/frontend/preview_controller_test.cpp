@@ -92,9 +92,15 @@ TEST_F(PreviewRun, SmallPreviewFitsTheViewAndReportsItsSizeAndLevels) {
   ASSERT_TRUE(JPEGUtils::getJPEGDimensions(name, w, h));
   EXPECT_LE(w, 64);
   EXPECT_LE(h, 48);
-  // The engine's own report, as printed before fusing.
+  // The engine's own report, read from its machine lines, which the
+  // command text and the kept output never show.
   EXPECT_EQ(preview_.lastReport().outputName, name);
   EXPECT_GT(preview_.lastReport().levelCount, 0);
+  EXPECT_NE(preview_.stdoutLog().find("\nLevels: " + std::to_string(preview_.lastReport().levelCount) + "\n"),
+            std::string::npos)
+      << preview_.stdoutLog();
+  EXPECT_EQ(preview_.stdoutLog().find("\n@"), std::string::npos) << preview_.stdoutLog();
+  EXPECT_EQ(preview_.lastCommand().text.find("--progress"), std::string::npos);
   EXPECT_EQ(view_.status, "Preview complete.   Output size: " + std::to_string(w) + "x" + std::to_string(h) +
                               ",   Levels Used: " + std::to_string(preview_.lastReport().levelCount));
   EXPECT_EQ(view_.misc, "Batch 4: 3 images");
@@ -263,6 +269,8 @@ TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
   preview_.showConsole = [&] { visible = true; };
   ASSERT_TRUE(preview_.generatePreview(false, false));
   EXPECT_FALSE(visible);  // "Show Console" is off
+  EXPECT_NE(console.text().find("Writing "), std::string::npos) << console.text();
+  EXPECT_EQ(console.text().find("@"), std::string::npos) << console.text();  // machine lines are read, not shown
   console.clear();
   preview_.showStdoutOnConsole();
   EXPECT_TRUE(visible);
