@@ -85,7 +85,9 @@ struct OptionRow {
   double minimum;
   double maximum;
   double engineDefault;   // for a Switch: 1 when the option's effect is there without it
-  const char* usageLine;  // the line of the usage text (printf form); null where there is none
+  // The lines of the usage text for the option's flags (printf form, a
+  // default as its one conversion); null where the text has none.
+  const char* usageLine;
   // Where the front end stores the value; null for options it never sets.
   const char* settingsSection;
   const char* settingsKey;
@@ -138,7 +140,8 @@ inline constexpr OptionRow kOptionTable[] = {
      "Fusion", "colorSpace", 0, FrontEndUnit::Same},
     // 0 off, 1 shift/rotation/scale, 2 perspective.
     {OptionId::Align, "--align", "--align=perspective", OptionType::Choice, 0, 2, 0,
-     "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n",
+     "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n"
+     "  --align=perspective  Align with a full perspective model\n",
      "Fusion", "alignImages", 0, FrontEndUnit::Same},
     {OptionId::AlignCrop, "--align-crop", nullptr, OptionType::Switch, 0, 0, 0,
      "  --align-crop   Crop the aligned result to the area every frame covers\n",
@@ -175,26 +178,30 @@ inline constexpr OptionRow kOptionTable[] = {
      "  --wExposure1 n   Weight for well-exposed pixels for iteration 1. Default=%.2f\n",
      "Fusion", "weightExposure1", 0, FrontEndUnit::Same},
     {OptionId::ExposureWeight2, "--wExposure2", "--wExposure", OptionType::Decimal, 0, 0, 1,
-     "  --wExposure2 n   Weight for well-exposed pixels for iteration 2. Default=%.2f\n",
+     "  --wExposure2 n   Weight for well-exposed pixels for iteration 2. Default=%.2f\n"
+     "  --wExposure  n   Weight for well-exposed pixels for iteration 1 & 2\n",
      "Fusion", "weightExposure2", 1, FrontEndUnit::Same},
     {OptionId::ContrastWeight1, "--wContrast1", nullptr, OptionType::Decimal, 0, 0, 1,
      "  --wContrast1 n   Weight for contrasty pixels for iteration 1. Default=%.2f\n",
      "Fusion", "weightContrast1", 1, FrontEndUnit::Same},
     {OptionId::ContrastWeight2, "--wContrast2", "--wContrast", OptionType::Decimal, 0, 0, 0,
-     "  --wContrast2 n   Weight for contrasty pixels for iteration 2. Default=%.2f\n",
+     "  --wContrast2 n   Weight for contrasty pixels for iteration 2. Default=%.2f\n"
+     "  --wContrast  n   Weight for contrasty pixels for iteration 1 & 2\n",
      "Fusion", "weightContrast2", 0, FrontEndUnit::Same},
     {OptionId::SaturationWeight1, "--wSaturation1", nullptr, OptionType::Decimal, 0, 0, 0,
      "  --wSaturation1 n Weight for saturated pixels in iteration 1. Default=%.2f\n",
      "Fusion", "weightSaturation1", 0, FrontEndUnit::Same},
     {OptionId::SaturationWeight2, "--wSaturation2", "--wSaturation", OptionType::Decimal, 0, 0, 0,
-     "  --wSaturation2 n Weight for saturated pixels in iteration 2. Default=%.2f\n",
+     "  --wSaturation2 n Weight for saturated pixels in iteration 2. Default=%.2f\n"
+     "  --wSaturation  n Weight for saturated pixels in iteration 1 & 2\n",
      "Fusion", "weightSaturation2", 0, FrontEndUnit::Same},
     // 0 weighted average, 1 maximum, 2 hybrid.
     {OptionId::CombineMode1, "--wMode1", nullptr, OptionType::Choice, 0, 2, 1,
      "  --wMode1 n       Laplacian combination mode for iteration 1. Default=%d\n",
      "Fusion", "weightCombineMode1", 1, FrontEndUnit::Same},
     {OptionId::CombineMode2, "--wMode2", "--wMode", OptionType::Choice, 0, 2, 0,
-     "  --wMode2 n       Laplacian combination mode for iteration 2. Default=%d\n",
+     "  --wMode2 n       Laplacian combination mode for iteration 2. Default=%d\n"
+     "  --wMode n        Laplacian combination mode for both iterations.\n",
      "Fusion", "weightCombineMode2", 0, FrontEndUnit::Same},
     // The curve accepts every value whose integer part lies in the range.
     {OptionId::CurveBrightness, "--cBr", nullptr, OptionType::Decimal, -5, 5, 0,
