@@ -151,7 +151,9 @@ EngineCommand OrvaneConfig::getNRCommandEx() const {
   auto addPercent = [&cmd](OptionId id, int32_t value) {
     addOption(cmd, optionRow(id).flag, formatFixed2(toEngineUnit(id, value)));
   };
-  auto addWhole = [&cmd](OptionId id, int32_t value) { addOption(cmd, optionRow(id).flag, formatInt(value)); };
+  auto addWhole = [&cmd](OptionId id, int32_t value) {
+    addOption(cmd, optionRow(id).flag, formatInt(value));
+  };
   if (nrLumaEnable != 0) {
     addPercent(OptionId::NoiseLumaThreshold, nrLumaThreshold);
     addPercent(OptionId::NoiseLumaFactor, nrLumaReductionAmount);

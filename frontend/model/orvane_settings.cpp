@@ -53,10 +53,18 @@ KeySpec T(const char* s, const char* k, std::string OrvaneConfig::*m) {
 }
 
 // An engine option's key: its section and name come from the option table.
-KeySpec F(OptionId id, float OrvaneConfig::*m) { return F(optionRow(id).settingsSection, optionRow(id).settingsKey, m); }
-KeySpec I(OptionId id, int32_t OrvaneConfig::*m) { return I(optionRow(id).settingsSection, optionRow(id).settingsKey, m); }
-KeySpec R(OptionId id, int32_t OrvaneConfig::*m) { return R(optionRow(id).settingsSection, optionRow(id).settingsKey, m); }
-KeySpec B(OptionId id, bool OrvaneConfig::*m) { return B(optionRow(id).settingsSection, optionRow(id).settingsKey, m); }
+KeySpec F(OptionId id, float OrvaneConfig::*m) {
+  return F(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec I(OptionId id, int32_t OrvaneConfig::*m) {
+  return I(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec R(OptionId id, int32_t OrvaneConfig::*m) {
+  return R(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec B(OptionId id, bool OrvaneConfig::*m) {
+  return B(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
 // A switch added later that is on in a fresh configuration: a file from
 // before it loads it as on.
 KeySpec BOn(OptionId id, bool OrvaneConfig::*m) {
