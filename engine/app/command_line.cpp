@@ -79,9 +79,7 @@ const LongOption kLongOptions[] = {
     {"-compression",
      [](FusionParams& p, const char*, const char* v) {
        // Exact and case-sensitive; any other text leaves the codec alone.
-       if (std::strcmp(v, "LZW") == 0) p.compression = TIFF_COMPRESSION_LZW;
-       else if (std::strcmp(v, "DEFLATE") == 0) p.compression = TIFF_COMPRESSION_DEFLATE_OLD;
-       else if (std::strcmp(v, "NONE") == 0) p.compression = TIFF_COMPRESSION_NONE;
+       if (const int code = tiffCompressionNamed(v)) p.compression = code;
      }},
     {"-wIterations", [](FusionParams& p, const char*, const char* v) { p.iterations = parseInteger(v); }},
     {"-wExposure1", [](FusionParams& p, const char*, const char* v) { p.iteration[0].exposureWeight = parseDecimal(v); }},

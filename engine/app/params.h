@@ -8,18 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "common/options/option_table.h"
 #include "engine/fusion/fusion_settings.h"
 #include "engine/io/result_metadata.h"
 
 struct FusionParams : FusionSettings {
-  int levelsOffset = 0;
+  int levelsOffset = engineDefault<int>(OptionId::LevelShift);
   bool printCurve = false;
-  float bracketPlus = 0.0f;
-  float bracketMinus = 0.0f;
+  float bracketPlus = engineDefault<float>(OptionId::BracketUp);
+  // Negative: darker. Subtracted from 0 so that no shift stays +0.
+  float bracketMinus = 0.0f - engineDefault<float>(OptionId::BracketDown);
   int previewBoxWidth = 0;
   int previewBoxHeight = 0;
   std::string infoFile;              // empty: no --info request
-  bool copyMetadata = true;          // false: --no-metadata
+  bool copyMetadata = engineDefault<bool>(OptionId::CopyMetadata);  // false: --no-metadata
   std::string optionText;            // the options as given, for the result's fusion record
   ResultIdentity identity;           // made by run preparation
   // A canvas far larger than every input (inputs placed far apart) is

@@ -2,7 +2,9 @@
 #include "engine/base/console.h"
 
 #include <cstdio>
+#include <string>
 
+#include "common/options/option_table.h"
 #include "engine/app/canvas_memory.h"
 #include "engine/app/params.h"
 #include "engine/fusion/combine_mode.h"
@@ -16,84 +18,65 @@ namespace {
 // The command as a user types it, shown in the usage line.
 constexpr const char* kCommandName = "orvane";
 
-const char kUsageFormat[] =
-    " Usage: \n"
-    "\n"
-    "    %s [options] input_file [input_file] [input_file] [...]\n"
-    "\n"
-    " Input Formats:\n"
-    "\n"
-    "    TIFF, JPEG, RAW (built-in LibRaw decoder, or DCRaw with -x)\n"
-    "\n"
-    " Options:\n"
-    "\n"
-    "  -o filename    Output filename (TIFF Format)\n"
-    "  -a n           Output bit depth. Valid choices = 8 or 16.\n"
-    "  --compression  LZW, DEFLATE, NONE (default=LZW)\n"
-    "\n"
-    "  -l n           Specify number of levels to use.\n"
-    "  -p n           Number of fusion iterations (1 or 2). Default=%d\n"
-    "  -b [+,-]n      Auto-bracket each exposure by +n, -n or +/-n stops\n"
-    "  -w             Blend across -180/+180 boundary (for 360 degree images)\n"
-    "  --align        Align hand-held frames to the middle one (shift, rotation, scale)\n"
-    "  --align=perspective  Align with a full perspective model\n"
-    "  --align-crop   Crop the aligned result to the area every frame covers\n"
-    "  --no-metadata  Leave the frames' EXIF, XMP and IPTC out of the result\n"
-    "  --halo-free    Exposure blend without halos around bright lights (more\n"
-    "                 levels, colour-aware and edge-aware weights, soft range ends)\n"
-    "  --deghost[=low|medium|high]  Remove ghosts of moving objects (default medium)\n"
-    "  --deghost-ref n  Take moving objects from input n (default: best-exposed frame)\n"
-    "  --deghost-mask file  Write where motion was found as a greyscale TIFF\n"
-    "  --focus-stack  Focus blend from a map of the sharpest frame at every pixel\n"
-    "                 (sharp edges without glow from the blurred frames)\n"
-    "  --depth-map file  Write which frame each pixel's detail came from as a\n"
-    "                 greyscale TIFF (needs --focus-stack)\n"
-    "  --allow-large-canvas  Accept inputs placed so far apart that the canvas\n"
-    "                 is more than %d times the area of the largest input\n"
-    "  --progress=machine  Also print progress, level count and result as '@'\n"
-    "                 lines for a program that runs the engine\n"
-    "  --clear-cache file [file] [...]  Only remove the preview cache and the\n"
-    "                 leftover temporary files of these images (given first)\n"
-    "\n"
-    "  -h             Shows this help message\n"
-    "  -v             Show verbose output\n"
-    "  -V             Show version, license and credits\n"
-    "\n"
-    " Weighting Options:\n"
-    "\n"
-    "  --wMode1 n       Laplacian combination mode for iteration 1. Default=%d\n"
-    "  --wMode2 n       Laplacian combination mode for iteration 2. Default=%d\n"
-    "  --wMode n        Laplacian combination mode for both iterations.\n"
-    "                      (Mode values: 0=Weighted Average, 1=Maximum, 2=Hybrid)\n"
-    "\n"
-    "  --wExposure1 n   Weight for well-exposed pixels for iteration 1. Default=%.2f\n"
-    "  --wExposure2 n   Weight for well-exposed pixels for iteration 2. Default=%.2f\n"
-    "  --wExposure  n   Weight for well-exposed pixels for iteration 1 & 2\n"
-    "\n"
-    "  --wContrast1 n   Weight for contrasty pixels for iteration 1. Default=%.2f\n"
-    "  --wContrast2 n   Weight for contrasty pixels for iteration 2. Default=%.2f\n"
-    "  --wContrast  n   Weight for contrasty pixels for iteration 1 & 2\n"
-    "\n"
-    "  --wSaturation1 n Weight for saturated pixels in iteration 1. Default=%.2f\n"
-    "  --wSaturation2 n Weight for saturated pixels in iteration 2. Default=%.2f\n"
-    "  --wSaturation  n Weight for saturated pixels in iteration 1 & 2\n"
-    "                      (Weight values: 0.0 - 1.0)\n"
-    "\n"
-    " Exposure Weight Curve Options:\n"
-    "\n"
-    "  --cCo n      Contrast: Specifies width/spread of weight curve.\n"
-    "  --cBr n      Brightness: Determines center of weight curve.\n"
-    "  -C           Print exposure weight curve values\n"
-    "                      (Curve values range from -5 to 5, default=0)\n"
-    "\n"
-    " Expert Options:\n"
-    "\n"
-    "  -f           Keep fused images produced after 1st iteration\n"
-    "  -e n         Exposure difference threshold in stops. Default=%.2f\n"
-    "  -z n         Exposure weight creation mode: 0=Greyscale, 1=Color. Default=%d\n"
-    "  -k n         Gamma: Used to compute relative exposures. Default=%.2f\n"
-    "\n"
-    "\n";
+// An option's lines of the usage text, from the option table.
+std::string usageOf(OptionId id) { return optionRow(id).usageLine; }
+
+// The usage text in printf form: fixed lines and the options' own lines.
+std::string usageFormat() {
+  return " Usage: \n"
+         "\n"
+         "    %s [options] input_file [input_file] [input_file] [...]\n"
+         "\n"
+         " Input Formats:\n"
+         "\n"
+         "    TIFF, JPEG, RAW (built-in LibRaw decoder, or DCRaw with -x)\n"
+         "\n"
+         " Options:\n"
+         "\n"
+         "  -o filename    Output filename (TIFF Format)\n" +
+         usageOf(OptionId::OutputBits) + usageOf(OptionId::Compression) + "\n" +
+         usageOf(OptionId::LevelShift) + usageOf(OptionId::Iterations) + usageOf(OptionId::BracketUp) +
+         usageOf(OptionId::WrapAround) + usageOf(OptionId::Align) + usageOf(OptionId::AlignCrop) +
+         usageOf(OptionId::CopyMetadata) + usageOf(OptionId::HaloFree) + usageOf(OptionId::Deghost) +
+         usageOf(OptionId::DeghostReference) +
+         "  --deghost-mask file  Write where motion was found as a greyscale TIFF\n" +
+         usageOf(OptionId::FocusStack) +
+         "  --depth-map file  Write which frame each pixel's detail came from as a\n"
+         "                 greyscale TIFF (needs --focus-stack)\n"
+         "  --allow-large-canvas  Accept inputs placed so far apart that the canvas\n"
+         "                 is more than %d times the area of the largest input\n"
+         "  --progress=machine  Also print progress, level count and result as '@'\n"
+         "                 lines for a program that runs the engine\n"
+         "  --clear-cache file [file] [...]  Only remove the preview cache and the\n"
+         "                 leftover temporary files of these images (given first)\n"
+         "\n"
+         "  -h             Shows this help message\n"
+         "  -v             Show verbose output\n"
+         "  -V             Show version, license and credits\n"
+         "\n"
+         " Weighting Options:\n"
+         "\n" +
+         usageOf(OptionId::CombineMode1) + usageOf(OptionId::CombineMode2) +
+         "                      (Mode values: 0=Weighted Average, 1=Maximum, 2=Hybrid)\n"
+         "\n" +
+         usageOf(OptionId::ExposureWeight1) + usageOf(OptionId::ExposureWeight2) + "\n" +
+         usageOf(OptionId::ContrastWeight1) + usageOf(OptionId::ContrastWeight2) + "\n" +
+         usageOf(OptionId::SaturationWeight1) + usageOf(OptionId::SaturationWeight2) +
+         "                      (Weight values: 0.0 - 1.0)\n"
+         "\n"
+         " Exposure Weight Curve Options:\n"
+         "\n" +
+         usageOf(OptionId::CurveContrast) + usageOf(OptionId::CurveBrightness) +
+         "  -C           Print exposure weight curve values\n"
+         "                      (Curve values range from -5 to 5, default=0)\n"
+         "\n"
+         " Expert Options:\n"
+         "\n" +
+         usageOf(OptionId::KeepFocusBlended) + usageOf(OptionId::ExposureThreshold) +
+         usageOf(OptionId::ExposureWeightMode) + usageOf(OptionId::Gamma) +
+         "\n"
+         "\n";
+}
 
 void printIteration(int number) {
   const IterationSettings& it = gParams.iteration[number - 1];
@@ -117,7 +100,7 @@ void printBanner() {
 
 void printUsage() {
   const FusionParams& p = gParams;
-  consolePrintf(kUsageFormat, kCommandName, p.iterations, kCanvasSpreadLimit,
+  consolePrintf(usageFormat().c_str(), kCommandName, p.iterations, kCanvasSpreadLimit,
               p.iteration[0].combineMode,
               p.iteration[1].combineMode, p.iteration[0].exposureWeight,
               p.iteration[1].exposureWeight, p.iteration[0].contrastWeight,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/options/option_table.h"
 #include "engine/app/params.h"
 
 namespace {
@@ -30,8 +31,19 @@ bool divideBySum(IterationSettings& it, long double sum) {
 // Out of [low, high], not-a-number included.
 bool outside(float value, float low, float high) { return !(value >= low && value <= high); }
 
-// The curve accepts every value whose integer part lies in -5..5.
-bool curveValueInvalid(float value) { return outside(std::trunc(value), -5.0f, 5.0f); }
+// Out of the range the option table gives the option.
+bool outsideRange(float value, OptionId id) {
+  const OptionRow& row = optionRow(id);
+  return outside(value, static_cast<float>(row.minimum), static_cast<float>(row.maximum));
+}
+
+bool outsideRange(int value, OptionId id) {
+  const OptionRow& row = optionRow(id);
+  return value < row.minimum || value > row.maximum;
+}
+
+// The curve accepts every value whose integer part lies in its range.
+bool curveValueInvalid(float value, OptionId id) { return outsideRange(std::trunc(value), id); }
 
 // Levels values that are no finite number would turn the result black.
 void checkLevelsValue(float& value, const char* name, float reset) {
@@ -40,8 +52,8 @@ void checkLevelsValue(float& value, const char* name, float reset) {
   value = reset;
 }
 
-void checkCurveValue(float& value, const char* name, float reset) {
-  if (!curveValueInvalid(value)) return;
+void checkCurveValue(float& value, OptionId id, const char* name, float reset) {
+  if (!curveValueInvalid(value, id)) return;
   consolePrintf("Invalid exposure curve %s value...resetting\n", name);
   value = reset;
 }
@@ -90,9 +102,9 @@ void validateParameters() {
   FusionParams& p = gParams;
   const FusionParams defaults;
 
-  if (p.iterations != 1 && p.iterations != 2) {
-    consolePrintf("Invalid iteration count...resetting to 2\n");
-    p.iterations = 2;
+  if (outsideRange(p.iterations, OptionId::Iterations)) {
+    consolePrintf("Invalid iteration count...resetting to %d\n", defaults.iterations);
+    p.iterations = defaults.iterations;
   }
   // A negative weight counts as 0 everywhere; say so before normalising.
   clampNegativeWeights(p);
@@ -102,31 +114,32 @@ void validateParameters() {
 
   for (int k = 0; k < 2; ++k) {
     int& mode = p.iteration[k].combineMode;
-    if (mode == COMBINE_AVERAGE || mode == COMBINE_MAXIMUM || mode == COMBINE_HYBRID) continue;
+    if (!outsideRange(mode, k == 0 ? OptionId::CombineMode1 : OptionId::CombineMode2)) continue;
     consolePrintf("Invalid laplacian combination mode %d...resetting\n", k + 1);
     mode = defaults.iteration[k].combineMode;
   }
-  if (outside(p.gamma, 0.5f, 10.0f)) {
+  if (outsideRange(p.gamma, OptionId::Gamma)) {
     consolePrintf("Invalid Gamma value...resetting\n");
     p.gamma = defaults.gamma;
   }
   const CurveParams& dc = defaults.curve;
-  checkCurveValue(p.curve.contrast, "contrast", dc.contrast);
-  checkCurveValue(p.curve.brightness, "brightness", dc.brightness);
-  checkCurveValue(p.curve.shadows, "shadows", dc.shadows);
-  checkCurveValue(p.curve.highlights, "highlights", dc.highlights);
-  checkCurveValue(p.curve.floorShadow, "floorShadow", dc.floorShadow);
-  checkCurveValue(p.curve.floorHighlight, "floorHighlight", dc.floorHighlight);
+  checkCurveValue(p.curve.contrast, OptionId::CurveContrast, "contrast", dc.contrast);
+  checkCurveValue(p.curve.brightness, OptionId::CurveBrightness, "brightness", dc.brightness);
+  checkCurveValue(p.curve.shadows, OptionId::CurveShadows, "shadows", dc.shadows);
+  checkCurveValue(p.curve.highlights, OptionId::CurveHighlights, "highlights", dc.highlights);
+  checkCurveValue(p.curve.floorShadow, OptionId::CurveFloorShadow, "floorShadow", dc.floorShadow);
+  checkCurveValue(p.curve.floorHighlight, OptionId::CurveFloorHighlight, "floorHighlight",
+                  dc.floorHighlight);
   const LevelsParams& dl = defaults.levelsSettings;
   checkLevelsValue(p.levelsSettings.blackPoint, "black point", dl.blackPoint);
   checkLevelsValue(p.levelsSettings.whitePoint, "white point", dl.whitePoint);
   checkLevelsValue(p.levelsSettings.factor, "factor", dl.factor);
   checkLevelsValue(p.levelsSettings.weight, "weight", dl.weight);
-  if (p.jpegQuality < 1 || p.jpegQuality > 100) {
+  if (outsideRange(p.jpegQuality, OptionId::JpegQuality)) {
     consolePrintf("Invalid JPEG Quality...resetting\n");
     p.jpegQuality = defaults.jpegQuality;
   }
-  if (outside(p.preservationStrength, 0.0f, 1.0f)) {
+  if (outsideRange(p.preservationStrength, OptionId::PreservationStrength)) {
     consolePrintf("Invalid highlight constraint threshold...resetting\n");
     p.preservationStrength = defaults.preservationStrength;
   }

@@ -4,10 +4,11 @@
 // covers.
 #pragma once
 
+#include "common/options/option_table.h"
 #include "engine/imaging/registration.h"
 
 struct AlignSettings {
-  bool enabled = false;
+  bool enabled = engineDefault<bool>(OptionId::Align);
   MotionModel model = MotionModel::similarity;
-  bool cropToCommonArea = false;
+  bool cropToCommonArea = engineDefault<bool>(OptionId::AlignCrop);
 };

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/options/option_table.h"
+
 enum DeghostLevel : int {
   DEGHOST_INVALID = -1,  // an unknown level was asked for (validation repairs it)
   DEGHOST_OFF = 0,
@@ -14,8 +16,9 @@ enum DeghostLevel : int {
 };
 
 struct DeghostSettings {
-  int level = DEGHOST_OFF;
-  int reference = 0;      // 1-based input position; 0: the best-exposed frame
+  int level = engineDefault<int>(OptionId::Deghost);
+  // 1-based input position; 0: the best-exposed frame.
+  int reference = engineDefault<int>(OptionId::DeghostReference);
   std::string maskPath;   // empty: no mask file
 
   bool enabled() const { return level > DEGHOST_OFF; }
@@ -23,8 +26,7 @@ struct DeghostSettings {
 
 // "low", "medium" or "high" as a level; DEGHOST_INVALID for any other text.
 inline int deghostLevelNamed(const std::string& name) {
-  if (name == "low") return DEGHOST_LOW;
-  if (name == "medium") return DEGHOST_MEDIUM;
-  if (name == "high") return DEGHOST_HIGH;
+  for (std::size_t i = 0; i < kDeghostLevelNames.size(); ++i)
+    if (name == kDeghostLevelNames[i]) return DEGHOST_LOW + static_cast<int>(i);
   return DEGHOST_INVALID;
 }

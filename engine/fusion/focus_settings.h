@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/options/option_table.h"
+
 struct FocusStackSettings {
-  bool enabled = false;
+  bool enabled = engineDefault<bool>(OptionId::FocusStack);
   std::string depthMapPath;  // empty: no depth map file
 };

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/options/option_table.h"
 #include "engine/base/diagnostics.h"
 #include "engine/base/level_memory.h"
 #include "engine/fusion/align_settings.h"
@@ -26,29 +27,33 @@
 
 struct FusionSettings {
   std::string outputName;            // empty: automatic name (until run preparation)
-  int iterations = 2;
+  int iterations = engineDefault<int>(OptionId::Iterations);
   IterationSettings iteration[2] = {
-      {0.0f, 1.0f, 0.0f, COMBINE_MAXIMUM},   // iteration 1: focus blend
-      {1.0f, 0.0f, 0.0f, COMBINE_AVERAGE}};  // iteration 2: exposure blend
-  int levels = 0;                    // 0: automatic
-  float gamma = 2.2f;
-  float exposureThreshold = 0.33f;   // stops
+      // iteration 1: focus blend
+      {engineDefault<float>(OptionId::ExposureWeight1), engineDefault<float>(OptionId::ContrastWeight1),
+       engineDefault<float>(OptionId::SaturationWeight1), engineDefault<int>(OptionId::CombineMode1)},
+      // iteration 2: exposure blend
+      {engineDefault<float>(OptionId::ExposureWeight2), engineDefault<float>(OptionId::ContrastWeight2),
+       engineDefault<float>(OptionId::SaturationWeight2), engineDefault<int>(OptionId::CombineMode2)}};
+  int levels = engineDefault<int>(OptionId::LevelShift);  // 0: automatic
+  float gamma = engineDefault<float>(OptionId::Gamma);
+  float exposureThreshold = engineDefault<float>(OptionId::ExposureThreshold);  // stops
   CurveParams curve;
-  int exposureWeightMode = 0;        // 0 greyscale, 1 colour
-  int colorspace = 0;                // 0 RGB, 1 YCC
-  int exposureBlendLevels = 0;
+  int exposureWeightMode = engineDefault<int>(OptionId::ExposureWeightMode);  // 0 greyscale, 1 colour
+  int colorspace = engineDefault<int>(OptionId::YccColourSpace);              // 0 RGB, 1 YCC
+  int exposureBlendLevels = engineDefault<int>(OptionId::ExposureBlendLevels);
   // The halo-free exposure blend: more levels (run preparation), half
   // colour exposure weights, edge-aware exposure maps, and a collapse
   // kept in range with soft shoulders at its ends (blend.cpp).
-  bool haloFree = false;
-  float preservationStrength = 0.1f;
-  bool wrap360 = false;
-  bool keepFocusBlended = false;
-  int outputBits = 0;                // 0: automatic, else 8 or 16
-  int compression = TIFF_COMPRESSION_LZW;
-  int jpegQuality = 90;
+  bool haloFree = engineDefault<bool>(OptionId::HaloFree);
+  float preservationStrength = engineDefault<float>(OptionId::PreservationStrength);
+  bool wrap360 = engineDefault<bool>(OptionId::WrapAround);
+  bool keepFocusBlended = engineDefault<bool>(OptionId::KeepFocusBlended);
+  int outputBits = engineDefault<int>(OptionId::OutputBits);  // 0: automatic, else 8 or 16
+  int compression = kDefaultTiffCompression;
+  int jpegQuality = engineDefault<int>(OptionId::JpegQuality);
   bool previewMode = false;
-  float previewScale = 1.0f;
+  float previewScale = engineDefault<float>(OptionId::PreviewScale);
   LevelsParams levelsSettings;
   NoiseSettings noise;
   AlignSettings align;

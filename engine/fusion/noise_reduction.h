@@ -4,6 +4,7 @@
 // the image and one half-size work image are held in memory.
 #pragma once
 
+#include "common/options/option_table.h"
 #include "engine/fusion/laplacian_pyramid.h"
 #include "engine/imaging/pixel.h"
 
@@ -14,13 +15,13 @@
 struct NoiseSettings {
   bool atEnd = false;
   bool duringFusion = false;
-  float lumaThreshold = 0.0f;
-  float colorThreshold = 0.0f;
-  float lumaFactor = 0.0f;
-  float colorFactor = 0.0f;
-  int lumaLevels = 2;
-  int colorLevels = 3;
-  int radius = 2;
+  float lumaThreshold = engineDefault<float>(OptionId::NoiseLumaThreshold);
+  float colorThreshold = engineDefault<float>(OptionId::NoiseColourThreshold);
+  float lumaFactor = engineDefault<float>(OptionId::NoiseLumaFactor);
+  float colorFactor = engineDefault<float>(OptionId::NoiseColourFactor);
+  int lumaLevels = engineDefault<int>(OptionId::NoiseLumaLevels);
+  int colorLevels = engineDefault<int>(OptionId::NoiseColourLevels);
+  int radius = engineDefault<int>(OptionId::NoiseRadius);
 };
 
 // Noise thresholds are given in units of this many working levels.

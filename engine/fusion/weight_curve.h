@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "common/options/option_table.h"
+
 // The six parameters of the exposure weight curve, in echo order
 // [b,c,s,h,sf,hf].
 struct CurveParams {
-  float brightness = 0.0f;
-  float contrast = 0.0f;
-  float shadows = 0.0f;
-  float highlights = 0.0f;
-  float floorShadow = 0.1f;
-  float floorHighlight = 0.1f;
+  float brightness = engineDefault<float>(OptionId::CurveBrightness);
+  float contrast = engineDefault<float>(OptionId::CurveContrast);
+  float shadows = engineDefault<float>(OptionId::CurveShadows);
+  float highlights = engineDefault<float>(OptionId::CurveHighlights);
+  float floorShadow = engineDefault<float>(OptionId::CurveFloorShadow);
+  float floorHighlight = engineDefault<float>(OptionId::CurveFloorHighlight);
 };
 
 constexpr int EXPOSURE_TABLE_SIZE = 65536;

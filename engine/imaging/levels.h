@@ -3,12 +3,14 @@
 // 65536-entry lookup table.
 #pragma once
 
+#include "common/options/option_table.h"
+
 // The optional final levels adjustment.
 struct LevelsParams {
-  float blackPoint = 0.0f;
-  float whitePoint = 1.0f;
-  float factor = 1.0f;
-  float weight = 0.5f;
+  float blackPoint = engineDefault<float>(OptionId::LevelsBlackPoint);
+  float whitePoint = engineDefault<float>(OptionId::LevelsWhitePoint);
+  float factor = engineDefault<float>(OptionId::LevelsFactor);
+  float weight = engineDefault<float>(OptionId::LevelsWeight);
   int enabled = 0;
 };
 

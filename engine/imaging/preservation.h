@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
+#include "common/options/option_table.h"
 #include "engine/imaging/pixel.h"
 
 // How strongly the overshoots are pulled back, in which colour space
 // (0 RGB, 1 YCC) the pixels are, and how much is printed.
 struct PreservationSettings {
-  float strength = 0.1f;
+  float strength = engineDefault<float>(OptionId::PreservationStrength);
   int colorspace = 0;
   int verbosity = 0;
 };

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/options/option_table.h"
 #include "engine/io/preprocess.h"
 
 // How a shifted copy is made: the gamma of the working values and how
 // its source is read (raw conversion, cache compression, verbosity), whose
 // compression also applies to the copy.
 struct ExposureAdjustSettings {
-  float gamma = 2.2f;
+  float gamma = engineDefault<float>(OptionId::Gamma);
   PreprocessSettings input;
 };
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/options/option_table.h"
+
 // Reads the header of a JPEG file: width, height, number of colour
 // components (1 grey, 3 colour), and 8 bits per sample. Returns 0, or -1
 // when the file cannot be opened (reported as "Cannot open JPEG file:
@@ -28,7 +30,7 @@ int writeJpeg(const std::string& path, const uint8_t* rgbPixels, int width, int 
 
 // How the engine writes a JPEG result.
 struct JpegSettings {
-  int quality = 90;
+  int quality = engineDefault<int>(OptionId::JpegQuality);
 };
 
 // Replaces a finished TIFF by a JPEG file of quality settings.quality.

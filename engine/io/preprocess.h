@@ -13,7 +13,7 @@
 // preview cache files written, and how much is printed.
 struct PreprocessSettings {
   RawSettings raw;
-  int compression = TIFF_COMPRESSION_LZW;
+  int compression = kDefaultTiffCompression;
   int verbosity = 0;
 };
 

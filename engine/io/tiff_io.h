@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "common/options/option_table.h"
 #include "engine/imaging/pixel.h"
 
 // TIFF compression codes of the --compression option.
@@ -14,11 +16,24 @@ constexpr int TIFF_COMPRESSION_NONE = 1;
 constexpr int TIFF_COMPRESSION_LZW = 5;
 constexpr int TIFF_COMPRESSION_DEFLATE_OLD = 32946;
 
+// The code of a --compression name (exact, case-sensitive); 0 for any
+// other text.
+constexpr int tiffCompressionNamed(std::string_view name) {
+  if (name == kCompressionNames[0]) return TIFF_COMPRESSION_LZW;
+  if (name == kCompressionNames[1]) return TIFF_COMPRESSION_DEFLATE_OLD;
+  if (name == kCompressionNames[2]) return TIFF_COMPRESSION_NONE;
+  return 0;
+}
+
+// The code the engine writes with unless told otherwise.
+constexpr int kDefaultTiffCompression =
+    tiffCompressionNamed(kCompressionNames[engineDefault<std::size_t>(OptionId::Compression)]);
+
 // How the engine writes TIFF files: the compression of kept files, the
 // canvas region stored when a write names none, and whether temporary
 // files are kept (-d), which then follow the compression too.
 struct TiffWriteSettings {
-  int compression = TIFF_COMPRESSION_LZW;
+  int compression = kDefaultTiffCompression;
   Region canvas;
   bool debugFiles = false;
 };

@@ -3,6 +3,8 @@
 // conditions compare single-precision values.
 #include "frontend/model/engine_command.h"
 
+#include "common/options/option_table.h"
+
 #include "frontend/model/options_state.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/conversions.h"
@@ -29,6 +31,24 @@ void addFlag(EngineCommand& cmd, const std::string& pieceText, const std::string
 
 bool isFocusPreset(int32_t preset) { return preset == 1 || preset == 3; }
 
+// The option's flag, with its value unless it is the engine's default.
+void addUnlessDefault(EngineCommand& cmd, OptionId id, float value) {
+  if (value != engineDefault<float>(id)) addOption(cmd, optionRow(id).flag, formatSingle(value));
+}
+
+void addUnlessDefault(EngineCommand& cmd, OptionId id, int32_t value) {
+  if (value != engineDefault<int32_t>(id)) addOption(cmd, optionRow(id).flag, formatInt(value));
+}
+
+// The same under the option's other spelling (the one for both iterations).
+void addOtherUnlessDefault(EngineCommand& cmd, OptionId id, float value) {
+  if (value != engineDefault<float>(id)) addOption(cmd, optionRow(id).otherFlag, formatSingle(value));
+}
+
+void addOtherUnlessDefault(EngineCommand& cmd, OptionId id, int32_t value) {
+  if (value != engineDefault<int32_t>(id)) addOption(cmd, optionRow(id).otherFlag, formatInt(value));
+}
+
 // Characters of a UTF-8 text (continuation bytes do not count).
 size_t characterCount(const std::string& text) {
   size_t n = 0;
@@ -41,16 +61,20 @@ size_t characterCount(const std::string& text) {
 
 EngineCommand OrvaneConfig::getMiscCommandEx() const {
   EngineCommand cmd;
-  if (exposureDiffThreshold != 0.33f) addOption(cmd, "-e", formatSingle(exposureDiffThreshold));
-  if (gamma != 2.2f) addOption(cmd, "-k", formatSingle(gamma));
+  addUnlessDefault(cmd, OptionId::ExposureThreshold, exposureDiffThreshold);
+  addUnlessDefault(cmd, OptionId::Gamma, gamma);
   if (wrap360) addFlag(cmd, " -w", "-w");
   if (keepFocusBlended) addFlag(cmd, " -f ", "-f");
-  if (pyramidLevels != 0) addOption(cmd, "-l", (pyramidLevels > 0 ? "+" : "") + formatInt(pyramidLevels));
-  if (iterationCount != 2) addOption(cmd, "-p", formatInt(iterationCount));
-  if (jpegQuality != 90) addOption(cmd, "-j", formatInt(jpegQuality));
-  if (compression == 1) addOption(cmd, "--compression", "DEFLATE");
-  if (compression == 2) addOption(cmd, "--compression", "NONE");
-  if (outputBitDepth != 0) addOption(cmd, "-a", formatInt(outputBitDepth));
+  // Signed: a shift of the automatic level count.
+  if (pyramidLevels != engineDefault<int32_t>(OptionId::LevelShift))
+    addOption(cmd, "-l", (pyramidLevels > 0 ? "+" : "") + formatInt(pyramidLevels));
+  addUnlessDefault(cmd, OptionId::Iterations, iterationCount);
+  addUnlessDefault(cmd, OptionId::JpegQuality, jpegQuality);
+  // Only a known choice other than the engine's own is sent.
+  if (compression != engineDefault<int32_t>(OptionId::Compression) && compression >= 0 &&
+      compression < static_cast<int32_t>(kCompressionNames.size()))
+    addOption(cmd, "--compression", kCompressionNames[compression]);
+  addUnlessDefault(cmd, OptionId::OutputBits, outputBitDepth);
   if (colorSpace == 1) addFlag(cmd, " -c ", "-c");
   if (alignImages == 1) addFlag(cmd, " --align", "--align");
   if (alignImages == 2) addFlag(cmd, " --align=perspective", "--align=perspective");
@@ -63,8 +87,7 @@ EngineCommand OrvaneConfig::getMiscCommandEx() const {
   // Only an exposure blend has exposures to take moving content from.
   const bool exposureBlend = weightCombineMode2 != 1 && weightExposure2 > 0;
   if (deghostLevel >= 1 && deghostLevel <= 3 && exposureBlend) {
-    static const char* const kLevels[] = {"low", "medium", "high"};
-    const std::string flag = std::string("--deghost=") + kLevels[deghostLevel - 1];
+    const std::string flag = std::string("--deghost=") + kDeghostLevelNames[deghostLevel - 1];
     addFlag(cmd, " " + flag, flag);
   }
   return cmd;
@@ -72,67 +95,76 @@ EngineCommand OrvaneConfig::getMiscCommandEx() const {
 
 EngineCommand OrvaneConfig::getBracketingCommandEx() const {
   EngineCommand cmd;
-  if (bracketUp != 0) addOption(cmd, "-b", "+" + formatSingle(bracketUp));
-  if (bracketDown != 0) addOption(cmd, "-b", "-" + formatSingle(bracketDown));
+  if (bracketUp != engineDefault<float>(OptionId::BracketUp))
+    addOption(cmd, "-b", "+" + formatSingle(bracketUp));
+  if (bracketDown != engineDefault<float>(OptionId::BracketDown))
+    addOption(cmd, "-b", "-" + formatSingle(bracketDown));
   return cmd;
 }
 
 EngineCommand OrvaneConfig::getWeightCommandEx() const {
   EngineCommand cmd;
   if (iterationCount == 2) {
-    if (weightExposure1 != 0) addOption(cmd, "--wExposure1", formatSingle(weightExposure1));
-    if (weightContrast1 != 1) addOption(cmd, "--wContrast1", formatSingle(weightContrast1));
-    if (weightSaturation1 != 0) addOption(cmd, "--wSaturation1", formatSingle(weightSaturation1));
-    if (weightCombineMode1 != 1) addOption(cmd, "--wMode1", formatInt(weightCombineMode1));
-    if (weightExposure2 != 1) addOption(cmd, "--wExposure2", formatSingle(weightExposure2));
-    if (weightContrast2 != 0) addOption(cmd, "--wContrast2", formatSingle(weightContrast2));
-    if (weightSaturation2 != 0) addOption(cmd, "--wSaturation2", formatSingle(weightSaturation2));
-    if (weightCombineMode2 != 0) addOption(cmd, "--wMode2", formatInt(weightCombineMode2));
+    addUnlessDefault(cmd, OptionId::ExposureWeight1, weightExposure1);
+    addUnlessDefault(cmd, OptionId::ContrastWeight1, weightContrast1);
+    addUnlessDefault(cmd, OptionId::SaturationWeight1, weightSaturation1);
+    addUnlessDefault(cmd, OptionId::CombineMode1, weightCombineMode1);
+    addUnlessDefault(cmd, OptionId::ExposureWeight2, weightExposure2);
+    addUnlessDefault(cmd, OptionId::ContrastWeight2, weightContrast2);
+    addUnlessDefault(cmd, OptionId::SaturationWeight2, weightSaturation2);
+    addUnlessDefault(cmd, OptionId::CombineMode2, weightCombineMode2);
   } else {
     // One iteration: the iteration-2 values go to the options for both.
-    if (weightExposure2 != 1) addOption(cmd, "--wExposure", formatSingle(weightExposure2));
-    if (weightContrast2 != 0) addOption(cmd, "--wContrast", formatSingle(weightContrast2));
-    if (weightSaturation2 != 0) addOption(cmd, "--wSaturation", formatSingle(weightSaturation2));
-    if (weightCombineMode2 != 0) addOption(cmd, "--wMode", formatInt(weightCombineMode2));
+    addOtherUnlessDefault(cmd, OptionId::ExposureWeight2, weightExposure2);
+    addOtherUnlessDefault(cmd, OptionId::ContrastWeight2, weightContrast2);
+    addOtherUnlessDefault(cmd, OptionId::SaturationWeight2, weightSaturation2);
+    addOtherUnlessDefault(cmd, OptionId::CombineMode2, weightCombineMode2);
   }
   return cmd;
 }
 
 EngineCommand OrvaneConfig::getCurveCommandEx() const {
   EngineCommand cmd;
-  if (curveBrightness != 0) addOption(cmd, "--cBr", formatSingle(curveBrightness));
-  if (curveContrast != 0) addOption(cmd, "--cCo", formatSingle(curveContrast));
-  if (curveShadows != 0) addOption(cmd, "--cSh", formatSingle(curveShadows));
-  if (curveHighlights != 0) addOption(cmd, "--cHi", formatSingle(curveHighlights));
-  if (curveFloorShadow != 0.1f) addOption(cmd, "--cFs", formatSingle(curveFloorShadow));
-  if (curveFloorHighlight != 0.1f) addOption(cmd, "--cFh", formatSingle(curveFloorHighlight));
+  addUnlessDefault(cmd, OptionId::CurveBrightness, curveBrightness);
+  addUnlessDefault(cmd, OptionId::CurveContrast, curveContrast);
+  addUnlessDefault(cmd, OptionId::CurveShadows, curveShadows);
+  addUnlessDefault(cmd, OptionId::CurveHighlights, curveHighlights);
+  addUnlessDefault(cmd, OptionId::CurveFloorShadow, curveFloorShadow);
+  addUnlessDefault(cmd, OptionId::CurveFloorHighlight, curveFloorHighlight);
   return cmd;
 }
 
 EngineCommand OrvaneConfig::getLevelsCommandEx() const {
   EngineCommand cmd;
-  if (levelsBlackPoint != 0) addOption(cmd, "--gLevelsBP", formatSingle(levelsBlackPoint));
-  if (levelsWhitePoint != 1) addOption(cmd, "--gLevelsWP", formatSingle(levelsWhitePoint));
-  if (levelsFactor != 1) addOption(cmd, "--gLevelsFactor", formatSingle(levelsFactor));
-  if (levelsWeight != 0.5f) addOption(cmd, "--gLevelsWeight", formatSingle(levelsWeight));
+  addUnlessDefault(cmd, OptionId::LevelsBlackPoint, levelsBlackPoint);
+  addUnlessDefault(cmd, OptionId::LevelsWhitePoint, levelsWhitePoint);
+  addUnlessDefault(cmd, OptionId::LevelsFactor, levelsFactor);
+  addUnlessDefault(cmd, OptionId::LevelsWeight, levelsWeight);
   return cmd;
 }
 
 EngineCommand OrvaneConfig::getNRCommandEx() const {
   EngineCommand cmd;
   if (nrLumaEnable == 0 && nrChromaEnable == 0) return cmd;
-  // Amounts go to the engine as the remaining fraction: 60 percent -> 0.40.
+  // Thresholds and amounts are percent; the amounts go to the engine as
+  // the remaining fraction: 60 percent -> 0.40.
+  auto addPercent = [&cmd](OptionId id, int32_t value) {
+    addOption(cmd, optionRow(id).flag, formatFixed2(toEngineUnit(id, value)));
+  };
+  auto addWhole = [&cmd](OptionId id, int32_t value) {
+    addOption(cmd, optionRow(id).flag, formatInt(value));
+  };
   if (nrLumaEnable != 0) {
-    addOption(cmd, "-nl", formatFixed2(nrLumaThreshold / 100.0));
-    addOption(cmd, "-nL", formatFixed2((100.0 - nrLumaReductionAmount) / 100.0));
-    addOption(cmd, "-nv", formatInt(nrLumaLevels));
+    addPercent(OptionId::NoiseLumaThreshold, nrLumaThreshold);
+    addPercent(OptionId::NoiseLumaFactor, nrLumaReductionAmount);
+    addWhole(OptionId::NoiseLumaLevels, nrLumaLevels);
   }
   if (nrChromaEnable != 0) {
-    addOption(cmd, "-nc", formatFixed2(nrChromaThreshold / 100.0));
-    addOption(cmd, "-nC", formatFixed2((100.0 - nrChromaReductionAmount) / 100.0));
-    addOption(cmd, "-nw", formatInt(nrChromaLevels));
+    addPercent(OptionId::NoiseColourThreshold, nrChromaThreshold);
+    addPercent(OptionId::NoiseColourFactor, nrChromaReductionAmount);
+    addWhole(OptionId::NoiseColourLevels, nrChromaLevels);
   }
-  addOption(cmd, "-nr", formatInt(nrRadius));
+  addWhole(OptionId::NoiseRadius, nrRadius);
   if (isFocusPreset(fusionPreset) && focusNRTiming == 0) addFlag(cmd, " -nf", "-nf");
   if (isFocusPreset(fusionPreset) && focusNRTiming == 2) addFlag(cmd, " -nb", "-nb");
   return cmd;
@@ -142,7 +174,8 @@ EngineCommand OrvaneConfig::getFocusBlendingCommandEx() const {
   EngineCommand cmd;
   if (!isFocusPreset(fusionPreset)) return cmd;
   if (focusExposureBlendEnable > 0) addOption(cmd, "-u", formatInt(focusExposureBlendLevels));
-  addOption(cmd, "-t", formatDouble(focusHighlightPreservationStrength / 100.0));
+  addOption(cmd, "-t",
+            formatDouble(toEngineUnit(OptionId::PreservationStrength, focusHighlightPreservationStrength)));
   return cmd;
 }
 

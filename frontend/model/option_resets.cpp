@@ -1,76 +1,68 @@
 #include "frontend/model/option_resets.h"
 
 #include <initializer_list>
-#include <utility>
 
 #include "frontend/model/orvane_config.h"
 
 namespace {
 
-void setSliders(OptionsState& s, std::initializer_list<std::pair<OptionSlider, int>> values) {
-  for (const auto& [slider, value] : values) s.slider(slider) = value;
+// The controls as a fresh configuration shows them: the defaults are
+// written once, in the configuration (and the option table behind it).
+const OptionsState& freshState() {
+  static const OptionsState fresh = stateFromConfig(OrvaneConfig());
+  return fresh;
 }
 
-void resetNoiseReduction(OptionsState& s) {
-  int32_t lumaEnable, lumaThreshold, lumaAmount, lumaLevels, chromaEnable, chromaThreshold, chromaAmount,
-      chromaLevels, radius;
-  OrvaneConfig::getNRDefaults(lumaEnable, lumaThreshold, lumaAmount, lumaLevels, chromaEnable,
-                               chromaThreshold, chromaAmount, chromaLevels, radius);
-  s.nrLumaEnable = lumaEnable != 0;
-  s.nrChromaEnable = chromaEnable != 0;
-  setSliders(s, {{OptionSlider::NrLumaThreshold, lumaThreshold},
-                 {OptionSlider::NrLumaAmount, lumaAmount},
-                 {OptionSlider::NrLumaLevels, lumaLevels},
-                 {OptionSlider::NrChromaThreshold, chromaThreshold},
-                 {OptionSlider::NrChromaAmount, chromaAmount},
-                 {OptionSlider::NrChromaLevels, chromaLevels}});
+void resetSliders(OptionsState& s, std::initializer_list<OptionSlider> sliders) {
+  for (OptionSlider slider : sliders) s.slider(slider) = freshState().slider(slider);
 }
 
 }  // namespace
 
 void resetGroup(OptionsState& s, ResetGroup group) {
+  const OptionsState& fresh = freshState();
   switch (group) {
     case ResetGroup::Output:
-      s.bitDepth = BIT_DEPTH_AUTO;
-      s.compression = 0;
-      s.slider(OptionSlider::JpegQuality) = 90;
-      s.copyMetadata = true;
+      s.bitDepth = fresh.bitDepth;
+      s.compression = fresh.compression;
+      resetSliders(s, {OptionSlider::JpegQuality});
+      s.copyMetadata = fresh.copyMetadata;
       break;
     case ResetGroup::Misc:
-      setSliders(s, {{OptionSlider::Gamma, 22}, {OptionSlider::ExposureDiffThreshold, 33}});
-      s.keepFocusBlended = false;
-      s.wrap360 = false;
-      s.reduceHalos = true;
+      resetSliders(s, {OptionSlider::Gamma, OptionSlider::ExposureDiffThreshold});
+      s.keepFocusBlended = fresh.keepFocusBlended;
+      s.wrap360 = fresh.wrap360;
+      s.reduceHalos = fresh.reduceHalos;
       break;
     case ResetGroup::Raw:
-      setSliders(s, {{OptionSlider::RawAberrationRed, 10000},
-                     {OptionSlider::RawAberrationBlue, 10000},
-                     {OptionSlider::RawNoiseThreshold, 0}});
-      s.rawHighlightMode = 2;
-      s.rawInterpolation = 3;
-      s.rawCameraWhiteBalance = true;
-      s.raw16Bit = false;
-      s.rawHalfSizePreview = true;
+      resetSliders(s, {OptionSlider::RawAberrationRed, OptionSlider::RawAberrationBlue,
+                       OptionSlider::RawNoiseThreshold});
+      s.rawHighlightMode = fresh.rawHighlightMode;
+      s.rawInterpolation = fresh.rawInterpolation;
+      s.rawCameraWhiteBalance = fresh.rawCameraWhiteBalance;
+      s.raw16Bit = fresh.raw16Bit;
+      s.rawHalfSizePreview = fresh.rawHalfSizePreview;
       break;
     case ResetGroup::NoiseReduction:
-      resetNoiseReduction(s);
+      s.nrLumaEnable = fresh.nrLumaEnable;
+      s.nrChromaEnable = fresh.nrChromaEnable;
+      resetSliders(s, {OptionSlider::NrLumaThreshold, OptionSlider::NrLumaAmount, OptionSlider::NrLumaLevels,
+                       OptionSlider::NrChromaThreshold, OptionSlider::NrChromaAmount,
+                       OptionSlider::NrChromaLevels});
       break;
     case ResetGroup::FocusBlend:
-      s.focusBlendUpperLevels = true;
-      setSliders(s, {{OptionSlider::FocusBlendLevels, 1}, {OptionSlider::FocusPreservationStrength, 10}});
-      s.focusNRTiming = 0;
+      s.focusBlendUpperLevels = fresh.focusBlendUpperLevels;
+      resetSliders(s, {OptionSlider::FocusBlendLevels, OptionSlider::FocusPreservationStrength});
+      s.focusNRTiming = fresh.focusNRTiming;
       break;
     case ResetGroup::Curve:
-      setSliders(s, {{OptionSlider::CurveBrightness, 0},
-                     {OptionSlider::CurveContrast, 0},
-                     {OptionSlider::CurveShadows, 0},
-                     {OptionSlider::CurveHighlights, 0},
-                     {OptionSlider::CurveFloorShadow, 1},
-                     {OptionSlider::CurveFloorHighlight, 1}});
+      resetSliders(s, {OptionSlider::CurveBrightness, OptionSlider::CurveContrast, OptionSlider::CurveShadows,
+                       OptionSlider::CurveHighlights, OptionSlider::CurveFloorShadow,
+                       OptionSlider::CurveFloorHighlight});
       break;
     case ResetGroup::Levels:
-      s.levels = LevelsValues{};
-      s.slider(OptionSlider::LevelsBias) = 0;
+      s.levels = fresh.levels;
+      resetSliders(s, {OptionSlider::LevelsBias});
       break;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/options/option_table.h"
 #include "frontend/model/option_sliders.h"
 
 class OrvaneConfig;
@@ -18,9 +19,9 @@ enum BitDepthOption { BIT_DEPTH_8 = 0, BIT_DEPTH_16 = 1, BIT_DEPTH_AUTO = 2 };
 // The levels widget's reading: black and white point as fractions of the
 // scale and the mid-point factor.
 struct LevelsValues {
-  float blackPoint = 0;
-  float whitePoint = 1;
-  float factor = 1;
+  float blackPoint = frontEndDefault<float>(OptionId::LevelsBlackPoint);
+  float whitePoint = frontEndDefault<float>(OptionId::LevelsWhitePoint);
+  float factor = frontEndDefault<float>(OptionId::LevelsFactor);
 };
 
 // Size, position (twips) and state (0 normal, 1 minimised, 2 maximised) of

@@ -1,5 +1,6 @@
 #include "frontend/model/orvane_config.h"
 
+#include "common/options/option_table.h"
 #include "frontend/util/conversions.h"
 
 std::string ImageFile::toString() const {
@@ -11,52 +12,52 @@ std::string ImageFile::toString() const {
 OrvaneConfig::OrvaneConfig() { setDefaults(); }
 
 void OrvaneConfig::setDefaults() {
-  bracketUp = 0;
-  bracketDown = 0;
-  outputBitDepth = 0;
-  exposureDiffThreshold = 0.33f;
-  keepFocusBlended = false;
-  gamma = 2.2f;
-  pyramidLevels = 0;
-  iterationCount = 2;
+  bracketUp = frontEndDefault<float>(OptionId::BracketUp);
+  bracketDown = frontEndDefault<float>(OptionId::BracketDown);
+  outputBitDepth = frontEndDefault<int32_t>(OptionId::OutputBits);
+  exposureDiffThreshold = frontEndDefault<float>(OptionId::ExposureThreshold);
+  keepFocusBlended = frontEndDefault<bool>(OptionId::KeepFocusBlended);
+  gamma = frontEndDefault<float>(OptionId::Gamma);
+  pyramidLevels = frontEndDefault<int32_t>(OptionId::LevelShift);
+  iterationCount = frontEndDefault<int32_t>(OptionId::Iterations);
   reconstructHighlights = 0;
-  wrap360 = false;
-  alignImages = 0;
-  alignCrop = false;
-  copyMetadata = true;
-  reduceHalos = true;
-  deghostLevel = 0;
-  focusStack = true;
+  wrap360 = frontEndDefault<bool>(OptionId::WrapAround);
+  alignImages = frontEndDefault<int32_t>(OptionId::Align);
+  alignCrop = frontEndDefault<bool>(OptionId::AlignCrop);
+  copyMetadata = frontEndDefault<bool>(OptionId::CopyMetadata);
+  reduceHalos = frontEndDefault<bool>(OptionId::HaloFree);
+  deghostLevel = frontEndDefault<int32_t>(OptionId::Deghost);
+  focusStack = frontEndDefault<bool>(OptionId::FocusStack);
   assignNewBatchID = false;
   colorMode = 0;
-  colorSpace = 0;
+  colorSpace = frontEndDefault<int32_t>(OptionId::YccColourSpace);
   previewScale = 0;
   previewConstrainWidth = 400;
   previewConstrainHeight = 300;
-  curveContrast = 0;
-  curveBrightness = 0;
-  curveShadows = 0;
-  curveHighlights = 0;
-  curveFloorShadow = 0.1f;
-  curveFloorHighlight = 0.1f;
+  curveContrast = frontEndDefault<float>(OptionId::CurveContrast);
+  curveBrightness = frontEndDefault<float>(OptionId::CurveBrightness);
+  curveShadows = frontEndDefault<float>(OptionId::CurveShadows);
+  curveHighlights = frontEndDefault<float>(OptionId::CurveHighlights);
+  curveFloorShadow = frontEndDefault<float>(OptionId::CurveFloorShadow);
+  curveFloorHighlight = frontEndDefault<float>(OptionId::CurveFloorHighlight);
   focusExposureBlendEnable = 1;
-  focusExposureBlendLevels = 1;
+  focusExposureBlendLevels = frontEndDefault<int32_t>(OptionId::ExposureBlendLevels);
   focusNRTiming = 0;
-  focusHighlightPreservationStrength = 10;
-  levelsBlackPoint = 0;
-  levelsWhitePoint = 1;
-  levelsFactor = 1;
-  levelsWeight = 0.5f;
-  compression = 0;
-  jpegQuality = 90;
-  weightExposure1 = 0;
-  weightExposure2 = 1;
-  weightContrast1 = 1;
-  weightContrast2 = 0;
-  weightSaturation1 = 0;
-  weightSaturation2 = 0;
-  weightCombineMode1 = 1;
-  weightCombineMode2 = 0;
+  focusHighlightPreservationStrength = frontEndDefault<int32_t>(OptionId::PreservationStrength);
+  levelsBlackPoint = frontEndDefault<float>(OptionId::LevelsBlackPoint);
+  levelsWhitePoint = frontEndDefault<float>(OptionId::LevelsWhitePoint);
+  levelsFactor = frontEndDefault<float>(OptionId::LevelsFactor);
+  levelsWeight = frontEndDefault<float>(OptionId::LevelsWeight);
+  compression = frontEndDefault<int32_t>(OptionId::Compression);
+  jpegQuality = frontEndDefault<int32_t>(OptionId::JpegQuality);
+  weightExposure1 = frontEndDefault<float>(OptionId::ExposureWeight1);
+  weightExposure2 = frontEndDefault<float>(OptionId::ExposureWeight2);
+  weightContrast1 = frontEndDefault<float>(OptionId::ContrastWeight1);
+  weightContrast2 = frontEndDefault<float>(OptionId::ContrastWeight2);
+  weightSaturation1 = frontEndDefault<float>(OptionId::SaturationWeight1);
+  weightSaturation2 = frontEndDefault<float>(OptionId::SaturationWeight2);
+  weightCombineMode1 = frontEndDefault<int32_t>(OptionId::CombineMode1);
+  weightCombineMode2 = frontEndDefault<int32_t>(OptionId::CombineMode2);
   rawCARed = 1;
   rawCABlue = 1;
   rawNoiseThreshold = 0;
@@ -90,14 +91,14 @@ void OrvaneConfig::getNRDefaults(int32_t& lumaEnable, int32_t& lumaThreshold, in
                                   int32_t& lumaLevels, int32_t& chromaEnable, int32_t& chromaThreshold,
                                   int32_t& chromaRedAmt, int32_t& chromaLevels, int32_t& radius) {
   lumaEnable = 0;
-  lumaThreshold = 15;
-  lumaRedAmt = 100;
-  lumaLevels = 2;
+  lumaThreshold = frontEndDefault<int32_t>(OptionId::NoiseLumaThreshold);
+  lumaRedAmt = frontEndDefault<int32_t>(OptionId::NoiseLumaFactor);
+  lumaLevels = frontEndDefault<int32_t>(OptionId::NoiseLumaLevels);
   chromaEnable = 0;
-  chromaThreshold = 20;
-  chromaRedAmt = 100;
-  chromaLevels = 3;
-  radius = 2;
+  chromaThreshold = frontEndDefault<int32_t>(OptionId::NoiseColourThreshold);
+  chromaRedAmt = frontEndDefault<int32_t>(OptionId::NoiseColourFactor);
+  chromaLevels = frontEndDefault<int32_t>(OptionId::NoiseColourLevels);
+  radius = frontEndDefault<int32_t>(OptionId::NoiseRadius);
 }
 
 void OrvaneConfig::setNRParams(int32_t lumaEnable, int32_t lumaThreshold, int32_t lumaRedAmt,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/options/option_table.h"
 #include "frontend/model/ini_file.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/app_error.h"
@@ -51,62 +52,82 @@ KeySpec T(const char* s, const char* k, std::string OrvaneConfig::*m) {
   return {s, k, Kind::Text, nullptr, nullptr, nullptr, m};
 }
 
+// An engine option's key: its section and name come from the option table.
+KeySpec F(OptionId id, float OrvaneConfig::*m) {
+  return F(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec I(OptionId id, int32_t OrvaneConfig::*m) {
+  return I(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec R(OptionId id, int32_t OrvaneConfig::*m) {
+  return R(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+KeySpec B(OptionId id, bool OrvaneConfig::*m) {
+  return B(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+// A switch added later that is on in a fresh configuration: a file from
+// before it loads it as on.
+KeySpec BOn(OptionId id, bool OrvaneConfig::*m) {
+  return BOn(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
+}
+
 using C = OrvaneConfig;
+using O = OptionId;
 
 // Every stored key, in the order the file is written.
 const std::vector<KeySpec>& settingsKeys() {
   static const std::vector<KeySpec> keys = {
-      F("ExposureCurve", "curveBrightness", &C::curveBrightness),
-      F("ExposureCurve", "curveContrast", &C::curveContrast),
-      F("ExposureCurve", "curveShadows", &C::curveShadows),
-      F("ExposureCurve", "curveHighlights", &C::curveHighlights),
-      F("ExposureCurve", "curveFloorShadow", &C::curveFloorShadow),
-      F("ExposureCurve", "curveFloorHighlight", &C::curveFloorHighlight),
+      F(O::CurveBrightness, &C::curveBrightness),
+      F(O::CurveContrast, &C::curveContrast),
+      F(O::CurveShadows, &C::curveShadows),
+      F(O::CurveHighlights, &C::curveHighlights),
+      F(O::CurveFloorShadow, &C::curveFloorShadow),
+      F(O::CurveFloorHighlight, &C::curveFloorHighlight),
       B("Misc", "assignNewBatchID", &C::assignNewBatchID),
-      R("Output", "outputBitDepth", &C::outputBitDepth),
-      I("Output", "compression", &C::compression),
-      I("Output", "jpegQuality", &C::jpegQuality),
-      B("Output", "wrap360", &C::wrap360),
-      B("Output", "keepFocusBlended", &C::keepFocusBlended),
-      B("Output", "copyMetadata", &C::copyMetadata),
-      F("Levels", "levelsBlackPoint", &C::levelsBlackPoint),
-      F("Levels", "levelsWhitePoint", &C::levelsWhitePoint),
-      F("Levels", "levelsFactor", &C::levelsFactor),
-      F("Levels", "levelsWeight", &C::levelsWeight),
+      R(O::OutputBits, &C::outputBitDepth),
+      I(O::Compression, &C::compression),
+      I(O::JpegQuality, &C::jpegQuality),
+      B(O::WrapAround, &C::wrap360),
+      B(O::KeepFocusBlended, &C::keepFocusBlended),
+      B(O::CopyMetadata, &C::copyMetadata),
+      F(O::LevelsBlackPoint, &C::levelsBlackPoint),
+      F(O::LevelsWhitePoint, &C::levelsWhitePoint),
+      F(O::LevelsFactor, &C::levelsFactor),
+      F(O::LevelsWeight, &C::levelsWeight),
       I("NoiseReduction", "nrChromaEnable", &C::nrChromaEnable),
-      I("NoiseReduction", "nrChromaReductionAmount", &C::nrChromaReductionAmount),
-      I("NoiseReduction", "nrChromaThreshold", &C::nrChromaThreshold),
+      I(O::NoiseColourFactor, &C::nrChromaReductionAmount),
+      I(O::NoiseColourThreshold, &C::nrChromaThreshold),
       I("NoiseReduction", "nrLumaEnable", &C::nrLumaEnable),
-      I("NoiseReduction", "nrLumaReductionAmount", &C::nrLumaReductionAmount),
-      I("NoiseReduction", "nrLumaThreshold", &C::nrLumaThreshold),
-      I("NoiseReduction", "nrLumaLevels", &C::nrLumaLevels),
-      I("NoiseReduction", "nrChromaLevels", &C::nrChromaLevels),
-      I("NoiseReduction", "nrRadius", &C::nrRadius),
+      I(O::NoiseLumaFactor, &C::nrLumaReductionAmount),
+      I(O::NoiseLumaThreshold, &C::nrLumaThreshold),
+      I(O::NoiseLumaLevels, &C::nrLumaLevels),
+      I(O::NoiseColourLevels, &C::nrChromaLevels),
+      I(O::NoiseRadius, &C::nrRadius),
       R("Fusion", "fusionPreset", &C::fusionPreset),
-      R("Fusion", "iterationCount", &C::iterationCount),
-      F("Fusion", "weightExposure1", &C::weightExposure1),
-      F("Fusion", "weightExposure2", &C::weightExposure2),
-      F("Fusion", "weightContrast1", &C::weightContrast1),
-      F("Fusion", "weightContrast2", &C::weightContrast2),
-      F("Fusion", "weightSaturation1", &C::weightSaturation1),
-      F("Fusion", "weightSaturation2", &C::weightSaturation2),
-      I("Fusion", "weightCombineMode1", &C::weightCombineMode1),
-      I("Fusion", "weightCombineMode2", &C::weightCombineMode2),
-      I("Fusion", "pyramidLevels", &C::pyramidLevels),
-      F("Fusion", "bracketDown", &C::bracketDown),
-      F("Fusion", "bracketUp", &C::bracketUp),
+      R(O::Iterations, &C::iterationCount),
+      F(O::ExposureWeight1, &C::weightExposure1),
+      F(O::ExposureWeight2, &C::weightExposure2),
+      F(O::ContrastWeight1, &C::weightContrast1),
+      F(O::ContrastWeight2, &C::weightContrast2),
+      F(O::SaturationWeight1, &C::weightSaturation1),
+      F(O::SaturationWeight2, &C::weightSaturation2),
+      I(O::CombineMode1, &C::weightCombineMode1),
+      I(O::CombineMode2, &C::weightCombineMode2),
+      I(O::LevelShift, &C::pyramidLevels),
+      F(O::BracketDown, &C::bracketDown),
+      F(O::BracketUp, &C::bracketUp),
       I("Fusion", "focusExposureBlendEnable", &C::focusExposureBlendEnable),
-      I("Fusion", "focusExposureBlendLevels", &C::focusExposureBlendLevels),
-      I("Fusion", "focusHighlightPreservationStrength", &C::focusHighlightPreservationStrength),
+      I(O::ExposureBlendLevels, &C::focusExposureBlendLevels),
+      I(O::PreservationStrength, &C::focusHighlightPreservationStrength),
       I("Fusion", "focusNRTiming", &C::focusNRTiming),
-      I("Fusion", "colorSpace", &C::colorSpace),
-      F("Fusion", "gamma", &C::gamma),
-      F("Fusion", "exposureDiffThreshold", &C::exposureDiffThreshold),
-      I("Fusion", "alignImages", &C::alignImages),
-      B("Fusion", "alignCrop", &C::alignCrop),
-      BOn("Fusion", "reduceHalos", &C::reduceHalos),
-      I("Fusion", "deghostLevel", &C::deghostLevel),
-      BOn("Fusion", "focusStack", &C::focusStack),
+      I(O::YccColourSpace, &C::colorSpace),
+      F(O::Gamma, &C::gamma),
+      F(O::ExposureThreshold, &C::exposureDiffThreshold),
+      I(O::Align, &C::alignImages),
+      B(O::AlignCrop, &C::alignCrop),
+      BOn(O::HaloFree, &C::reduceHalos),
+      I(O::Deghost, &C::deghostLevel),
+      BOn(O::FocusStack, &C::focusStack),
       F("Raw", "rawCARed", &C::rawCARed),
       F("Raw", "rawCABlue", &C::rawCABlue),
       I("Raw", "rawInterpolationQuality", &C::rawInterpolationQuality),
