@@ -18,7 +18,7 @@
 #include "frontend/process/engine_files.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 #include "frontend/util/utilities.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
@@ -61,10 +61,11 @@ class Batches : public ::testing::Test {
   }
 
   void addRow(const std::string& key, int batch, bool checked = true) {
-    ListRow row;
-    row.key = key;
-    row.text = key;
-    row.subItems = {std::to_string(batch), "40", "30", "0", "0", "", "", "", ""};
+    ImageRow row;
+    row.path = key;
+    row.batchId = batch;
+    row.details.width = 40;
+    row.details.height = 30;
     row.checked = checked;
     ASSERT_TRUE(list.add(row));
   }
@@ -79,7 +80,7 @@ class Batches : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  ListRowModel list;
+  ImageList list;
   std::shared_ptr<OrvaneConfig> config;
   BatchController ctl;
   StatusRecorder status;
@@ -126,7 +127,7 @@ TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
 }
 
 TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.outputManual = true;
   ctl.outputName = "/out/res.tif";
@@ -293,7 +294,7 @@ TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   const std::string link = "a01_l_" + sum(a) + ".tif";
   ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/" + link).c_str()), 0);
   ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache(a);
   std::vector<std::string> left = testsupport::listDir(priv);
@@ -311,7 +312,7 @@ TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   const std::string x = "x00_t_" + sum(star) + ".tif";
   testsupport::writeFile(priv + "/" + x, "x");
   testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache(star);
   EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{x});
@@ -348,7 +349,7 @@ TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
     testsupport::writeFile(priv + "/" + FileChecker::shortName(f).substr(0, 1) + "00_l_" + sum(f) + ".tif",
                            "x");
   }
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, config);
   ctl.clearCache("");
   EXPECT_TRUE(testsupport::listDir(priv).empty());
@@ -389,7 +390,7 @@ TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
   testsupport::writeFile(elsewhere.file("a00_t_1.tif"), "precious");
   ASSERT_EQ(symlink(elsewhere.path().c_str(), priv.c_str()), 0);
   EXPECT_EQ(getTempDirectory(), "");
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.clearCache("/p/a.jpg");
   EXPECT_EQ(testsupport::readFile(elsewhere.file("a00_t_1.tif")), "precious");
