@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t x = 0, y = 0, w = 0, h = 0;
   formatter.getOffsets(x, y);
 
-  JPEGUtils::getJPEGDimensions(path, w, h);
-  TIFFFunctions::isTIFF(path);
-  bmpUtils::getBMPDimensions(path, w, h);
-  getImageDimensionsEx(path, w, h, x, y);
+  jpegDimensions(path, w, h);
+  looksLikeTiff(path);
+  bmpDimensions(path, w, h);
+  imageDimensions(path, w, h, x, y);
   return 0;
 }

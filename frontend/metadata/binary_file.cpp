@@ -18,7 +18,7 @@ void BinaryFile::open(const std::string& path) {
     close();
     throw makeAppError(AppErrorCode::PathFileAccess);  // a folder or a pipe
   }
-  position_ = 1;
+  position_ = 0;
 }
 
 void BinaryFile::close() {
@@ -31,9 +31,9 @@ void BinaryFile::close() {
 
 std::string BinaryFile::readAt(int64_t position, int64_t count) {
   if (file_ == nullptr) throw makeAppError(AppErrorCode::PathFileAccess);
-  if (position < 1 || count < 0 || count > size_ || position - 1 > size_ - count)
+  if (position < 0 || count < 0 || count > size_ || position > size_ - count)
     throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
-  const int64_t offset = position - 1;
+  const int64_t offset = position;
   std::string bytes;
   if (offset >= blockStart_ && offset + count <= blockStart_ + static_cast<int64_t>(block_.size())) {
     bytes = block_.substr(static_cast<size_t>(offset - blockStart_), static_cast<size_t>(count));

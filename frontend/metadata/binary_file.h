@@ -1,4 +1,4 @@
-// Read-only access to a file by 1-based byte positions, every read checked
+// Read-only access to a file by byte offsets (from 0), every read checked
 // against the file size, for the metadata reader and the image probes.
 #pragma once
 
@@ -19,7 +19,7 @@ class BinaryFile {
   bool isOpen() const { return file_ != nullptr; }
   int64_t size() const { return size_; }
 
-  // count bytes from the 1-based position; throws AppErrorCode::InputPastEnd when
+  // count bytes from offset position; throws AppErrorCode::InputPastEnd when
   // any of them lies outside the file. The position afterwards is right
   // after them.
   std::string readAt(int64_t position, int64_t count);
@@ -36,7 +36,7 @@ class BinaryFile {
 
   std::FILE* file_ = nullptr;
   int64_t size_ = 0;
-  int64_t position_ = 1;
+  int64_t position_ = 0;
 };
 
 // Unsigned number of up to 4 bytes: order 1 little-endian, 0 big-endian.

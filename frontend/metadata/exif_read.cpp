@@ -9,6 +9,9 @@
 
 namespace {
 
+// A byte's place in a file as messages give it: counted from 1.
+std::string byteNumber(int64_t offset) { return std::to_string(offset + 1); }
+
 constexpr int32_t TAG_EXIF_IFD = 34665;
 constexpr int32_t TAG_INTEROP_IFD = 40965;
 constexpr int MAX_DUPLICATE_KEYS = 100;
@@ -159,7 +162,7 @@ std::string hexBytes(const std::string& bytes) {
 // ---- ExifReader ----------------------------------------------------------------
 
 int ExifReader::getFileType() {
-  std::string head = file_.readAt(1, std::min<int64_t>(4, file_.size()));
+  std::string head = file_.readAt(0, std::min<int64_t>(4, file_.size()));
   if (head.size() == 4 &&
       ((head.compare(0, 2, "II") == 0 && head[2] == 42 && head[3] == 0) ||
        (head.compare(0, 2, "MM") == 0 && head[2] == 0 && head[3] == 42)))
@@ -174,16 +177,16 @@ bool ExifReader::determineTIFFHeaderPosition() {
   try {
     int type = getFileType();
     if (type == 2) {
-      tiffHeaderPosition_ = 1;
+      tiffHeaderPosition_ = 0;
       return true;
     }
     if (type != 1) return false;
-    int64_t position = 3;
+    int64_t position = 2;
     for (;;) {
       std::string header = file_.readAt(position, 4);
-      debugLog(std::to_string(position) + ": " + hexBytes(header));
+      debugLog(byteNumber(position) + ": " + hexBytes(header));
       if (static_cast<unsigned char>(header[0]) != 0xFF) {
-        lastError_ = "Found Invalid JPEG Marker at byte " + std::to_string(position);
+        lastError_ = "Found Invalid JPEG Marker at byte " + byteNumber(position);
         return false;
       }
       uint32_t marker = unsignedFromBytes(header.substr(0, 2), 0);
@@ -223,12 +226,12 @@ uint32_t ExifReader::readLong() { return unsignedFromBytes(file_.read(4), byteOr
 
 bool ExifReader::mayVisit(int64_t position) {
   if (std::find(visitedIFDs_.begin(), visitedIFDs_.end(), position) != visitedIFDs_.end()) {
-    debugLog("IFD at " + std::to_string(position) + " was read before: the IFD walk stops there");
+    debugLog("IFD at " + byteNumber(position) + " was read before: the IFD walk stops there");
     return false;
   }
   if (static_cast<int>(visitedIFDs_.size()) >= MAX_IFDS) {
     debugLog("More than " + std::to_string(MAX_IFDS) + " IFDs: the IFD walk stops at " +
-             std::to_string(position));
+             byteNumber(position));
     cutOff_ = true;
     return false;
   }
@@ -239,12 +242,12 @@ bool ExifReader::mayVisit(int64_t position) {
 bool ExifReader::parseIFDChain() {
   try {
     int64_t position = tiffHeaderPosition_ + firstIFDOffset_;
-    while (position > 0 && !cutOff_) {
+    while (position >= 0 && !cutOff_) {
       if (!mayVisit(position)) break;
       if (!parseIFD(position)) return false;
       if (cutOff_) break;
       uint32_t next = readLong();
-      position = next > 0 ? tiffHeaderPosition_ + next : 0;
+      position = next > 0 ? tiffHeaderPosition_ + next : -1;
     }
     return true;
   } catch (const AppError& e) {
@@ -256,8 +259,8 @@ bool ExifReader::parseIFDChain() {
 bool ExifReader::parseIFD(int64_t position) {
   file_.seek(position);
   uint32_t count = readShort();
-  debugLog("******Parsing IFD starting at " + std::to_string(position) + " (" +
-           std::to_string(count) + " entries), ends at " + std::to_string(position + 12 * int64_t(count)));
+  debugLog("******Parsing IFD starting at " + byteNumber(position) + " (" + std::to_string(count) +
+           " entries), ends at " + byteNumber(position + 12 * int64_t(count)));
   for (uint32_t i = 1; i <= count; ++i) {
     try {
       if (entriesRead_ >= MAX_ENTRIES) {
@@ -279,7 +282,7 @@ bool ExifReader::parseIFD(int64_t position) {
       }
     } catch (const AppError& e) {
       lastError_ = "Error (" + e.description() + ") parsing IFD starting at " +
-                   std::to_string(position) + ", entry # " + std::to_string(i);
+                   byteNumber(position) + ", entry # " + std::to_string(i);
       debugLog(lastError_);
       return false;
     }
@@ -300,7 +303,7 @@ ExifEntry ExifReader::readIFDEntry() {
     int64_t offset = unsignedFromBytes(raw.substr(8, 4), byteOrdering_);
     int64_t position = tiffHeaderPosition_ + offset;
     // A value must lie inside the file, whether it is loaded or not.
-    if (size > file_.size() || position - 1 > file_.size() - size)
+    if (size > file_.size() || position > file_.size() - size)
       throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
     if (mayLoadValue(entry.TagNumber, size)) {
       entry.Data = file_.readAt(position, size);

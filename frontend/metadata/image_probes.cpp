@@ -33,29 +33,28 @@ bool isFrameHeader(unsigned char marker) {
 
 }  // namespace
 
-namespace JPEGUtils {
 
-bool isJPEG(const std::string& path) {
+bool looksLikeJpeg(const std::string& path) {
   try {
     BinaryFile file;
     file.open(path);
-    return startsWithSOI(file.readAt(1, 2));
+    return startsWithSOI(file.readAt(0, 2));
   } catch (const AppError& e) {
     debugLog("isJPEG error: " + std::to_string(e.number()));
     return false;
   }
 }
 
-bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height) {
+bool jpegDimensions(const std::string& path, int32_t& width, int32_t& height) {
   try {
     BinaryFile file;
     file.open(path);
     int64_t length = file.size();
-    if (!startsWithSOI(file.readAt(1, std::min<int64_t>(2, length)))) {
+    if (!startsWithSOI(file.readAt(0, std::min<int64_t>(2, length)))) {
       debugLog(path + " is not a jpeg file");
       return false;
     }
-    int64_t position = 3;
+    int64_t position = 2;
     for (;;) {
       std::string header = file.readAt(position, 4);
       if (static_cast<unsigned char>(header[0]) != 0xFF) {
@@ -69,10 +68,11 @@ bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height)
         debugLog("JPEG:  dimensions=" + std::to_string(width) + "x" + std::to_string(height));
         return true;
       }
-      int64_t p = position + 4;
-      int64_t segmentLength = unsignedFromBytes(header.substr(2, 2), 0);
-      if (p + segmentLength + 2 < length) {
-        position = p + segmentLength - 2;  // the next segment header: always further on
+      const int64_t segmentLength = unsignedFromBytes(header.substr(2, 2), 0);
+      const int64_t next = position + 2 + segmentLength;  // always further on
+      // Room for the next segment's header and a frame header's first byte.
+      if (next + 5 < length) {
+        position = next;
       } else {
         debugLog("JPEG: Unexpected end of file");
         return false;
@@ -84,15 +84,13 @@ bool getJPEGDimensions(const std::string& path, int32_t& width, int32_t& height)
   }
 }
 
-}  // namespace JPEGUtils
 
-namespace TIFFFunctions {
 
-bool isTIFF(const std::string& path) {
+bool looksLikeTiff(const std::string& path) {
   try {
     BinaryFile file;
     file.open(path);
-    std::string head = file.readAt(1, 4);
+    std::string head = file.readAt(0, 4);
     return (head.compare(0, 2, "II") == 0 && head[2] == 0x2A && head[3] == 0) ||
            (head.compare(0, 2, "MM") == 0 && head[2] == 0 && head[3] == 0x2A);
   } catch (const AppError&) {
@@ -100,26 +98,24 @@ bool isTIFF(const std::string& path) {
   }
 }
 
-}  // namespace TIFFFunctions
 
-namespace bmpUtils {
 
-bool isBMP(const std::string& path) {
+bool looksLikeBmp(const std::string& path) {
   try {
     BinaryFile file;
     file.open(path);
-    return file.readAt(1, 14).compare(0, 2, "BM") == 0;
+    return file.readAt(0, 14).compare(0, 2, "BM") == 0;
   } catch (const AppError& e) {
     debugLog("isBMP error: " + std::to_string(e.number()) + ", " + e.description());
     return false;
   }
 }
 
-bool getBMPDimensions(const std::string& path, int32_t& width, int32_t& height) {
+bool bmpDimensions(const std::string& path, int32_t& width, int32_t& height) {
   try {
     BinaryFile file;
     file.open(path);
-    std::string headers = file.readAt(1, 14 + 40);
+    std::string headers = file.readAt(0, 14 + 40);
     width = int32LittleEndian(headers, 14 + 4);
     height = int32LittleEndian(headers, 14 + 8);
     return true;
@@ -129,27 +125,26 @@ bool getBMPDimensions(const std::string& path, int32_t& width, int32_t& height) 
   }
 }
 
-}  // namespace bmpUtils
 
-bool getImageDimensionsEx(const std::string& aFileName, int32_t& width, int32_t& height,
-                          int32_t& xOffset, int32_t& yOffset) {
+bool imageDimensions(const std::string& path, int32_t& width, int32_t& height,
+                     int32_t& xOffset, int32_t& yOffset) {
   width = 0;
   height = 0;
   xOffset = 0;
   yOffset = 0;
   bool result = false;
-  if (JPEGUtils::isJPEG(aFileName)) {
-    result = JPEGUtils::getJPEGDimensions(aFileName, width, height);
-  } else if (TIFFFunctions::isTIFF(aFileName)) {
+  if (looksLikeJpeg(path)) {
+    result = jpegDimensions(path, width, height);
+  } else if (looksLikeTiff(path)) {
     ExifFormatter formatter;
-    result = formatter.readFile(aFileName);
+    result = formatter.readFile(path);
     if (result) {
       width = formatter.getWidth();
       height = formatter.getHeight();
       formatter.getOffsets(xOffset, yOffset);
     }
-  } else if (bmpUtils::isBMP(aFileName)) {
-    result = bmpUtils::getBMPDimensions(aFileName, width, height);
+  } else if (looksLikeBmp(path)) {
+    result = bmpDimensions(path, width, height);
   }
   debugLog("getImageDimensionsEx: " + std::string(result ? "True" : "False") + ": " +
            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(xOffset) +

@@ -6,36 +6,34 @@
 #include "frontend/util/gui_services.h"
 
 void PreviewHistory::add(std::shared_ptr<OrvaneConfig> entry) {
-  while (count() > position_) {
+  while (count() > shownNumber()) {
     debugLog("Removing config: " + std::to_string(count()));
     entries_.pop_back();
   }
   newestWriter_[entry->imageName] = nextSerial_;
   entries_.push_back({std::move(entry), nextSerial_++});
-  position_ = count();
-  debugLog("Adding config: " + entries_.back().config->imageName + ", ptr=" + std::to_string(position_));
+  shown_ = entries_.size() - 1;
+  debugLog("Adding config: " + entries_.back().config->imageName + ", ptr=" + std::to_string(shownNumber()));
 }
 
 std::shared_ptr<const OrvaneConfig> PreviewHistory::previous() {
-  if (position_ < 2) return nullptr;
-  --position_;
-  return entries_[position_ - 1].config;
+  if (!canGoBack()) return nullptr;
+  return entries_[--shown_].config;
 }
 
 std::shared_ptr<const OrvaneConfig> PreviewHistory::next() {
-  if (position_ >= count()) return nullptr;
-  ++position_;
-  return entries_[position_ - 1].config;
+  if (!canGoForward()) return nullptr;
+  return entries_[++shown_].config;
 }
 
 bool PreviewHistory::shownPictureIsOwn() const {
-  if (position_ == 0) return false;
-  const Entry& shown = entries_[position_ - 1];
+  if (entries_.empty()) return false;
+  const Entry& shown = entries_[shown_];
   return newestWriter_.at(shown.config->imageName) == shown.serial;
 }
 
 void PreviewHistory::dump() const {
-  std::string text = "History Pointer: " + std::to_string(position_) + "/" + std::to_string(count()) + "\r\n";
-  for (int i = 1; i <= count(); ++i) text += std::to_string(i) + ": " + entry(i).toString() + "\r\n";
+  std::string text = "History Pointer: " + std::to_string(shownNumber()) + "/" + std::to_string(count()) + "\r\n";
+  for (size_t i = 0; i < entries_.size(); ++i) text += std::to_string(i + 1) + ": " + entry(i).toString() + "\r\n";
   debugLog(text);
 }

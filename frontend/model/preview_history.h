@@ -1,7 +1,7 @@
 // The preview history of the options dialog: one clone of the configuration
 // per successful preview (its imageName is the preview's picture), oldest
-// first, and the 1-based position of the entry shown (0 while empty). A
-// preview made while an earlier entry is shown drops the entries after it.
+// first, and which entry is shown. A preview made while an earlier entry
+// is shown drops the entries after it.
 #pragma once
 
 #include <map>
@@ -22,12 +22,13 @@ class PreviewHistory {
   std::shared_ptr<const OrvaneConfig> next();
 
   // "<" is enabled when there is an earlier entry; ">" when there is a later one.
-  bool canGoBack() const { return position_ > 1; }
-  bool canGoForward() const { return position_ < count() && count() > 1; }
+  bool canGoBack() const { return shown_ > 0; }
+  bool canGoForward() const { return shown_ + 1 < entries_.size(); }
 
-  int position() const { return position_; }
+  // The entry shown as texts count it: 1 for the oldest, 0 while empty.
+  int shownNumber() const { return entries_.empty() ? 0 : static_cast<int>(shown_) + 1; }
   int count() const { return static_cast<int>(entries_.size()); }
-  const OrvaneConfig& entry(int position) const { return *entries_.at(position - 1).config; }
+  const OrvaneConfig& entry(size_t position) const { return *entries_.at(position).config; }
 
   // Whether the picture of the entry shown is still its own: false once a
   // later preview (kept or dropped) wrote a file of the same name.
@@ -42,7 +43,7 @@ class PreviewHistory {
     long serial;  // order of the previews
   };
   std::vector<Entry> entries_;
-  int position_ = 0;
+  size_t shown_ = 0;  // position of the entry shown, from 0; 0 while empty
   long nextSerial_ = 1;
   std::map<std::string, long> newestWriter_;  // picture file -> serial of the preview that wrote it last
 };

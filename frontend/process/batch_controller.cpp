@@ -4,23 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/batch/image_list.h"
 #include "frontend/model/orvane_config.h"
 #include "frontend/util/conversions.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/keyboard_utils.h"
-#include "frontend/util/list_row_model.h"
 #include "frontend/util/sorter.h"
 #include "frontend/util/utilities.h"
 
 namespace {
 
 const std::string CRLF = "\r\n";
-
-int32_t batchIdOf(const ListRow& row) {
-  if (row.subItems.size() < COL_BATCH) return 0;
-  return toInt32Rounded(parseLeadingNumber(row.subItems[COL_BATCH - 1]));
-}
 
 std::string fourDigits(int32_t id) {
   char text[16];
@@ -30,7 +25,7 @@ std::string fourDigits(int32_t id) {
 
 }  // namespace
 
-BatchController::BatchController(ListRowModel& list, std::shared_ptr<OrvaneConfig> cfg)
+BatchController::BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> cfg)
     : config(std::move(cfg)), list_(list) {
   splitter_.onMachineLine = [this](const std::string& word, const std::string& value) {
     if (word == "progress" && progressPercent(value) >= 0) lastProgress_ = progressPercent(value);
@@ -50,7 +45,7 @@ void BatchController::appendConsole(const std::string& text) {
 std::vector<int32_t> BatchController::getUsedBatchIDs() const {
   std::vector<int32_t> ids;
   for (const auto& row : list_.rows()) {
-    int32_t id = batchIdOf(row);
+    const int32_t id = row.batchId;
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
   return ids;
@@ -66,7 +61,7 @@ int32_t BatchController::getNextBatchID() const {
 std::vector<std::string> BatchController::getBatchFiles(int32_t batchID) const {
   std::vector<std::string> files;
   for (const auto& row : list_.rows())
-    if (row.checked && batchIdOf(row) == batchID) files.push_back(row.key);
+    if (row.checked && row.batchId == batchID) files.push_back(row.path);
   return files;
 }
 

@@ -17,22 +17,8 @@
 #include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
 
-class ListRowModel;
+class ImageList;
 class OrvaneConfig;
-
-// Sub-item numbers of the image list's columns (the first column, the file
-// name, is the row's text).
-enum ListColumn : size_t {
-  COL_BATCH = 1,
-  COL_WIDTH = 2,
-  COL_HEIGHT = 3,
-  COL_X_OFFSET = 4,
-  COL_Y_OFFSET = 5,
-  COL_APERTURE = 6,
-  COL_SHUTTER = 7,
-  COL_FOCAL_LENGTH = 8,
-  COL_DATE = 9,
-};
 
 // Where a run stands; the process button shows it.
 enum class RunState {
@@ -67,10 +53,9 @@ struct FailedBatch {
 
 class BatchController {
  public:
-  // list: the main window's image list (key = full file name, sub-item 1 =
-  // batch ID); config: the current configuration (the window may point it
-  // at another configuration between runs).
-  BatchController(ListRowModel& list, std::shared_ptr<OrvaneConfig> config);
+  // list: the main window's image list; config: the current configuration
+  // (the window may point it at another configuration between runs).
+  BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> config);
 
   std::shared_ptr<OrvaneConfig> config;
   // Output choice of the main window.
@@ -157,7 +142,7 @@ class BatchController {
   void finishCancelled(const std::string& reason);
   void openResult(const std::string& name, std::vector<std::string>& failures);
 
-  ListRowModel& list_;
+  ImageList& list_;
   std::unique_ptr<ProcessRunner> runner_;
   bool engineStopped_ = false;  // stopEngine was called during this run
   EngineOutputSplitter splitter_;  // of the batch's engine output

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/batch/image_list.h"
 #include "frontend/model/engine_command.h"
 #include "frontend/model/ini_file.h"
 #include "frontend/model/orvane_config.h"
@@ -27,10 +28,9 @@
 #include "frontend/process/debug_logger.h"
 #include "frontend/process/folder_batches.h"
 #include "frontend/process/folder_job.h"
-#include "frontend/process/image_columns.h"
+#include "frontend/process/image_details.h"
 #include "frontend/process/image_scan.h"
 #include "frontend/util/gui_services.h"
-#include "frontend/util/list_row_model.h"
 #include "frontend/util/shell_quote.h"
 #include "frontend/util/sorter.h"
 
@@ -276,7 +276,7 @@ int describe(const std::vector<std::string>& files) {
       status = EXIT_USAGE;
       continue;
     }
-    ImageColumns c = readImageColumns(path);
+    ImageDetails c = readImageDetails(path);
     if (c.width <= 0 || c.height <= 0) {
       std::fprintf(stderr, "orvanepro-batch: cannot read the size of image file: %s\n", f.c_str());
       if (status == 0) status = 1;
@@ -391,10 +391,10 @@ int runProgram(std::vector<std::string> args) {
   std::vector<std::string> files;
   for (const auto& f : o.files) files.push_back(absolutePath(f));
   Sorter::sortCollection(files);
-  ListRowModel list;
+  ImageList list;
   for (const auto& f : files) {
     if (!isFile(f)) usageError("cannot find image file '" + f + "'");
-    if (!list.add(makeImageRow(f, 1, ImageColumns{})))
+    if (!list.add(makeImageRow(f, 1, ImageDetails{})))
       usageError("image file given twice: '" + f + "'");
   }
 

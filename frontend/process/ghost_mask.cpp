@@ -27,7 +27,7 @@ void GhostMaskOverlay::pictureShown(const OrvaneConfig& made) {
     return;
   }
   int32_t width = 0, height = 0;
-  if (JPEGUtils::getJPEGDimensions(picture, width, height)) {
+  if (jpegDimensions(picture, width, height)) {
     mask_ = readGreyTiff(maskFile_);
     if (mask_ && (mask_->width != width || mask_->height != height)) mask_.reset();
   }

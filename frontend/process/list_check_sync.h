@@ -3,8 +3,8 @@
 #pragma once
 
 class OrvaneConfig;
-class ListRowModel;
+class ImageList;
 
 // Every file of the configuration that is listed gets its row checked
 // exactly when its use flag is non-zero; other rows stay as they are.
-void syncListCheckMarks(const OrvaneConfig& config, ListRowModel& list);
+void syncListCheckMarks(const OrvaneConfig& config, ImageList& list);

@@ -9,19 +9,18 @@
 #include <exception>
 #include <optional>
 
+#include "frontend/batch/image_list.h"
 #include "frontend/metadata/raw_decoder_version.h"
 #include "frontend/model/orvane_settings.h"
 #include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
-#include "frontend/process/image_columns.h"
+#include "frontend/process/image_details.h"
 #include "frontend/process/preview_files.h"
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/app_error.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/hour_glass.h"
-#include "frontend/util/list_item_swapper.h"
-#include "frontend/util/list_row_model.h"
 #include "frontend/util/program_paths.h"
 #include "frontend/util/sorter.h"
 #include "frontend/util/utilities.h"
@@ -55,19 +54,6 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-std::string cellText(const ListRow& row, size_t column) {
-  if (column == 0) return row.text;
-  return column <= row.subItems.size() ? row.subItems[column - 1] : std::string();
-}
-
-int32_t cellNumber(const ListRow& row, size_t column) {
-  try {
-    return static_cast<int32_t>(std::stol(cellText(row, column)));
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
 std::string currentDirectory() {
   char cwd[4096];
   return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string("/");
@@ -88,7 +74,7 @@ std::string modificationNote(const std::string& path) {
 
 std::string programVersionText() { return ORVANE_VERSION; }
 
-MainFormController::MainFormController(ListRowModel& list, BatchController& batch,
+MainFormController::MainFormController(ImageList& list, BatchController& batch,
                                          OrvaneSettings& settings)
     : list_(list), batch_(batch), settings_(settings) {}
 
@@ -165,11 +151,11 @@ std::optional<MainFormController::LoadFailure> MainFormController::addImageRow(c
   HourGlass busy;
   pump();
   try {
-    if (list_.findKey(name) != 0)
+    if (list_.find(name))
       throw AppError(AppErrorCode::KeyNotUnique, "Key is not unique in collection");
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(AppErrorCode::FileNotFound);
-    ImageColumns columns = readImageColumns(name, eventPump);
+    ImageDetails columns = readImageDetails(name, eventPump);
     if (!isReadableImage(columns))
       throw AppError(AppErrorCode::BadFileFormat, "Not a TIFF, JPEG or camera raw file that can be read");
     list_.add(makeImageRow(name, batchID, columns));
@@ -186,7 +172,7 @@ std::string MainFormController::dialogFolder() const {
   const std::string& last = settings_.lastUsedDirectory;
   if (last.size() >= 2 && ::stat(last.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return last;
   if (list_.count() > 0) {
-    const std::string folder = FileChecker::pathName(list_.row(1).key);
+    const std::string folder = FileChecker::pathName(list_.row(0).path);
     if (!folder.empty()) return folder;
   }
   return currentDirectory();
@@ -213,8 +199,8 @@ void MainFormController::removeSelectedImages(const std::vector<size_t>& selecte
   std::vector<size_t> rows = selected;
   std::sort(rows.begin(), rows.end());
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (*it < 1 || *it > list_.count()) continue;
-    if (clearCache) clearCache(list_.row(*it).key);
+    if (*it >= list_.count()) continue;
+    if (clearCache) clearCache(list_.row(*it).path);
     list_.remove(*it);
   }
 }
@@ -227,13 +213,13 @@ std::vector<size_t> MainFormController::moveListItems(bool up, const std::vector
   if (rows.empty()) return result;
   if (!up) std::reverse(rows.begin(), rows.end());
   for (size_t r : rows) {
-    const bool atEdge = up ? r <= 1 : r >= list_.count();
+    const bool atEdge = up ? r == 0 : r + 1 >= list_.count();
     if (atEdge) {
       result.push_back(r);
       break;
     }
     const size_t target = up ? r - 1 : r + 1;
-    if (!ListItemSwapper::swapListItems(static_cast<long>(r), static_cast<long>(target), list_)) {
+    if (!list_.swapRows(r, target)) {
       debugLog("movelistItems error: " + std::to_string(errorNumber(AppErrorCode::PathFileAccess)) + ": rows could not be exchanged");
       break;
     }
@@ -244,18 +230,19 @@ std::vector<size_t> MainFormController::moveListItems(bool up, const std::vector
 }
 
 void MainFormController::assignBatchID(const std::vector<size_t>& selected) {
-  const std::string id = std::to_string(batch_.getNextBatchID());
+  const int32_t id = batch_.getNextBatchID();
   for (size_t r : selected)
-    if (r >= 1 && r <= list_.count()) list_.setSubItem(r, COL_BATCH, id);
+    if (r < list_.count()) list_.setBatchId(r, id);
 }
 
 void MainFormController::columnClick(size_t column) {
   sortedDescending_ = !sortedDescending_;
-  if (column > COL_DATE) return;
+  if (column >= kImageColumnCount) return;
   const bool descending = sortedDescending_;
-  list_.sortRows([column, descending](const ListRow& a, const ListRow& b) {
-    const std::string ta = lowerCase(cellText(a, column));
-    const std::string tb = lowerCase(cellText(b, column));
+  const ImageColumn by = static_cast<ImageColumn>(column);
+  list_.sortRows([by, descending](const ImageRow& a, const ImageRow& b) {
+    const std::string ta = lowerCase(columnText(a, by));
+    const std::string tb = lowerCase(columnText(b, by));
     return descending ? tb < ta : ta < tb;
   });
 }
@@ -265,14 +252,14 @@ void MainFormController::columnClick(size_t column) {
 void MainFormController::saveGUIToModel(const OutputChoice& output) {
   std::shared_ptr<OrvaneConfig> c = config();
   c->imageFiles.clear();
-  for (const ListRow& row : list_.rows()) {
+  for (const ImageRow& row : list_.rows()) {
     ImageFile f;
-    f.filename = row.text;
-    f.batchID = cellNumber(row, COL_BATCH);
-    f.width = cellNumber(row, COL_WIDTH);
-    f.height = cellNumber(row, COL_HEIGHT);
-    f.xOffset = cellNumber(row, COL_X_OFFSET);
-    f.yOffset = cellNumber(row, COL_Y_OFFSET);
+    f.filename = row.path;
+    f.batchID = row.batchId;
+    f.width = row.details.width;
+    f.height = row.details.height;
+    f.xOffset = row.details.xOffset;
+    f.yOffset = row.details.yOffset;
     f.bUse = row.checked ? 1 : 0;
     c->imageFiles.push_back(f);
   }
@@ -294,8 +281,8 @@ std::vector<ImageFile> MainFormController::optionsDialogFiles() const {
 void MainFormController::optionsDialogClosed(const std::shared_ptr<OrvaneConfig>& dialogConfig) {
   if (!dialogConfig) return;
   for (const ImageFile& f : dialogConfig->imageFiles)
-    for (size_t r = 1; r <= list_.count(); ++r)
-      if (cellNumber(list_.row(r), COL_BATCH) == f.batchID && list_.row(r).key == f.filename)
+    for (size_t r = 0; r < list_.count(); ++r)
+      if (list_.row(r).batchId == f.batchID && list_.row(r).path == f.filename)
         list_.setChecked(r, f.bUse != 0);
   settings_.config = dialogConfig;
 }

@@ -16,7 +16,7 @@
 #include "frontend/process/ui_hooks.h"
 
 class BatchController;
-class ListRowModel;
+class ImageList;
 class OrvaneSettings;
 class FileDialogs;
 
@@ -45,7 +45,7 @@ struct OutputChoice {
 class MainFormController {
  public:
   // batch: the batch controller over the same list (batch IDs).
-  MainFormController(ListRowModel& list, BatchController& batch, OrvaneSettings& settings);
+  MainFormController(ImageList& list, BatchController& batch, OrvaneSettings& settings);
 
   // The current configuration (the same object as settings.config).
   std::shared_ptr<OrvaneConfig> config() const;
@@ -81,7 +81,7 @@ class MainFormController {
   // type. Nothing after a cancel.
   std::optional<std::string> selectOutputName(FileDialogs& dialogs);
 
-  // Rows are 1-based positions.
+  // Rows are positions in the list, from 0.
   void removeSelectedImages(const std::vector<size_t>& selected);
   // Moves the selected rows one place up or down; returns the rows selected
   // afterwards (a row at the edge stops the move and stays selected).
@@ -89,7 +89,7 @@ class MainFormController {
   // Gives every selected row the next free batch ID.
   void assignBatchID(const std::vector<size_t>& selected);
 
-  // A click on column header column (0 = "Filename", 1..9 the sub-items):
+  // A click on column header column (an ImageColumn, 0 = "Filename"):
   // descending on the first click, then alternating. Reorders the rows
   // themselves, since list order is batch order.
   void columnClick(size_t column);
@@ -128,7 +128,7 @@ class MainFormController {
   };
   std::optional<LoadFailure> addImageRow(const std::string& name, int32_t batchID);
 
-  ListRowModel& list_;
+  ImageList& list_;
   BatchController& batch_;
   OrvaneSettings& settings_;
   bool sortedDescending_ = false;

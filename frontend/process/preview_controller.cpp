@@ -120,7 +120,7 @@ bool PreviewController::runPreview(bool verbose) {
   parseLastStdout(engineOutput, report_);
 
   int32_t width = 0, height = 0;
-  if (!JPEGUtils::getJPEGDimensions(config.imageName, width, height)) {
+  if (!jpegDimensions(config.imageName, width, height)) {
     showMessageBox("Error: Cannot determine size of preview file: \r\n\r\n" + config.imageName, APP_TITLE,
                    MsgBoxIcon::Error);
     return false;
@@ -165,10 +165,10 @@ bool PreviewController::redisplay(const std::shared_ptr<const OrvaneConfig>& ent
   // The entry stays as it was: the dialog edits a copy of it.
   options_.open(entry->clone());
   view_.showSettings();
-  debugLog("redisplaying: " + entry->imageName + ", ptr=" + std::to_string(history_.position()));
+  debugLog("redisplaying: " + entry->imageName + ", ptr=" + std::to_string(history_.shownNumber()));
   if (!history_.shownPictureIsOwn() || !showPicture(*entry)) {
     clearPicture();
-    setStatus("Preview " + std::to_string(history_.position()) + " of " + std::to_string(history_.count()) +
+    setStatus("Preview " + std::to_string(history_.shownNumber()) + " of " + std::to_string(history_.count()) +
               ": its picture no longer exists (" + entry->imageName + ")");
   }
   return true;

@@ -1,7 +1,7 @@
 #include "frontend/ui/image_list_model.h"
 
 #include "frontend/ui/qt_hooks.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 
 QStringList ImageListModel::columnCaptions() {
   return {QStringLiteral("Filename"), QStringLiteral("Batch"),    QStringLiteral("Width"),
@@ -10,13 +10,13 @@ QStringList ImageListModel::columnCaptions() {
           QStringLiteral("Date")};
 }
 
-ImageListModel::ImageListModel(ListRowModel& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+ImageListModel::ImageListModel(ImageList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
   list_.onChange = [this](ListChange change, size_t position) {
     if (change == ListChange::Rows) {
       beginResetModel();
       endResetModel();
     } else {
-      const int row = static_cast<int>(position) - 1;
+      const int row = static_cast<int>(position);
       emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     }
   };
@@ -34,12 +34,9 @@ int ImageListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ImageListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const ListRow& row = list_.row(static_cast<size_t>(index.row()) + 1);
+  const ImageRow& row = list_.row(static_cast<size_t>(index.row()));
   const size_t column = static_cast<size_t>(index.column());
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-    if (column == 0) return toQt(row.text);
-    return column <= row.subItems.size() ? toQt(row.subItems[column - 1]) : QString();
-  }
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return toQt(columnText(row, static_cast<ImageColumn>(column)));
   if (role == Qt::CheckStateRole && column == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
   return {};
 }
@@ -52,7 +49,7 @@ QVariant ImageListModel::headerData(int section, Qt::Orientation orientation, in
 
 bool ImageListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
-  list_.setChecked(static_cast<size_t>(index.row()) + 1,
+  list_.setChecked(static_cast<size_t>(index.row()),
                    static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked);
   return true;
 }

@@ -6,13 +6,13 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-class ListRowModel;
+class ImageList;
 
 class ImageListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit ImageListModel(ListRowModel& list, QObject* parent = nullptr);
+  explicit ImageListModel(ImageList& list, QObject* parent = nullptr);
   ~ImageListModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,5 +26,5 @@ class ImageListModel : public QAbstractTableModel {
   static QStringList columnCaptions();
 
  private:
-  ListRowModel& list_;
+  ImageList& list_;
 };

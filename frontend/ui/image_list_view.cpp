@@ -37,7 +37,7 @@ ImageListView::ImageListView(QWidget* parent) : QTreeView(parent) {
 std::vector<size_t> ImageListView::selectedPositions() const {
   std::vector<size_t> rows;
   if (selectionModel() == nullptr) return rows;
-  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(static_cast<size_t>(i.row()) + 1);
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(static_cast<size_t>(i.row()));
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -46,13 +46,13 @@ void ImageListView::selectPositions(const std::vector<size_t>& positions) {
   if (selectionModel() == nullptr || model() == nullptr) return;
   QItemSelection selection;
   for (size_t p : positions) {
-    QModelIndex first = model()->index(static_cast<int>(p) - 1, 0);
-    QModelIndex last = model()->index(static_cast<int>(p) - 1, model()->columnCount() - 1);
+    QModelIndex first = model()->index(static_cast<int>(p), 0);
+    QModelIndex last = model()->index(static_cast<int>(p), model()->columnCount() - 1);
     if (first.isValid()) selection.select(first, last);
   }
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   if (!positions.empty())
-    selectionModel()->setCurrentIndex(model()->index(static_cast<int>(positions.front()) - 1, 0),
+    selectionModel()->setCurrentIndex(model()->index(static_cast<int>(positions.front()), 0),
                                       QItemSelectionModel::NoUpdate);
 }
 

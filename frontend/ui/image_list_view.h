@@ -14,9 +14,9 @@ class ImageListView : public QTreeView {
  public:
   explicit ImageListView(QWidget* parent = nullptr);
 
-  // Selected rows as 1-based positions, ascending.
+  // Selected rows as positions from 0, ascending.
   std::vector<size_t> selectedPositions() const;
-  // Selects exactly these 1-based rows.
+  // Selects exactly these rows (positions from 0).
   void selectPositions(const std::vector<size_t>& positions);
 
  signals:

@@ -15,7 +15,7 @@
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/main_form_controller.h"
 #include "frontend/util/gui_services.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 
 class ConsoleWindow;
 class ImageListModel;
@@ -54,7 +54,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> stopPreview;
   void previewEnded();
 
-  ListRowModel& list() { return list_; }
+  ImageList& list() { return list_; }
   BatchController& batch() { return batch_; }
   MainFormController& controller() { return controller_; }
   OrvaneSettings& settings() { return settings_; }
@@ -94,7 +94,7 @@ class MainWindow : public QMainWindow {
   OutputChoice outputChoice() const;
   void showNotice(const std::string& text);
 
-  ListRowModel list_;
+  ImageList list_;
   OrvaneSettings settings_;
   BatchController batch_;
   MainFormController controller_;

@@ -1,7 +1,6 @@
 // Small text, collection and system helpers of the front end.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,6 @@ std::string quoteString(const std::string& text);
 // The text up to (without) its first NUL character.
 std::string trimAtNull(const std::string& text);
 
-template <typename T>
-T maxOf(T a, T b) { return a > b ? a : b; }
-template <typename T>
-T minOf(T a, T b) { return a < b ? a : b; }
-
-// Whether a collection has an item under a text key or a 1-based index.
-template <typename V>
-bool collectionHasItem(const std::map<std::string, V>& collection, const std::string& key) {
-  return collection.find(key) != collection.end();
-}
-template <typename V>
-bool collectionHasItem(const std::vector<V>& collection, long index) {
-  return index >= 1 && static_cast<size_t>(index) <= collection.size();
-}
 
 // All pieces between delimiters, in order, empty pieces included
 // ("a,,b" -> "a", "", "b"; "" -> one empty piece).

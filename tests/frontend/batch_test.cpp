@@ -20,7 +20,7 @@
 #include "frontend/process/engine_files.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 #include "frontend/util/utilities.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
@@ -63,10 +63,11 @@ class Batches : public ::testing::Test {
   }
 
   void addRow(const std::string& key, int batch, bool checked = true) {
-    ListRow row;
-    row.key = key;
-    row.text = key;
-    row.subItems = {std::to_string(batch), "40", "30", "0", "0", "", "", "", ""};
+    ImageRow row;
+    row.path = key;
+    row.batchId = batch;
+    row.details.width = 40;
+    row.details.height = 30;
     row.checked = checked;
     ASSERT_TRUE(list.add(row));
   }
@@ -81,7 +82,7 @@ class Batches : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  ListRowModel list;
+  ImageList list;
   std::shared_ptr<OrvaneConfig> config;
   BatchController ctl;
   StatusRecorder status;
@@ -128,7 +129,7 @@ TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
 }
 
 TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.outputManual = true;
   ctl.outputName = "/out/res.tif";
@@ -270,7 +271,7 @@ TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   const std::string link = "a01_l_" + sum(a) + ".tif";
   ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/" + link).c_str()), 0);
   ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(a);
@@ -289,7 +290,7 @@ TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   const std::string x = "x00_t_" + sum(star) + ".tif";
   testsupport::writeFile(priv + "/" + x, "x");
   testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(star);
@@ -327,7 +328,7 @@ TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
     testsupport::writeFile(priv + "/" + FileChecker::shortName(f).substr(0, 1) + "00_l_" + sum(f) + ".tif",
                            "x");
   }
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, config);
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache("");
@@ -369,7 +370,7 @@ TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
   testsupport::writeFile(elsewhere.file("a00_t_1.tif"), "precious");
   ASSERT_EQ(symlink(elsewhere.path().c_str(), priv.c_str()), 0);
   EXPECT_EQ(getTempDirectory(), "");
-  ListRowModel list;
+  ImageList list;
   BatchController ctl(list, std::make_shared<OrvaneConfig>());
   ctl.enginePath = ORVANE_BIN;
   std::vector<std::string> log;

@@ -63,7 +63,7 @@ TEST_P(ByteOrder, TiffValuesDecodeInTheFilesByteOrder) {
             bytesEntry(307, UNDEFINED, std::string("\x07\x08\x09", 3)), Entry{308, 99, 1, {0}, ""}});
   Parsed p = parseBytes(b.build());
   ASSERT_TRUE(p.ok) << p.lastError;
-  EXPECT_EQ(p.headerPosition, 1);
+  EXPECT_EQ(p.headerPosition, 0);
   EXPECT_EQ(p.entries.size(), 14u);
   EXPECT_EQ(entryWithTag(p, 274).formattedString(), "1");
   EXPECT_EQ(entryWithTag(p, 274).ByteOrdering, GetParam() ? 1 : 0);
@@ -99,7 +99,7 @@ TEST(ExifReader, JpegExifSegmentIsFoundAfterOtherSegments) {
   Parsed p = parseBytes(jpeg);
   ASSERT_TRUE(p.ok) << p.lastError;
   // SOI (2) + APP0 (4 + 7) + APP1 header (4) + "Exif\0\0" (6): the TIFF header follows.
-  EXPECT_EQ(p.headerPosition, 2 + 11 + 4 + 6 + 1);
+  EXPECT_EQ(p.headerPosition, 2 + 11 + 4 + 6);
   EXPECT_EQ(p.keys, std::vector<std::string>{"271"});
 }
 

@@ -3,14 +3,14 @@
 
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/list_check_sync.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 
 namespace {
 
 TEST(ListCheckSync, RowsFollowTheUseFlags) {
-  ListRowModel list;
-  for (const char* key : {"/a.tif", "/b.tif", "/c.tif", "/other.tif"}) list.add({key, key, {}, true});
-  list.setChecked(3, false);
+  ImageList list;
+  for (const char* key : {"/a.tif", "/b.tif", "/c.tif", "/other.tif"}) list.add({key, 1, true, {}});
+  list.setChecked(2, false);
   OrvaneConfig config;
   for (auto [name, use] : {std::pair{"/a.tif", 0}, {"/b.tif", -1}, {"/c.tif", 1}, {"/gone.tif", 0}}) {
     ImageFile f;
@@ -21,10 +21,10 @@ TEST(ListCheckSync, RowsFollowTheUseFlags) {
   int changes = 0;
   list.onChange = [&](ListChange, size_t) { ++changes; };
   syncListCheckMarks(config, list);
-  EXPECT_FALSE(list.row(1).checked);
+  EXPECT_FALSE(list.row(0).checked);
+  EXPECT_TRUE(list.row(1).checked);
   EXPECT_TRUE(list.row(2).checked);
-  EXPECT_TRUE(list.row(3).checked);
-  EXPECT_TRUE(list.row(4).checked) << "not in the batch: left alone";
+  EXPECT_TRUE(list.row(3).checked) << "not in the batch: left alone";
   EXPECT_EQ(changes, 2) << "only rows whose mark changes are touched";
 }
 

@@ -15,7 +15,7 @@
 #include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/preview_files.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 #include "frontend/util/program_paths.h"
 #include "frontend/util/utilities.h"
 #include "tests/frontend/exif_jpeg_fixture.h"
@@ -47,20 +47,21 @@ class MainFormControllerTest : public ::testing::Test {
   }
   // A row without a file behind it, for the editing rules.
   void addRow(const std::string& key, int batchID, bool checked = true) {
-    ListRow row;
-    row.key = row.text = key;
-    row.subItems = {std::to_string(batchID), "10", "20", "1", "2", "", "", "", ""};
+    ImageRow row;
+    row.path = key;
+    row.batchId = batchID;
+    row.details = {10, 20, 1, 2, "", "", "", ""};
     row.checked = checked;
     ASSERT_TRUE(list_.add(row));
   }
   std::vector<std::string> keys() const {
     std::vector<std::string> k;
-    for (const ListRow& r : list_.rows()) k.push_back(r.key);
+    for (const ImageRow& r : list_.rows()) k.push_back(r.path);
     return k;
   }
   std::vector<std::string> batches() const {
     std::vector<std::string> b;
-    for (const ListRow& r : list_.rows()) b.push_back(r.subItems.at(0));
+    for (const ImageRow& r : list_.rows()) b.push_back(std::to_string(r.batchId));
     return b;
   }
 
@@ -68,7 +69,7 @@ class MainFormControllerTest : public ::testing::Test {
   TempDir files_;
   ScopedEnv xdg_;
   MessageBoxCapture boxes_;
-  ListRowModel list_;
+  ImageList list_;
   OrvaneSettings settings_;
   std::shared_ptr<OrvaneConfig> config_;
   BatchController batch_;
@@ -81,11 +82,13 @@ TEST_F(MainFormControllerTest, AddsFilesInNameOrderAsOneBatchWithSizesAndExposur
   const std::string b = image("b.jpg"), a = image("A.jpg");
   ASSERT_TRUE(controller_.addImageFiles({b, a}));
   ASSERT_EQ(keys(), (std::vector<std::string>{a, b}));
-  const ListRow& row = list_.row(1);
+  const ImageRow& row = list_.row(0);
   EXPECT_TRUE(row.checked);
-  EXPECT_EQ(row.text, a);
-  EXPECT_EQ(row.subItems, (std::vector<std::string>{"1", "752", "500", "0", "0", "5.6", "1/250", "50",
-                                                    "2024:05:01 10:30:00"}));
+  EXPECT_EQ(row.path, a);
+  std::vector<std::string> shown;
+  for (size_t c = 0; c < kImageColumnCount; ++c) shown.push_back(columnText(row, static_cast<ImageColumn>(c)));
+  EXPECT_EQ(shown, (std::vector<std::string>{a, "1", "752", "500", "0", "0", "5.6", "1/250", "50",
+                                             "2024:05:01 10:30:00"}));
   EXPECT_EQ(transient_, (std::vector<std::string>{"Adding image: " + a, "Adding image: " + b, "<hidden>"}));
   EXPECT_TRUE(boxes_.texts.empty());
 }
@@ -191,9 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AssignBatchIdTest,
     ::testing::Values(
         // The selection's old ID still counts as used.
-        BatchIdCase{"AllOfTheOnlyBatch", {1, 1}, {1, 2}, {"2", "2"}},
-        BatchIdCase{"PartOfOneBatch", {1, 1, 1}, {2}, {"1", "2", "1"}},
-        BatchIdCase{"FillsAGap", {1, 3, 3}, {2, 3}, {"1", "2", "2"}},
+        BatchIdCase{"AllOfTheOnlyBatch", {1, 1}, {0, 1}, {"2", "2"}},
+        BatchIdCase{"PartOfOneBatch", {1, 1, 1}, {1}, {"1", "2", "1"}},
+        BatchIdCase{"FillsAGap", {1, 3, 3}, {1, 2}, {"1", "2", "2"}},
+        BatchIdCase{"PositionPastTheEndIgnored", {1, 1}, {1, 2}, {"1", "2"}},
         BatchIdCase{"NothingSelected", {1, 2}, {}, {"1", "2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -210,23 +214,22 @@ class MoveRowsTest : public MainFormControllerTest, public ::testing::WithParamI
 TEST_P(MoveRowsTest, RowsMoveAndTheSelectionFollows) {
   const MoveCase& c = GetParam();
   for (const char* k : {"a", "b", "c", "d"}) addRow(k, 1);
-  list_.setChecked(1, false);  // the check mark travels with its row
+  list_.setChecked(0, false);  // the check mark travels with its row
   std::vector<size_t> selection = controller_.moveListItems(c.up, c.selected);
   EXPECT_EQ(keys(), c.order);
   EXPECT_EQ(selection, c.selection);
-  EXPECT_FALSE(list_.row(list_.findKey("a")).checked);
-  for (const ListRow& r : list_.rows()) EXPECT_EQ(r.text, r.key);
+  EXPECT_FALSE(list_.row(*list_.find("a")).checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveRowsTest,
     ::testing::Values(
         // The first row cannot move: it stays selected and the move stops there.
-        MoveCase{"UpFirstAndThird", true, {1, 3}, {"a", "b", "c", "d"}, {1}},
-        MoveCase{"DownSecondAndThird", false, {2, 3}, {"a", "d", "b", "c"}, {3, 4}},
-        MoveCase{"DownLast", false, {4}, {"a", "b", "c", "d"}, {4}},
-        MoveCase{"UpSecondAndFourth", true, {4, 2}, {"b", "a", "d", "c"}, {1, 3}},
-        MoveCase{"DownFirst", false, {1}, {"b", "a", "c", "d"}, {2}},
+        MoveCase{"UpFirstAndThird", true, {0, 2}, {"a", "b", "c", "d"}, {0}},
+        MoveCase{"DownSecondAndThird", false, {1, 2}, {"a", "d", "b", "c"}, {2, 3}},
+        MoveCase{"DownLast", false, {3}, {"a", "b", "c", "d"}, {3}},
+        MoveCase{"UpSecondAndFourth", true, {3, 1}, {"b", "a", "d", "c"}, {0, 2}},
+        MoveCase{"DownFirst", false, {0}, {"b", "a", "c", "d"}, {1}},
         MoveCase{"NothingSelected", true, {}, {"a", "b", "c", "d"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -246,7 +249,7 @@ TEST_F(MainFormControllerTest, FirstColumnClickSortsDescendingTheNextAscending) 
 
 TEST_F(MainFormControllerTest, RemovingClearsTheCacheOfEachRowFromTheLast) {
   for (const char* k : {"a", "b", "c", "d"}) addRow(k, 1);
-  controller_.removeSelectedImages({1, 3});
+  controller_.removeSelectedImages({0, 2, 7});  // 7: past the end, ignored
   EXPECT_EQ(cleared_, (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(keys(), (std::vector<std::string>{"b", "d"}));
 }
@@ -370,9 +373,9 @@ TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAn
   otherBatch.filename = "/p/a2.jpg";  // listed, but in batch 2: left alone
   dialogConfig->imageFiles = {off, otherBatch};
   controller_.optionsDialogClosed(dialogConfig);
-  EXPECT_TRUE(list_.row(1).checked);
-  EXPECT_FALSE(list_.row(2).checked);
-  EXPECT_TRUE(list_.row(3).checked);
+  EXPECT_TRUE(list_.row(0).checked);
+  EXPECT_FALSE(list_.row(1).checked);
+  EXPECT_TRUE(list_.row(2).checked);
   EXPECT_EQ(settings_.config, dialogConfig);
   EXPECT_EQ(controller_.config(), dialogConfig);
 }

@@ -37,7 +37,7 @@ struct RecordingView : PreviewView {
   void setStatusPanels(const std::string& s, const std::string& m) override { status = s, misc = m; }
   bool showPicture(const std::string& path) override {
     int32_t w = 0, h = 0;
-    if (!JPEGUtils::getJPEGDimensions(path, w, h)) {
+    if (!jpegDimensions(path, w, h)) {
       picture.clear();
       return false;
     }
@@ -89,7 +89,7 @@ TEST_F(PreviewRun, SmallPreviewFitsTheViewAndReportsItsSizeAndLevels) {
       << preview_.lastCommand().text;
   EXPECT_EQ(preview_.lastCommand().text.find(" -v"), std::string::npos);
   int32_t w = 0, h = 0;
-  ASSERT_TRUE(JPEGUtils::getJPEGDimensions(name, w, h));
+  ASSERT_TRUE(jpegDimensions(name, w, h));
   EXPECT_LE(w, 64);
   EXPECT_LE(h, 48);
   // The engine's own report, read from its machine lines, which the
@@ -226,7 +226,7 @@ TEST_F(PreviewRun, SteppingBackRestoresTheEarlierSettingsAndPicture) {
   // Editing the restored settings leaves the history entry as it was.
   options_.moveSlider(OptionSlider::Gamma, 40);
   options_.writeConfig();
-  EXPECT_FLOAT_EQ(preview_.history().entry(1).gamma, 3.0f);
+  EXPECT_FLOAT_EQ(preview_.history().entry(0).gamma, 3.0f);
 
   ASSERT_TRUE(preview_.showNextPreview());
   EXPECT_EQ(options_.state().slider(OptionSlider::Gamma), 15);
@@ -314,7 +314,7 @@ TEST_F(PreviewRun, GhostRemovalWritesItsMaskBesideThePictureForTheMaskBox) {
   EXPECT_NE(preview_.lastCommand().text.find(" --deghost-mask \"" + mask + "\" \""), std::string::npos)
       << preview_.lastCommand().text;
   int32_t w = 0, h = 0;
-  ASSERT_TRUE(JPEGUtils::getJPEGDimensions(first, w, h));
+  ASSERT_TRUE(jpegDimensions(first, w, h));
   const std::optional<GreyImage> written = readGreyTiff(mask);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->width, w);

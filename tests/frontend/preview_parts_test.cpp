@@ -43,7 +43,7 @@ std::shared_ptr<OrvaneConfig> entry(const std::string& name, float gamma = 2.2f)
 
 TEST(PreviewHistoryTest, StartsEmptyWithBothButtonsOff) {
   PreviewHistory h;
-  EXPECT_EQ(h.position(), 0);
+  EXPECT_EQ(h.shownNumber(), 0);
   EXPECT_FALSE(h.canGoBack());
   EXPECT_FALSE(h.canGoForward());
   EXPECT_EQ(h.previous(), nullptr);
@@ -54,14 +54,14 @@ TEST(PreviewHistoryTest, StartsEmptyWithBothButtonsOff) {
 TEST(PreviewHistoryTest, StepsBackAndForwardWithinTheEntries) {
   PreviewHistory h;
   for (const char* n : {"p1", "p2", "p3"}) h.add(entry(n));
-  EXPECT_EQ(h.position(), 3);
+  EXPECT_EQ(h.shownNumber(), 3);
   EXPECT_TRUE(h.canGoBack());
   EXPECT_FALSE(h.canGoForward());
   EXPECT_EQ(h.next(), nullptr);
   EXPECT_EQ(h.previous()->imageName, "p2");
   EXPECT_EQ(h.previous()->imageName, "p1");
   EXPECT_EQ(h.previous(), nullptr);  // stays on the first
-  EXPECT_EQ(h.position(), 1);
+  EXPECT_EQ(h.shownNumber(), 1);
   EXPECT_FALSE(h.canGoBack());
   EXPECT_TRUE(h.canGoForward());
   EXPECT_EQ(h.next()->imageName, "p2");
@@ -82,10 +82,10 @@ TEST(PreviewHistoryTest, ANewPreviewAfterSteppingBackDropsTheLaterEntries) {
   h.previous();
   h.add(entry("p5"));
   ASSERT_EQ(h.count(), 3);
-  EXPECT_EQ(h.position(), 3);
-  EXPECT_EQ(h.entry(1).imageName, "p1");
-  EXPECT_EQ(h.entry(2).imageName, "p2");
-  EXPECT_EQ(h.entry(3).imageName, "p5");
+  EXPECT_EQ(h.shownNumber(), 3);
+  EXPECT_EQ(h.entry(0).imageName, "p1");
+  EXPECT_EQ(h.entry(1).imageName, "p2");
+  EXPECT_EQ(h.entry(2).imageName, "p5");
   EXPECT_TRUE(log.has("Removing config: 4"));
   EXPECT_TRUE(log.has("Removing config: 3"));
   EXPECT_TRUE(log.has("Adding config: p5, ptr=3"));

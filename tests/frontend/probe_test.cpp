@@ -31,8 +31,8 @@ TEST(JpegProbe, JumpsOverA20000ByteApp1) {
   testsupport::writeFile(dir.file("a.jpg"), jpegFile(big, 0xC0, 752, 500));
   DebugLogCapture log;
   int32_t w = 0, h = 0;
-  EXPECT_TRUE(JPEGUtils::isJPEG(dir.file("a.jpg")));
-  EXPECT_TRUE(JPEGUtils::getJPEGDimensions(dir.file("a.jpg"), w, h));
+  EXPECT_TRUE(looksLikeJpeg(dir.file("a.jpg")));
+  EXPECT_TRUE(jpegDimensions(dir.file("a.jpg"), w, h));
   EXPECT_EQ(w, 752);
   EXPECT_EQ(h, 500);
   EXPECT_TRUE(log.has("JPEG:  dimensions=752x500"));
@@ -49,7 +49,7 @@ TEST(JpegProbe, EveryKindOfFrameHeaderGivesTheSize) {
                                      segment(0xC4, std::string(20, '\x01')) +
                                      frameHeader(marker, 640, 480) + std::string("\xFF\xD9", 2));
     int32_t w = -1, h = -1;
-    EXPECT_TRUE(JPEGUtils::getJPEGDimensions(name, w, h)) << std::hex << marker;
+    EXPECT_TRUE(jpegDimensions(name, w, h)) << std::hex << marker;
     EXPECT_EQ(w, 640) << std::hex << marker;
     EXPECT_EQ(h, 480) << std::hex << marker;
   }
@@ -60,16 +60,16 @@ TEST(JpegProbe, GarbageWhereASegmentShouldBeGivesFalse) {
   testsupport::writeFile(dir.file("g.jpg"), std::string("\xFF\xD8\x00\x10garbage-garbage-garbage", 25));
   DebugLogCapture log;
   int32_t w = 0, h = 0;
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("g.jpg"), w, h));
+  EXPECT_FALSE(jpegDimensions(dir.file("g.jpg"), w, h));
   EXPECT_TRUE(log.has("JPEG: Error parsing file"));
   testsupport::writeFile(dir.file("n.jpg"), "not a jpeg at all");
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("n.jpg"), w, h));
+  EXPECT_FALSE(jpegDimensions(dir.file("n.jpg"), w, h));
   EXPECT_TRUE(log.has(dir.file("n.jpg") + " is not a jpeg file"));
   // A segment length that runs past the end.
   testsupport::writeFile(dir.file("t.jpg"), std::string("\xFF\xD8\xFF\xE0\xFF\xFF", 6));
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("t.jpg"), w, h));
-  EXPECT_FALSE(JPEGUtils::getJPEGDimensions(dir.file("missing.jpg"), w, h));
-  EXPECT_FALSE(JPEGUtils::isJPEG(dir.file("missing.jpg")));
+  EXPECT_FALSE(jpegDimensions(dir.file("t.jpg"), w, h));
+  EXPECT_FALSE(jpegDimensions(dir.file("missing.jpg"), w, h));
+  EXPECT_FALSE(looksLikeJpeg(dir.file("missing.jpg")));
 }
 
 TEST(TiffProbe, SignatureNeedsTheRightByteOrderOf42) {
@@ -83,8 +83,8 @@ TEST(TiffProbe, SignatureNeedsTheRightByteOrderOf42) {
   };
   for (const auto& c : cases) {
     testsupport::writeFile(dir.file(c.name), c.bytes);
-    EXPECT_EQ(TIFFFunctions::isTIFF(dir.file(c.name)), c.tiff) << c.name;
-    EXPECT_FALSE(bmpUtils::isBMP(dir.file(c.name))) << c.name;
+    EXPECT_EQ(looksLikeTiff(dir.file(c.name)), c.tiff) << c.name;
+    EXPECT_FALSE(looksLikeBmp(dir.file(c.name))) << c.name;
   }
 }
 
@@ -93,14 +93,14 @@ TEST(BmpProbe, BottomUpAndTopDown) {
   testsupport::writeFile(dir.file("up.bmp"), bmp(640, 480));
   testsupport::writeFile(dir.file("down.bmp"), bmp(640, -480));
   int32_t w = 0, h = 0;
-  EXPECT_TRUE(bmpUtils::isBMP(dir.file("up.bmp")));
-  EXPECT_TRUE(bmpUtils::getBMPDimensions(dir.file("up.bmp"), w, h));
+  EXPECT_TRUE(looksLikeBmp(dir.file("up.bmp")));
+  EXPECT_TRUE(bmpDimensions(dir.file("up.bmp"), w, h));
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
-  EXPECT_TRUE(bmpUtils::getBMPDimensions(dir.file("down.bmp"), w, h));
+  EXPECT_TRUE(bmpDimensions(dir.file("down.bmp"), w, h));
   EXPECT_EQ(h, -480);
   testsupport::writeFile(dir.file("cut.bmp"), bmp(640, 480).substr(0, 30));
-  EXPECT_FALSE(bmpUtils::getBMPDimensions(dir.file("cut.bmp"), w, h));
+  EXPECT_FALSE(bmpDimensions(dir.file("cut.bmp"), w, h));
 }
 
 TEST(ImageDimensions, EachFormatAndItsOffsets) {
@@ -122,7 +122,7 @@ TEST(ImageDimensions, EachFormatAndItsOffsets) {
   for (const auto& c : cases) {
     DebugLogCapture log;
     int32_t w = -1, h = -1, x = -1, y = -1;
-    EXPECT_EQ(getImageDimensionsEx(dir.file(c.name), w, h, x, y), c.ok) << c.name;
+    EXPECT_EQ(imageDimensions(dir.file(c.name), w, h, x, y), c.ok) << c.name;
     EXPECT_EQ(w, c.w) << c.name;
     EXPECT_EQ(h, c.h) << c.name;
     EXPECT_EQ(x, c.x) << c.name;

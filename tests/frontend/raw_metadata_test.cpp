@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frontend/process/image_columns.h"
+#include "frontend/process/image_details.h"
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/metadata_fixtures.h"
@@ -149,7 +149,7 @@ TEST(RawMetadata, ColumnsOfADngWithoutDcrawInstalled) {
   testsupport::writeFile(dng, metafix::tinyDng(64, 48));
   ScopedEnv path("PATH", emptyPath.path());
   setProgramFolderOverride(ORVANE_BIN_DIR);
-  const ImageColumns c = readImageColumns(dng);
+  const ImageDetails c = readImageDetails(dng);
   RawUtils raw;
   setProgramFolderOverride("");
   EXPECT_TRUE(raw.usesBuiltinDecoder());

@@ -24,20 +24,6 @@ TEST(Text, QuoteAndNul) {
   EXPECT_EQ(trimAtNull(std::string("\0", 1)), "");
 }
 
-TEST(Text, MinMaxAndCollections) {
-  EXPECT_EQ(maxOf(3, 5), 5);
-  EXPECT_EQ(minOf(3.5, -1.0), -1.0);
-  EXPECT_EQ(maxOf(2, 2), 2);
-  std::map<std::string, int> m{{"a", 1}};
-  EXPECT_TRUE(collectionHasItem(m, std::string("a")));
-  EXPECT_FALSE(collectionHasItem(m, std::string("b")));
-  Texts v{"x", "y"};
-  EXPECT_TRUE(collectionHasItem(v, 1));
-  EXPECT_TRUE(collectionHasItem(v, 2));
-  EXPECT_FALSE(collectionHasItem(v, 0));
-  EXPECT_FALSE(collectionHasItem(v, 3));
-}
-
 TEST(Text, SplitToCollectionKeepsEmptyPieces) {
   EXPECT_EQ(splitToCollection("a,,b", ","), (Texts{"a", "", "b"}));
   EXPECT_EQ(splitToCollection("", ","), (Texts{""}));

@@ -26,7 +26,7 @@ class WindowRunTest : public WindowTest {
     window_->addFiles({toQt(image("a1.tif", 0, 320, 240)), toQt(image("a2.tif", 2, 320, 240))});
     window_->addFiles({toQt(image("b1.tif", 1, 320, 240)), toQt(image("b2.tif", 3, 320, 240))});
     ASSERT_EQ(window_->list().count(), 4u);
-    ASSERT_EQ(window_->list().row(3).subItems.at(0), "2");
+    ASSERT_EQ(window_->list().row(2).batchId, 2);
     first_ = BatchController::getAutoOutputName({files_.file("a1.tif"), files_.file("a2.tif")});
     second_ = BatchController::getAutoOutputName({files_.file("b1.tif"), files_.file("b2.tif")});
     window_->show();

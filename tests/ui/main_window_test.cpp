@@ -104,8 +104,8 @@ TEST_F(WindowTest, DroppedFilesAreAddedAsOneBatch) {
   EXPECT_TRUE(drop.isAccepted());
   QApplication::processEvents();
   ASSERT_EQ(window_->list().count(), 2u);
-  EXPECT_EQ(window_->list().row(1).key, a);
-  EXPECT_EQ(window_->list().row(2).subItems.at(0), "1");
+  EXPECT_EQ(window_->list().row(0).path, a);
+  EXPECT_EQ(window_->list().row(1).batchId, 1);
   EXPECT_EQ(window_->listView().model()->rowCount(), 2);
   EXPECT_EQ(window_->listView().model()->data(window_->listView().model()->index(0, 2)).toString(),
             QStringLiteral("48"));
@@ -127,12 +127,12 @@ TEST_F(WindowTest, AddDialogUsesTheImageFilterAndRemembersTheFolder) {
 
 TEST_F(WindowTest, ButtonsMoveTheSelectedRows) {
   window_->addFiles({toQt(image("a.tif", 1)), toQt(image("b.tif", 2)), toQt(image("c.tif", 3))});
-  window_->listView().selectPositions({3});
+  window_->listView().selectPositions({2});
   button(QStringLiteral("Move Up"))->click();
-  EXPECT_EQ(window_->list().row(2).key, files_.file("c.tif"));
-  EXPECT_EQ(window_->listView().selectedPositions(), (std::vector<size_t>{2}));
+  EXPECT_EQ(window_->list().row(1).path, files_.file("c.tif"));
+  EXPECT_EQ(window_->listView().selectedPositions(), (std::vector<size_t>{1}));
   button(QStringLiteral("Assign Batch ID"))->click();
-  EXPECT_EQ(window_->list().row(2).subItems.at(0), "2");
+  EXPECT_EQ(window_->list().row(1).batchId, 2);
   button(QStringLiteral("Remove"))->click();
   EXPECT_EQ(window_->list().count(), 2u);
 }

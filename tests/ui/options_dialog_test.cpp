@@ -31,7 +31,7 @@
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
 #include "frontend/ui/slider_row.h"
-#include "frontend/util/list_row_model.h"
+#include "frontend/batch/image_list.h"
 #include "tests/frontend/hook_capture.h"
 
 namespace {
@@ -163,9 +163,9 @@ TEST(OptionsDialog, EscapeClosesWithoutApplying) {
 }
 
 TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
-  ListRowModel list;
-  list.add({"/p/a.jpg", "a.jpg", {}, true});
-  list.add({"/p/b.jpg", "b.jpg", {}, true});
+  ImageList list;
+  list.add({"/p/a.jpg", 1, true, {}});
+  list.add({"/p/b.jpg", 1, true, {}});
   auto config = configWithFiles({"/p/a.jpg", "/p/b.jpg"});
   QWidget mainWindow;
   OptionsDialogLauncher launcher(&mainWindow);
@@ -183,8 +183,8 @@ TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
   EXPECT_EQ(accepted, 1);
   EXPECT_EQ(config->imageFiles[1].bUse, 0);
   EXPECT_EQ(config->gamma, 3.0f);
-  EXPECT_TRUE(list.row(1).checked);
-  EXPECT_FALSE(list.row(2).checked);
+  EXPECT_TRUE(list.row(0).checked);
+  EXPECT_FALSE(list.row(1).checked);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(launcher.dialog(), nullptr) << "closing discards the dialog";
 }

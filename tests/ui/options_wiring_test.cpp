@@ -44,9 +44,9 @@ TEST_F(OptionsFromMainWindow, OkSyncsTheListCheckMarks) {
   QTest::mouseClick(d->widgets().previewChecks[0], Qt::LeftButton, {}, QPoint(6, 6));
   slider(d, OptionSlider::JpegQuality)->setValue(70);
   d->accept();
-  EXPECT_FALSE(window_->list().row(1).checked);
+  EXPECT_FALSE(window_->list().row(0).checked);
+  EXPECT_TRUE(window_->list().row(1).checked);
   EXPECT_TRUE(window_->list().row(2).checked);
-  EXPECT_TRUE(window_->list().row(3).checked);
   EXPECT_EQ(window_->config()->jpegQuality, 70);
 }
 
@@ -59,7 +59,7 @@ TEST_F(OptionsFromMainWindow, EscapeLeavesTheConfigurationAlone) {
   QTest::keyClick(d, Qt::Key_Escape);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(window_->config()->jpegQuality, 90);
-  EXPECT_TRUE(window_->list().row(1).checked);
+  EXPECT_TRUE(window_->list().row(0).checked);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(PreviewDialog, BackRestoresTheEarlierSettingsInTheModelAndTheControls) {
   d->previousPreviewAction()->trigger();  // Ctrl+B
   d->accept();
   EXPECT_FLOAT_EQ(window_->config()->gamma, 3.0f);
-  EXPECT_EQ(window_->list().row(2).checked, false);  // b.tif
+  EXPECT_EQ(window_->list().row(1).checked, false);  // b.tif
 }
 
 TEST_F(PreviewDialog, ControlClickRemovesTheCacheFilesFirst) {
@@ -196,7 +196,7 @@ TEST_F(PreviewDialog, AnAutomaticPreviewDisablesItsSliderWhileItRuns) {
   EXPECT_TRUE(brightness->isEnabled());
   EXPECT_TRUE(w.previewButton->isEnabled());
   EXPECT_EQ(d->preview().history().count(), 1);
-  EXPECT_FLOAT_EQ(d->preview().history().entry(1).curveBrightness, 1.2f);
+  EXPECT_FLOAT_EQ(d->preview().history().entry(0).curveBrightness, 1.2f);
 }
 
 TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {

@@ -58,7 +58,7 @@ TEST_F(ScreenshotTest, WindowWithTwoBatches) {
   addSampleSet("house");
   addSampleSet("pcb");
   ASSERT_TRUE(boxes_.texts.empty());
-  window_->listView().selectPositions({2});
+  window_->listView().selectPositions({1});
   save(*window_, QStringLiteral("main-window-batches"));
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/process/image_columns.h"
+#include "frontend/process/image_details.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include "frontend/process/raw_utils.h"
 #include "frontend/util/gui_services.h"
 
-bool isReadableImage(const ImageColumns& columns) { return columns.width > 0 && columns.height > 0; }
+bool isReadableImage(const ImageDetails& columns) { return columns.width > 0 && columns.height > 0; }
 
 bool isRawFileName(const std::string& name) {
   std::string lower = name;
@@ -21,8 +21,8 @@ bool isRawFileName(const std::string& name) {
 
 namespace {
 
-ImageColumns rawColumns(const std::string& name, const EventPump& eventPump) {
-  ImageColumns c;
+ImageDetails rawColumns(const std::string& name, const EventPump& eventPump) {
+  ImageDetails c;
   RawUtils raw;
   raw.eventPump = eventPump;
   raw.readRawMetadata(name);
@@ -35,9 +35,9 @@ ImageColumns rawColumns(const std::string& name, const EventPump& eventPump) {
   return c;
 }
 
-ImageColumns probedColumns(const std::string& name) {
-  ImageColumns c;
-  getImageDimensionsEx(name, c.width, c.height, c.xOffset, c.yOffset);
+ImageDetails probedColumns(const std::string& name) {
+  ImageDetails c;
+  imageDimensions(name, c.width, c.height, c.xOffset, c.yOffset);
   ExifFormatter formatter;
   formatter.readFile(name);
   c.aperture = formatter.getAperture();
@@ -49,8 +49,8 @@ ImageColumns probedColumns(const std::string& name) {
 
 }  // namespace
 
-ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump) {
-  ImageColumns c = isRawFileName(name) ? rawColumns(name, eventPump) : probedColumns(name);
+ImageDetails readImageDetails(const std::string& name, const EventPump& eventPump) {
+  ImageDetails c = isRawFileName(name) ? rawColumns(name, eventPump) : probedColumns(name);
   // A camera raw file whose name holds ".tif" or ".jpg" somewhere (photo.tif.cr2).
   if (!isReadableImage(c) && !isRawFileName(name)) c = rawColumns(name, eventPump);
   debugLog(name + ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
@@ -58,13 +58,6 @@ ImageColumns readImageColumns(const std::string& name, const EventPump& eventPum
   return c;
 }
 
-ListRow makeImageRow(const std::string& name, int32_t batchID, const ImageColumns& c) {
-  ListRow row;
-  row.key = name;
-  row.text = name;
-  row.checked = true;
-  row.subItems = {std::to_string(batchID), std::to_string(c.width),   std::to_string(c.height),
-                  std::to_string(c.xOffset), std::to_string(c.yOffset), c.aperture,
-                  c.shutter,                 c.focalLength,               c.date};
-  return row;
+ImageRow makeImageRow(const std::string& name, int32_t batchID, const ImageDetails& details) {
+  return ImageRow{name, batchID, true, details};
 }
