@@ -188,7 +188,7 @@ TEST_F(Batches, ProgressLineCases) {
       {"a /p/@progress 0.9\n@levels 9\n", -1},
   };
   for (const auto& c : cases) {
-    ListRowModel rows;
+    ImageList rows;
     BatchController fresh(rows, config);
     fresh.procListener_stdOutArrived(c.output);
     EXPECT_EQ(fresh.progressFromLog(), c.value) << c.output;
