@@ -30,7 +30,7 @@ bool isReadableImage(const ImageColumns& columns);
 // The list columns of one file (zeros and empty texts for what cannot be
 // read). A file named as TIFF or JPEG that the image probe cannot read is
 // asked of the raw converter as well. Logs name + ": " + width + "x" + height + "+" + x + "+" + y.
-ImageColumns readImageColumns(const std::string& name, const EventPump& eventPump = {});
+ImageColumns readImageColumns(const std::string& name);
 
 // A checked list row for the file: key and text = name, sub-items Batch,
 // Width, Height, X Offset, Y Offset, Aperture, Shutter, Focal Length, Date.

@@ -94,11 +94,6 @@ MainFormController::MainFormController(ListRowModel& list, BatchController& batc
 
 std::shared_ptr<OrvaneConfig> MainFormController::config() const { return settings_.config; }
 
-void MainFormController::pump(int turns) const {
-  if (!eventPump) return;
-  for (int i = 0; i < turns; ++i) eventPump();
-}
-
 // ---- adding ----------------------------------------------------------------------------
 
 bool MainFormController::addImagesFromDialog(FileDialogs& dialogs) {
@@ -115,7 +110,6 @@ bool MainFormController::addImagesFromDialog(FileDialogs& dialogs) {
       return false;
     }
     HourGlass busy;
-    pump(3);
     return addImageFiles(*names);
   } catch (const AppError& e) {
     showMessageBox(e.description(), "AddImageFile Error: " + std::to_string(e.number()));
@@ -139,7 +133,6 @@ bool MainFormController::addImageFiles(const std::vector<std::string>& names) {
       const std::string folder = FileChecker::pathName(name);
       if (!folder.empty()) settings_.lastUsedDirectory = folder;
     }
-    pump();
   }
   if (hideTransientMessage) hideTransientMessage();
   if (failures.empty()) return true;
@@ -163,17 +156,15 @@ bool MainFormController::addImageFile(const std::string& name, int32_t batchID) 
 std::optional<MainFormController::LoadFailure> MainFormController::addImageRow(const std::string& name,
                                                                                 int32_t batchID) {
   HourGlass busy;
-  pump();
   try {
     if (list_.findKey(name) != 0)
       throw AppError(AppErrorCode::KeyNotUnique, "Key is not unique in collection");
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(AppErrorCode::FileNotFound);
-    ImageColumns columns = readImageColumns(name, eventPump);
+    ImageColumns columns = readImageColumns(name);
     if (!isReadableImage(columns))
       throw AppError(AppErrorCode::BadFileFormat, "Not a TIFF, JPEG or camera raw file that can be read");
     list_.add(makeImageRow(name, batchID, columns));
-    pump(3);
     return std::nullopt;
   } catch (const AppError& e) {
     return LoadFailure{"Error encountered while trying to load image: " + name + NEWLINE + e.description(),
