@@ -79,7 +79,8 @@ void OptionsDialog::previewEnded(bool updateHistory) {
   }
   // The file check boxes show the model again, after a failure too.
   refresh();
-  emit previewFinished();
+  if (updateHistory) preview_->updateHistoryButtons();
+  emit previewFinished();  // the dialog shows the preview's end in full
   if (pendingClose_ && !preview_->running()) {
     const int result = *pendingClose_;
     pendingClose_.reset();
@@ -87,7 +88,6 @@ void OptionsDialog::previewEnded(bool updateHistory) {
     QMetaObject::invokeMethod(this, result == QDialog::Accepted ? &OptionsDialog::accept : &OptionsDialog::reject,
                               Qt::QueuedConnection);
   }
-  if (updateHistory) preview_->updateHistoryButtons();
 }
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {

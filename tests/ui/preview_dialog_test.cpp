@@ -208,6 +208,17 @@ TEST_F(PreviewDialog, AnAutomaticPreviewDisablesItsSliderWhileItRuns) {
   EXPECT_FLOAT_EQ(d->preview().history().entry(1).curveBrightness, 1.2f);
 }
 
+TEST_F(PreviewDialog, TheEndOfAPreviewIsAnnouncedWithTheHistoryButtonsUpToDate) {
+  OptionsDialog* d = open();
+  const OptionsWidgets& w = d->widgets();
+  click(w.previewButton);
+  std::vector<bool> backEnabledAtTheEnd;
+  QObject::connect(d, &OptionsDialog::previewFinished, d,
+                   [&] { backEnabledAtTheEnd.push_back(w.backButton->isEnabled()); });
+  click(w.previewButton);
+  EXPECT_EQ(backEnabledAtTheEnd, std::vector<bool>{true});
+}
+
 TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {
   QPointer<OptionsDialog> d = open();
   QTest::mouseClick(d->widgets().previewButton, Qt::LeftButton);
