@@ -42,6 +42,9 @@ struct BackgroundProcess::Shared {
   bool workerDone = true;
   // A stop asked for before the child has started ends it once it has.
   std::atomic<bool> stopAsked{false};
+  // The owner's thread is handling an event; one whose handler opened a
+  // modal box (an event loop of its own) must not see the next one first.
+  bool delivering = false;
 };
 
 BackgroundProcess::BackgroundProcess(Dispatcher& dispatcher)
@@ -113,6 +116,12 @@ void BackgroundProcess::deliverPending() {
   // A handler may start the next run or destroy this object: the shared
   // part stays alive for the loop, and each event is taken out first.
   std::shared_ptr<Shared> shared = shared_;
+  if (shared->delivering) return;  // the handler running below goes on with the queue
+  shared->delivering = true;
+  struct Done {
+    Shared& s;
+    ~Done() { s.delivering = false; }
+  } done{*shared};
   for (;;) {
     Event event;
     {

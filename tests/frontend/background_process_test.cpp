@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,6 +69,26 @@ TEST(BackgroundProcess, OneChildAtATimeAndTheNextMayStartFromTheEnd) {
   EXPECT_FALSE(process.start({"/bin/sh", "-c", "echo never"}));
   ASSERT_TRUE(dispatcher.runUntil([&] { return runs == 2; }, 20000));
   EXPECT_EQ(seen.events, (std::vector<std::string>{"out:first\n", "end:0", "out:second\n", "end:0"}));
+}
+
+TEST(BackgroundProcess, AHandlerThatRunsAnEventLoopSeesNoLaterEventInsideIt) {
+  QueueDispatcher dispatcher;
+  BackgroundProcess process(dispatcher);
+  Recorder seen;
+  seen.attach(process);
+  size_t seenInsideTheLoop = 0;
+  process.onOutput = [&](const std::string& piece) {
+    seen.note("out:" + piece);
+    if (seen.events.size() != 1) return;
+    // As a modal message box would: the rest has arrived meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dispatcher.runPending();
+    seenInsideTheLoop = seen.events.size();
+  };
+  ASSERT_TRUE(process.start({"/bin/sh", "-c", "echo one; sleep 0.1; echo two"}));
+  ASSERT_TRUE(dispatcher.runUntil([&] { return !process.running(); }, 20000));
+  EXPECT_EQ(seenInsideTheLoop, 1u);
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"out:one\n", "out:two\n", "end:0"}));
 }
 
 TEST(BackgroundProcess, AStartFailureIsShownOnTheOwnersThreadBeforeTheEnd) {
