@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/process/ui_hooks.h"
 #include "frontend/util/list_row_model.h"
 
 struct ImageColumns {

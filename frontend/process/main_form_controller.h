@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "frontend/model/orvane_config.h"
-#include "frontend/process/ui_hooks.h"
 
 class BatchController;
 class ListRowModel;
