@@ -25,15 +25,12 @@ std::string fourDigits(int32_t id) {
 
 }  // namespace
 
-BatchController::BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> cfg)
-    : config(std::move(cfg)), list_(list) {
+BatchController::BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> cfg, Dispatcher& dispatcher)
+    : config(std::move(cfg)), list_(list), engine_(dispatcher) {
+  engine_.onFinished = [this](int32_t rc) { batchFinished(rc); };
   splitter_.onMachineLine = [this](const std::string& word, const std::string& value) {
     if (word == "progress" && progressPercent(value) >= 0) lastProgress_ = progressPercent(value);
   };
-}
-
-void BatchController::pump() {
-  if (eventPump) eventPump();
 }
 
 void BatchController::appendConsole(const std::string& text) {
@@ -112,7 +109,6 @@ void BatchController::setRunState(RunState state) {
 void BatchController::processButtonClick() {
   if (runState_ == RunState::Running) {
     setRunState(RunState::Stopping);
-    pump();
   } else if (runState_ == RunState::Idle) {
     if (outputNameMissing()) {
       showMessageBox("Please specify an output file name", APP_TITLE, MsgBoxIcon::Exclamation);
@@ -121,8 +117,8 @@ void BatchController::processButtonClick() {
     }
     setRunState(RunState::Running);
     stdoutLog.clear();
-    processBatches();
-    setRunState(RunState::Idle);
+    startRun();
+    return;  // the progress bar goes when the run ends
   }
   setProgress(-1);
 }
@@ -135,7 +131,13 @@ void BatchController::stopEngine() {
   if (runState_ == RunState::Idle) return;
   runState_ = RunState::Stopping;
   engineStopped_ = true;
-  if (runner_) runner_->terminateChild();
+  engine_.stop();
+}
+
+void BatchController::stopAndWait() {
+  if (runState_ == RunState::Idle) return;
+  stopEngine();
+  engine_.finishNow();
 }
 
 namespace {
@@ -152,13 +154,26 @@ std::string batchHeader(size_t i, size_t count, const std::vector<std::string>& 
 
 }  // namespace
 
-void BatchController::processBatches() {
+void BatchController::startRun() {
   std::vector<int32_t> idNumbers = getUsedBatchIDs();
   std::vector<std::string> idTexts;
   for (int32_t id : idNumbers) idTexts.push_back(std::to_string(id));
   Sorter::sortCollection(idTexts);  // by text: 10 before 2
-  const size_t count = idTexts.size();
-  const std::shared_ptr<OrvaneConfig> runConfig = config->clone();
+
+  plan_ = RunPlan{};
+  plan_.config = config->clone();
+  plan_.count = idTexts.size();
+  plan_.launchFinalImage = launchFinalImage;
+  plan_.enginePath = enginePath;
+  for (size_t i = 1; i <= plan_.count; ++i) {
+    PlannedBatch batch;
+    batch.id = std::atoi(idTexts[i - 1].c_str());
+    batch.number = i;
+    batch.files = getBatchFiles(batch.id);
+    if (batch.files.empty()) continue;  // nothing is shown for an empty batch
+    batch.outputName = outputNameFor(batch.id, plan_.count, batch.files);
+    plan_.batches.push_back(std::move(batch));
+  }
 
   if (console != nullptr) console->clear();
   clearStatus(-1);
@@ -170,65 +185,70 @@ void BatchController::processBatches() {
   commandsRun.clear();
   engineStopped_ = false;
 
-  runner_ = std::make_unique<ProcessRunner>();
-  runner_->priority = ProcessPriority::Idle;
-  runner_->eventPump = eventPump;
-  runner_->launchDirectory = launchDirectory;
-  if (console != nullptr) {
-    // The console shows the human lines only.
-    auto shown = std::make_shared<EngineOutputSplitter>();
-    runner_->addListener([this, shown](const std::string& m) { console->procListener_stdOutArrived(shown->split(m)); });
+  engine_.launchDirectory = launchDirectory;
+  // The console shows the human lines only.
+  auto shown = std::make_shared<EngineOutputSplitter>();
+  engine_.onOutput = [this, shown](const std::string& m) {
+    if (console != nullptr) console->procListener_stdOutArrived(shown->split(m));
+    procListener_stdOutArrived(m);
+  };
+  startNextBatch();
+}
+
+void BatchController::startNextBatch() {
+  if (plan_.next >= plan_.batches.size()) {
+    finishRun();
+    return;
   }
-  runner_->addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
+  const PlannedBatch& batch = plan_.batches[plan_.next];
+  // Output of the previous batch first, so the console keeps its order.
+  if (console != nullptr) console->flushBuffer();
+  appendConsole(batchHeader(batch.number, plan_.count, batch.files));
 
-  std::vector<std::string> openFailures;  // of "Show final image when complete"
-  for (size_t i = 1; i <= count; ++i) {
-    int32_t id = std::atoi(idTexts[i - 1].c_str());
-    std::vector<std::string> files = getBatchFiles(id);
-    if (files.empty()) continue;  // nothing is shown for an empty batch
+  setStatusText("Processing batch " + std::to_string(batch.number) + "/" + std::to_string(plan_.count), 2);
+  EngineCommand cmd = buildEngineCommandLine(*plan_.config, batch.files, false, isShiftKeyDown(), batch.outputName,
+                                             {}, plan_.enginePath);
+  commandsRun.push_back(cmd.text);
+  debugLog("Running Orvane with command: " + cmd.text);
+  engine_.priority = ProcessPriority::Idle;
+  splitter_.reset();
+  lastProgress_ = -1;
+  engine_.start(withMachineLines(cmd.argv));
+}
 
-    // Output of the previous batch first, so the console keeps its order.
-    if (console != nullptr) console->flushBuffer();
-    appendConsole(batchHeader(i, count, files));
-
-    const std::string name = outputNameFor(id, count, files);
-    setStatusText("Processing batch " + std::to_string(i) + "/" + std::to_string(count), 2);
-    EngineCommand cmd = buildEngineCommandLine(*runConfig, files, false, isShiftKeyDown(), name, {},
-                                               enginePath);
-    commandsRun.push_back(cmd.text);
-    debugLog("Running Orvane with command: " + cmd.text);
-    runner_->priority = ProcessPriority::Idle;
-    splitter_.reset();
-    lastProgress_ = -1;
-    pump();
-    int32_t rc = runner_->execute(withMachineLines(cmd.argv));
-    if (rc != 0 && engineStopped_) {
-      // Stopped on request: a cancelled run, not an engine error.
-      lastErrorCode = rc;
-      finishCancelled("Batch " + std::to_string(id) + " stopped" + CRLF);
-      return;
-    }
-    if (rc != 0) {
-      lastErrorCode = rc;
-      failedBatches.push_back({id, rc});
-      showMessageBox("An error was encountered processing batch " + std::to_string(id) + CRLF + CRLF +
-                         "Processing returned : " + std::to_string(rc) + CRLF,
-                     APP_TITLE, MsgBoxIcon::Error);
-      setStatusText("Batch " + std::to_string(id) + " Error: " + std::to_string(rc), 2);
-      break;
-    }
-    lastCreated = name;
-    created.push_back(name);
-    if (runState_ != RunState::Running) {
-      finishCancelled("");
-      return;
-    }
-    if (launchFinalImage) openResult(name, openFailures);
+void BatchController::batchFinished(int32_t rc) {
+  const PlannedBatch batch = plan_.batches[plan_.next++];
+  if (rc != 0 && engineStopped_) {
+    // Stopped on request: a cancelled run, not an engine error.
+    lastErrorCode = rc;
+    finishCancelled("Batch " + std::to_string(batch.id) + " stopped" + CRLF);
+    return;
   }
-  if (!openFailures.empty()) {
+  if (rc != 0) {
+    lastErrorCode = rc;
+    failedBatches.push_back({batch.id, rc});
+    showMessageBox("An error was encountered processing batch " + std::to_string(batch.id) + CRLF + CRLF +
+                       "Processing returned : " + std::to_string(rc) + CRLF,
+                   APP_TITLE, MsgBoxIcon::Error);
+    setStatusText("Batch " + std::to_string(batch.id) + " Error: " + std::to_string(rc), 2);
+    finishRun();
+    return;
+  }
+  lastCreated = batch.outputName;
+  created.push_back(batch.outputName);
+  if (runState_ != RunState::Running) {
+    finishCancelled("");
+    return;
+  }
+  if (plan_.launchFinalImage) openResult(batch.outputName, plan_.openFailures);
+  startNextBatch();
+}
+
+void BatchController::finishRun() {
+  if (!plan_.openFailures.empty()) {
     // One notice for the whole run, which it does not hold up.
-    const std::string text = openFailures.front() + CRLF + CRLF + "Results not shown: " +
-                             std::to_string(openFailures.size());
+    const std::string text = plan_.openFailures.front() + CRLF + CRLF + "Results not shown: " +
+                             std::to_string(plan_.openFailures.size());
     if (showNotice)
       showNotice(text);
     else
@@ -245,12 +265,14 @@ void BatchController::processBatches() {
     appendConsole(text);
     lastOutcome = RunOutcome::Failed;
     setStatusText("Processing finished with errors", 1);  // panel 2 keeps the batch's error
+    endRun();
     return;
   }
   appendConsole(CRLF + "Processing Complete!");
   lastOutcome = RunOutcome::Complete;
   clearStatus(-1);
   setStatusText("Last created: " + lastCreated, 1);
+  endRun();
 }
 
 void BatchController::finishCancelled(const std::string& reason) {
@@ -262,6 +284,13 @@ void BatchController::finishCancelled(const std::string& reason) {
   std::string written;
   for (const std::string& name : created) written += (written.empty() ? "" : ", ") + name;
   setStatusText(written.empty() ? std::string("No results written") : "Written: " + written, 2);
+  endRun();
+}
+
+void BatchController::endRun() {
+  plan_.config.reset();
+  setRunState(RunState::Idle);
+  setProgress(-1);
 }
 
 // Opens a result with its default viewer; a failure is kept for the notice
@@ -298,7 +327,6 @@ void BatchController::setProgress(int value) {
 
 void BatchController::setStatusText(const std::string& text, int panel) {
   if (statusBar != nullptr) statusBar->setPanelText(panel == 2 ? 2 : 1, text);
-  pump();
 }
 
 void BatchController::clearStatus(int panel) {

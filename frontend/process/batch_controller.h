@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "frontend/model/engine_command.h"
+#include "frontend/process/background_process.h"
 #include "frontend/process/console_buffer.h"
 #include "frontend/process/engine_files.h"
 #include "frontend/process/engine_output.h"
-#include "frontend/process/process_runner.h"
 #include "frontend/process/ui_hooks.h"
 
+class Dispatcher;
 class ImageList;
 class OrvaneConfig;
 
@@ -51,11 +52,16 @@ struct FailedBatch {
   int32_t exitCode = 0;
 };
 
+// A run goes on in the background: processButtonClick starts it and
+// returns; each batch's engine reports its output and its end through the
+// dispatcher, on the thread that owns the controller, and the next batch
+// starts from there. The run state tells when it has ended.
 class BatchController {
  public:
   // list: the main window's image list; config: the current configuration
-  // (the window may point it at another configuration between runs).
-  BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> config);
+  // (the window may point it at another configuration between runs);
+  // dispatcher: how the engine's reports reach the owner's thread.
+  BatchController(ImageList& list, std::shared_ptr<OrvaneConfig> config, Dispatcher& dispatcher);
 
   std::shared_ptr<OrvaneConfig> config;
   // Output choice of the main window.
@@ -67,7 +73,6 @@ class BatchController {
   StatusBar* statusBar = nullptr;
   ProgressBar* progressBar = nullptr;
   ConsoleBuffer* console = nullptr;
-  EventPump eventPump;
   std::function<long long()> clock = tickCountMs;
   std::string enginePath;        // empty: the engine beside the program
   std::string launchDirectory;   // where the engine runs; empty: the current folder
@@ -104,16 +109,16 @@ class BatchController {
   // several batches) or the automatic one.
   std::string outputNameFor(int32_t id, size_t batchCount, const std::vector<std::string>& files) const;
 
-  // The process button: starts a run, or asks the running one to stop.
+  // The process button: starts a run, or asks the running one to stop
+  // after its current batch. Never starts a run while one goes on.
   void processButtonClick();
   // Cancels the run and ends the running engine at once (which removes its
   // temporary files); the batch is reported as stopped, the run as
   // cancelled. Nothing happens when no run is going on.
   void stopEngine();
-  // Runs every batch in turn (called by processButtonClick), with a copy
-  // of the configuration taken when the run starts: changes made while it
-  // goes on count from the next run.
-  void processBatches();
+  // Stops the run at once and waits here until its engine has ended and
+  // the run is over (the window is closing). Nothing when no run goes on.
+  void stopAndWait();
   // Whether the output choice lets a run start: a manual name must not be
   // blank, or every result would be named after nothing.
   bool outputNameMissing() const;
@@ -132,18 +137,42 @@ class BatchController {
   // engine (see the free clearCache in engine_files.h).
   void clearCache(const std::string& key);
 
-  // The runner of the last run (nullptr before the first).
-  ProcessRunner* runner() { return runner_.get(); }
+  // The engine of the current or last batch.
+  const BackgroundProcess& engine() const { return engine_; }
 
  private:
-  void pump();
+  // One batch of a run, fixed when the run starts.
+  struct PlannedBatch {
+    int32_t id = 0;
+    size_t number = 0;  // 1-based place among the run's batch IDs
+    std::vector<std::string> files;
+    std::string outputName;
+  };
+  // What a run works from: copies taken when it starts, so changes made
+  // while it goes on count from the next run.
+  struct RunPlan {
+    std::shared_ptr<OrvaneConfig> config;
+    std::vector<PlannedBatch> batches;
+    size_t count = 0;  // batch IDs, empty ones included
+    size_t next = 0;   // index into batches
+    bool launchFinalImage = false;
+    std::string enginePath;
+    std::vector<std::string> openFailures;  // of "Show final image when complete"
+  };
+
   void setRunState(RunState state);
   void appendConsole(const std::string& text);
+  void startRun();
+  void startNextBatch();
+  void batchFinished(int32_t rc);
+  void finishRun();
   void finishCancelled(const std::string& reason);
+  void endRun();
   void openResult(const std::string& name, std::vector<std::string>& failures);
 
   ImageList& list_;
-  std::unique_ptr<ProcessRunner> runner_;
+  BackgroundProcess engine_;
+  RunPlan plan_;
   bool engineStopped_ = false;  // stopEngine was called during this run
   EngineOutputSplitter splitter_;  // of the batch's engine output
   int lastProgress_ = -1;

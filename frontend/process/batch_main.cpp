@@ -30,6 +30,7 @@
 #include "frontend/process/folder_job.h"
 #include "frontend/process/image_details.h"
 #include "frontend/process/image_scan.h"
+#include "frontend/process/queue_dispatcher.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/util/shell_quote.h"
 #include "frontend/util/sorter.h"
@@ -398,7 +399,8 @@ int runProgram(std::vector<std::string> args) {
       usageError("image file given twice: '" + f + "'");
   }
 
-  BatchController ctl(list, config);
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, config, dispatcher);
   ctl.outputManual = o.haveName;
   ctl.outputName = o.haveName ? absolutePath(resultFileName(o.outputName, o.preview)) : "";
   ctl.launchFinalImage = false;
@@ -410,9 +412,7 @@ int runProgram(std::vector<std::string> args) {
     // A preview is one engine run: any interruption ends it.
     ProcessRunner runner;
     runner.addListener(printConsoleText);
-    runner.eventPump = [&] {
-      if (gInterrupts > 0 || gStopSignal != 0) runner.terminateChild();
-    };
+    runner.stopWhen = [] { return gInterrupts > 0 || gStopSignal != 0; };
     installSignalHandlers();
     return runner.execute(cmd.argv);
   }
@@ -426,20 +426,24 @@ int runProgram(std::vector<std::string> args) {
   console.onAppend = printConsoleText;
   ctl.console = &console;
   bool cancelAsked = false, stopAsked = false;
-  ctl.eventPump = [&] {
+  installSignalHandlers();
+  ctl.processButtonClick();
+  // No window here: this thread waits for the engine's reports and looks
+  // at the interruptions in between.
+  while (ctl.runState() != RunState::Idle) {
+    dispatcher.waitAndRun(50);
+    if (ctl.runState() == RunState::Idle) break;
     if (stopNow() && !stopAsked) {
       stopAsked = true;
       std::fputs("\norvanepro-batch: stopping the engine\n", stderr);
       ctl.stopEngine();
     } else if (gInterrupts == 1 && !cancelAsked) {
-      cancelAsked = true;  // first: the click pumps again
+      cancelAsked = true;
       std::fputs("\norvanepro-batch: cancelling after the current batch "
                  "(Ctrl+C again stops it now)\n", stderr);
       ctl.processButtonClick();  // as the window's Cancel button
     }
-  };
-  installSignalHandlers();
-  ctl.processButtonClick();
+  }
   std::fputs("\n", stdout);
   switch (ctl.lastOutcome) {
     case RunOutcome::Complete: return 0;

@@ -13,7 +13,6 @@ void ConsoleBuffer::setMessage(const std::string& message) {
 void ConsoleBuffer::appendMessage(const std::string& message) {
   text_ += message;
   if (onAppend) onAppend(message);
-  if (eventPump) eventPump();
 }
 
 void ConsoleBuffer::flushBuffer() {

@@ -17,7 +17,6 @@ class ConsoleBuffer {
   std::function<void(const std::string& appended)> onAppend;
   // Called when the text is emptied.
   std::function<void()> onClear;
-  EventPump eventPump;
   // Clock in ms since system start; replaceable for tests.
   std::function<long long()> clock = tickCountMs;
 

@@ -21,10 +21,9 @@ bool isRawFileName(const std::string& name) {
 
 namespace {
 
-ImageDetails rawColumns(const std::string& name, const EventPump& eventPump) {
+ImageDetails rawColumns(const std::string& name) {
   ImageDetails c;
   RawUtils raw;
-  raw.eventPump = eventPump;
   raw.readRawMetadata(name);
   c.width = raw.width;
   c.height = raw.height;
@@ -49,10 +48,10 @@ ImageDetails probedColumns(const std::string& name) {
 
 }  // namespace
 
-ImageDetails readImageDetails(const std::string& name, const EventPump& eventPump) {
-  ImageDetails c = isRawFileName(name) ? rawColumns(name, eventPump) : probedColumns(name);
+ImageDetails readImageDetails(const std::string& name) {
+  ImageDetails c = isRawFileName(name) ? rawColumns(name) : probedColumns(name);
   // A camera raw file whose name holds ".tif" or ".jpg" somewhere (photo.tif.cr2).
-  if (!isReadableImage(c) && !isRawFileName(name)) c = rawColumns(name, eventPump);
+  if (!isReadableImage(c) && !isRawFileName(name)) c = rawColumns(name);
   debugLog(name + ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + "+" +
            std::to_string(c.xOffset) + "+" + std::to_string(c.yOffset));
   return c;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/process/ui_hooks.h"
 #include "frontend/batch/image_list.h"
 
 // True when the name contains none of ".tif", ".jpg", ".jpeg" anywhere
@@ -19,7 +18,7 @@ bool isReadableImage(const ImageDetails& columns);
 // The list columns of one file (zeros and empty texts for what cannot be
 // read). A file named as TIFF or JPEG that the image probe cannot read is
 // asked of the raw converter as well. Logs name + ": " + width + "x" + height + "+" + x + "+" + y.
-ImageDetails readImageDetails(const std::string& name, const EventPump& eventPump = {});
+ImageDetails readImageDetails(const std::string& name);
 
 // A checked list row for the file.
 ImageRow makeImageRow(const std::string& name, int32_t batchID, const ImageDetails& details);

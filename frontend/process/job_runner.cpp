@@ -52,11 +52,9 @@ std::vector<JobResult> JobRunner::run(const std::vector<std::vector<std::string>
       runner.priority = priority;
       runner.addListener([&result](const std::string& piece) { result.output += piece; });
       bool terminated = false;
-      runner.eventPump = [&]() {
-        if (shared.stop && !terminated) {
-          terminated = true;
-          runner.terminateChild();
-        }
+      runner.stopWhen = [&]() {
+        if (shared.stop) terminated = true;
+        return terminated;
       };
       long long start = tickCountMs();
       result.exitCode = runner.execute(commands[index]);

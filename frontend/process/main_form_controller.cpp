@@ -80,11 +80,6 @@ MainFormController::MainFormController(ImageList& list, BatchController& batch,
 
 std::shared_ptr<OrvaneConfig> MainFormController::config() const { return settings_.config; }
 
-void MainFormController::pump(int turns) const {
-  if (!eventPump) return;
-  for (int i = 0; i < turns; ++i) eventPump();
-}
-
 // ---- adding ----------------------------------------------------------------------------
 
 bool MainFormController::addImagesFromDialog(FileDialogs& dialogs) {
@@ -101,7 +96,6 @@ bool MainFormController::addImagesFromDialog(FileDialogs& dialogs) {
       return false;
     }
     HourGlass busy;
-    pump(3);
     return addImageFiles(*names);
   } catch (const AppError& e) {
     showMessageBox(e.description(), "AddImageFile Error: " + std::to_string(e.number()));
@@ -125,7 +119,6 @@ bool MainFormController::addImageFiles(const std::vector<std::string>& names) {
       const std::string folder = FileChecker::pathName(name);
       if (!folder.empty()) settings_.lastUsedDirectory = folder;
     }
-    pump();
   }
   if (hideTransientMessage) hideTransientMessage();
   if (failures.empty()) return true;
@@ -149,17 +142,15 @@ bool MainFormController::addImageFile(const std::string& name, int32_t batchID) 
 std::optional<MainFormController::LoadFailure> MainFormController::addImageRow(const std::string& name,
                                                                                 int32_t batchID) {
   HourGlass busy;
-  pump();
   try {
     if (list_.find(name))
       throw AppError(AppErrorCode::KeyNotUnique, "Key is not unique in collection");
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw makeAppError(AppErrorCode::FileNotFound);
-    ImageDetails columns = readImageDetails(name, eventPump);
+    ImageDetails columns = readImageDetails(name);
     if (!isReadableImage(columns))
       throw AppError(AppErrorCode::BadFileFormat, "Not a TIFF, JPEG or camera raw file that can be read");
     list_.add(makeImageRow(name, batchID, columns));
-    pump(3);
     return std::nullopt;
   } catch (const AppError& e) {
     return LoadFailure{"Error encountered while trying to load image: " + name + NEWLINE + e.description(),

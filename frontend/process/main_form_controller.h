@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "frontend/model/orvane_config.h"
-#include "frontend/process/ui_hooks.h"
 
 class BatchController;
 class ImageList;
@@ -56,7 +55,6 @@ class MainFormController {
   // Deletes the engine's temporary files of one image (empty key: of every
   // image of the configuration's file list).
   std::function<void(const std::string& key)> clearCache;
-  EventPump eventPump;
 
   // Open dialog with multiple selection, then addImageFiles. The folder of
   // the chosen files becomes the last used folder. False after a cancel.
@@ -120,7 +118,6 @@ class MainFormController {
   bool exitApplication(const OutputChoice& output);
 
  private:
-  void pump(int turns = 1) const;
   // The load error's text and title for a file that could not be added.
   struct LoadFailure {
     std::string text;

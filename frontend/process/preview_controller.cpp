@@ -12,39 +12,31 @@
 #include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_command.h"
 #include "frontend/process/preview_files.h"
-#include "frontend/process/process_runner.h"
 #include "frontend/util/gui_services.h"
 
-namespace {
+PreviewController::PreviewController(OptionsController& options, PreviewView& view, Dispatcher& dispatcher)
+    : counter(&programPreviewCounter()), options_(options), view_(view), engine_(dispatcher) {
+  // The console and stdoutLog hold the human lines; the machine lines are
+  // read from the whole output once the engine has ended.
+  engine_.onOutput = [this](const std::string& piece) {
+    engineOutput_ += piece;
+    const std::string human = splitter_.split(piece);
+    stdoutLog_ += human;
+    if (console != nullptr) console->procListener_stdOutArrived(human);
+  };
+  engine_.onFinished = [this](int32_t result) { previewEnded(result); };
+}
 
-// Marks a preview as running for as long as it lives, however it ends.
-class RunningPreview {
- public:
-  RunningPreview(bool& flag, PreviewView& view) : flag_(flag), view_(view) {
-    flag_ = true;
+void PreviewController::setRunning(bool running) {
+  if (running) {
+    running_ = true;
     view_.setPreviewRunning(true);
     setBusyCursor(true);
-  }
-  ~RunningPreview() {
+  } else {
     setBusyCursor(false);
     view_.setPreviewRunning(false);
-    flag_ = false;
+    running_ = false;
   }
-  RunningPreview(const RunningPreview&) = delete;
-  RunningPreview& operator=(const RunningPreview&) = delete;
-
- private:
-  bool& flag_;
-  PreviewView& view_;
-};
-
-}  // namespace
-
-PreviewController::PreviewController(OptionsController& options, PreviewView& view)
-    : counter(&programPreviewCounter()), options_(options), view_(view) {}
-
-void PreviewController::pump() {
-  if (eventPump) eventPump();
 }
 
 bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
@@ -55,11 +47,12 @@ bool PreviewController::generatePreview(bool clearCacheFirst, bool verbose) {
     showMessageBox("Cannot create preview...no images loaded", APP_TITLE, MsgBoxIcon::Information);
     return false;
   }
-  RunningPreview guard(running_, view_);
-  return runPreview(verbose);
+  setRunning(true);
+  startPreview(verbose);
+  return true;
 }
 
-bool PreviewController::runPreview(bool verbose) {
+void PreviewController::startPreview(bool verbose) {
   OrvaneConfig& config = *options_.config();
   const bool small = config.previewMode == 0;
   const PreviewArea area = view_.previewArea();
@@ -74,37 +67,38 @@ bool PreviewController::runPreview(bool verbose) {
   const std::string folder = previewFolder.empty() ? getTempDirectory() : previewFolder;
   const std::string name = previewFileName(folder, counter->advance());
   const PreviewCommand preview = buildPreviewCommand(config, files, small, verbose, name, area, enginePath);
+  // The settings that make this picture: changes made while it is made
+  // count from the next preview.
+  runConfig_ = config.clone();
   lastCommand_ = preview.command;
   debugLog("Running Orvane with command: " + lastCommand_.text);
 
-  ProcessRunner runner;
-  runner.priority = ProcessPriority::Idle;
-  runner.eventPump = eventPump;
-  // The console and stdoutLog hold the human lines; the machine lines are
-  // read from the whole output once the engine has ended.
-  std::string engineOutput;
-  EngineOutputSplitter splitter;
-  runner.addListener([&](const std::string& piece) {
-    engineOutput += piece;
-    const std::string human = splitter.split(piece);
-    stdoutLog_ += human;
-    if (console != nullptr) console->procListener_stdOutArrived(human);
-  });
+  engineOutput_.clear();
+  splitter_.reset();
   if (console != nullptr) console->setMessage("");
   stdoutLog_.clear();
-  if (config.showPreviewConsole && showConsole) showConsole();
+  if (runConfig_->showPreviewConsole && showConsole) showConsole();
   if (console != nullptr) console->clear();
-  pump();
 
   // The engine writes the picture: it goes with the program's temporary files.
   rememberPreviewFile(name);
   // A mask left by an earlier preview of the same name is not this one's.
   std::remove(ghostMaskFileName(name).c_str());
   if (!preview.ghostMask.empty()) rememberPreviewFile(preview.ghostMask);
-  runner_ = &runner;
   stopped_ = false;
-  const int32_t result = runner.execute(withMachineLines(lastCommand_.argv));
-  runner_ = nullptr;
+  engine_.priority = ProcessPriority::Idle;
+  engine_.start(withMachineLines(lastCommand_.argv));
+}
+
+void PreviewController::previewEnded(int32_t result) {
+  lastShown_ = finishPreview(result);
+  runConfig_.reset();
+  setRunning(false);
+  if (onFinished) onFinished(lastShown_);
+}
+
+bool PreviewController::finishPreview(int32_t result) {
+  const OrvaneConfig& config = *runConfig_;
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
     setStatus("Preview stopped.");
@@ -117,7 +111,7 @@ bool PreviewController::runPreview(bool verbose) {
     clearPicture();
     return false;
   }
-  parseLastStdout(engineOutput, report_);
+  parseLastStdout(engineOutput_, report_);
 
   int32_t width = 0, height = 0;
   if (!jpegDimensions(config.imageName, width, height)) {
@@ -127,8 +121,7 @@ bool PreviewController::runPreview(bool verbose) {
   }
   setStatus("Preview complete.   Output size: " + std::to_string(width) + "x" + std::to_string(height) +
             ",   Levels Used: " + std::to_string(report_.levelCount));
-  pump();
-  history_.add(config.clone());
+  history_.add(runConfig_);
   if (!showPicture(config)) setStatus("Cannot show preview file: " + config.imageName);
   return true;
 }
@@ -145,9 +138,15 @@ void PreviewController::clearPicture() {
 }
 
 void PreviewController::stop() {
-  if (runner_ == nullptr) return;
+  if (!running_) return;
   stopped_ = true;
-  runner_->terminateChild();
+  engine_.stop();
+}
+
+void PreviewController::stopAndWait() {
+  if (!running_) return;
+  stop();
+  engine_.finishNow();
 }
 
 bool PreviewController::showPreviousPreview() {

@@ -11,20 +11,25 @@
 
 #include "frontend/model/engine_command.h"
 #include "frontend/model/preview_history.h"
+#include "frontend/process/background_process.h"
+#include "frontend/process/engine_output.h"
 #include "frontend/process/engine_report.h"
 #include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_view.h"
-#include "frontend/process/ui_hooks.h"
 
 class OptionsController;
+class OrvaneConfig;
 class PreviewCounter;
 class ConsoleBuffer;
+class Dispatcher;
 class ImageFile;
-class ProcessRunner;
 
+// A preview runs in the background: generatePreview starts the engine and
+// returns; its output and its end arrive through the dispatcher on the
+// owner's thread, where the picture is shown and onFinished is called.
 class PreviewController {
  public:
-  PreviewController(OptionsController& options, PreviewView& view);
+  PreviewController(OptionsController& options, PreviewView& view, Dispatcher& dispatcher);
 
   // Plugged-in parts; any may be left empty.
   ConsoleBuffer* console = nullptr;
@@ -32,7 +37,8 @@ class PreviewController {
   std::function<bool()> consoleVisible;
   // Deletes the engine's cache files of the images (a Ctrl-click).
   std::function<void(const std::vector<ImageFile>& images)> clearCache;
-  EventPump eventPump;
+  // Called when a started preview has ended, with whether a picture is shown.
+  std::function<void(bool shown)> onFinished;
   std::string enginePath;      // empty: the engine beside the program
   std::string previewFolder;   // with a trailing '/'; empty: the engine's private folder
   PreviewCounter* counter;     // default: the program's counter
@@ -41,13 +47,18 @@ class PreviewController {
   std::function<bool()> runGoing;
 
   // The "Preview" button (and an automatic preview): clears the cache first
-  // when asked, then runs the engine. Returns whether a picture is shown.
-  // Does nothing while a preview runs.
+  // when asked, then starts the engine on a copy of the dialog's settings
+  // taken now. Returns whether a preview started; nothing starts while a
+  // preview or a batch run goes on.
   bool generatePreview(bool clearCacheFirst, bool verbose);
   bool running() const { return running_; }
-  // Ends the running preview's engine (the window is closing); the preview
-  // then fails quietly.
+  // Ends the running preview's engine; the preview then ends quietly.
   void stop();
+  // The same, and waits here until the preview has ended (the window is
+  // closing).
+  void stopAndWait();
+  // The result of the last preview that ended: whether a picture is shown.
+  bool lastShown() const { return lastShown_; }
 
   // "<", ">", Ctrl+B, Ctrl+F: restore an earlier or later preview with
   // its settings. False when there is none or a preview runs.
@@ -71,21 +82,27 @@ class PreviewController {
   GhostMaskOverlay& ghostMask() { return ghostMask_; }
 
  private:
-  bool runPreview(bool verbose);
+  void startPreview(bool verbose);
+  void previewEnded(int32_t result);
+  bool finishPreview(int32_t result);
   bool redisplay(const std::shared_ptr<const OrvaneConfig>& entry);
   // Shows the picture that the configuration made, with its ghost mask.
   bool showPicture(const OrvaneConfig& made);
   void clearPicture();
-  void pump();
+  void setRunning(bool running);
 
   OptionsController& options_;
   PreviewView& view_;
   PreviewHistory history_;
   GhostMaskOverlay ghostMask_;
-  std::string stdoutLog_;
+  std::string stdoutLog_;     // the engine's human lines
+  std::string engineOutput_;  // everything the engine printed
+  EngineOutputSplitter splitter_;
   EngineReport report_;
   EngineCommand lastCommand_;
   bool running_ = false;
-  ProcessRunner* runner_ = nullptr;  // of the running preview
   bool stopped_ = false;
+  bool lastShown_ = false;
+  std::shared_ptr<OrvaneConfig> runConfig_;  // the settings of the running preview
+  BackgroundProcess engine_;
 };

@@ -15,9 +15,8 @@
 
 namespace {
 
-// While the child is silent the caller's message loop still gets a turn
-// this often.
-constexpr int PUMP_INTERVAL_MS = 50;
+// While the child is silent a stop request is still seen this often.
+constexpr int STOP_CHECK_INTERVAL_MS = 50;
 
 int niceForPriority(ProcessPriority priority) {
   switch (priority) {
@@ -118,26 +117,29 @@ void ProcessRunner::raiseStdOutArrived(const std::string& message) {
     if (l.second) l.second(message);
 }
 
-void ProcessRunner::pump() {
-  if (eventPump) eventPump();
+void ProcessRunner::checkStopRequest(bool& stopAsked) {
+  if (stopAsked || !stopWhen || !stopWhen()) return;
+  stopAsked = true;
+  terminateChild();
 }
 
 void ProcessRunner::reportStartError(int code, const std::string& what) {
+  const MessageBoxHandler show = startErrorBox ? startErrorBox : MessageBoxHandler(showMessageBox);
   if (code == ENOMEM) {
     lastStartError = "Not enough memory is available to start the process. ";
-    showMessageBox(lastStartError, APP_TITLE, MsgBoxIcon::Error);
+    show(lastStartError, APP_TITLE, MsgBoxIcon::Error);
   } else {
     lastStartError = what + ": " + std::strerror(code) + " (error " + std::to_string(code) + ")";
-    showMessageBox(lastStartError);
+    show(lastStartError, APP_TITLE, MsgBoxIcon::None);
   }
 }
+
 
 int32_t ProcessRunner::execute(const std::string& sCmdLine) {
   return execute(splitCommandLine(sCmdLine));
 }
 
 int32_t ProcessRunner::execute(const std::vector<std::string>& argv) {
-  pump();
   lastStartError.clear();
   if (argv.empty() || argv[0].empty()) {
     reportStartError(ENOENT, "Cannot start a program without a name");
@@ -179,9 +181,13 @@ int32_t ProcessRunner::execute(const std::vector<std::string>& argv) {
     reportStartError(forkErr, "Cannot start " + argv[0]);
     return forkErr;
   }
-  processId = pid;
-  running_ = true;
+  // The group exists before anyone may signal it.
   ::setpgid(pid, pid);
+  {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    processId = pid;
+    running_ = true;
+  }
 
   // The report pipe closes at exec; an errno in it means exec never happened.
   int startErr = 0;
@@ -193,24 +199,26 @@ int32_t ProcessRunner::execute(const std::vector<std::string>& argv) {
   if (got == static_cast<ssize_t>(sizeof startErr)) {
     closeFd(outPipe[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    running_ = false;
+    {
+      std::lock_guard<std::mutex> lock(reapMutex_);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      running_ = false;
+    }
     reportStartError(startErr, "Cannot start " + argv[0]);
     return startErr;
   }
 
   std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 256));
+  bool stopAsked = false;
   for (;;) {
-    pump();
+    checkStopRequest(stopAsked);
     pollfd pfd{outPipe[0], POLLIN, 0};
-    int ready = ::poll(&pfd, 1, PUMP_INTERVAL_MS);
+    int ready = ::poll(&pfd, 1, STOP_CHECK_INTERVAL_MS);
     if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;  // silent child: the pump at the top runs again
+    if (ready <= 0) continue;  // silent child: look for a stop request again
     ssize_t n = ::read(outPipe[0], buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    pump();
     if (n > 0) raiseStdOutArrived(std::string(buffer.data(), static_cast<size_t>(n)));
-    for (int i = 0; i < 4; ++i) pump();
     if (n <= 0) break;  // end of pipe: every writer has closed it
   }
   closeFd(outPipe[0]);
@@ -218,19 +226,26 @@ int32_t ProcessRunner::execute(const std::vector<std::string>& argv) {
   // The output has ended; the child normally exits right away.
   int status = 0;
   for (;;) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (r < 0 && errno != EINTR) {
-      running_ = false;
-      return -1;
+    {
+      std::lock_guard<std::mutex> lock(reapMutex_);
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        running_ = false;
+        break;
+      }
+      if (r < 0 && errno != EINTR) {
+        running_ = false;
+        return -1;
+      }
     }
-    pump();
+    checkStopRequest(stopAsked);
     ::poll(nullptr, 0, 10);
   }
-  running_ = false;
   return exitCodeOf(status);
 }
 
-void ProcessRunner::terminateChild() {
-  if (running_ && processId > 0) ::kill(-processId, SIGTERM);
+void ProcessRunner::signalChild(int signalNumber) {
+  std::lock_guard<std::mutex> lock(reapMutex_);
+  const pid_t pid = processId;
+  if (running_ && pid > 0) ::kill(-pid, signalNumber);
 }

@@ -57,7 +57,6 @@ bool RawUtils::isDCRawInstalled() const { return isRegularFile(dcrawLocation); }
 bool RawUtils::readRawMetadata(const std::string& rawFile) {
   try {
     ProcessRunner runner;
-    runner.eventPump = eventPump;
     runner.addListener([this](const std::string& m) { procListener_stdOutArrived(m); });
     stdoutLog.clear();
     if ((!usesBuiltinDecoder() && !isDCRawInstalled()) || !isRegularFile(rawFile)) return false;

@@ -24,7 +24,6 @@ class RawUtils {
   std::string dcrawLocation;
   std::string orvaneLocation;
   std::string launchDirectory;  // folder the engine runs in; empty: program folder
-  EventPump eventPump;
 
   bool isDCRawInstalled() const;
   // True when no outside converter is chosen and the engine decodes itself.

@@ -1,10 +1,8 @@
 // Small interfaces through which the batch logic reaches the main window:
-// the status bar, the progress bar and a turn of the window system's
-// message loop. Message boxes and the debug log go through the hooks of
-// frontend/util/gui_services.h.
+// the status bar and the progress bar. Message boxes and the debug log go
+// through the hooks of frontend/util/gui_services.h.
 #pragma once
 
-#include <functional>
 #include <string>
 
 // The status bar with its keyed panels: 1 "status", 2 "status2".
@@ -22,9 +20,6 @@ class ProgressBar {
   virtual void show(int value) = 0;
   virtual void hide() = 0;  // also sets the value to 0
 };
-
-// One turn of the message loop; an empty function does nothing.
-using EventPump = std::function<void()>;
 
 // Milliseconds since system start (monotonic).
 long long tickCountMs();

@@ -18,7 +18,6 @@ ConsoleWindow::ConsoleWindow(QWidget* parent) : QWidget(parent, Qt::Window), tex
   layout->addWidget(text_);
   resize(640, 400);
 
-  buffer_.eventPump = pumpQtEvents;
   buffer_.onAppend = [this](const std::string& appended) { append(appended); };
   buffer_.onClear = [this] { clearText(); };
 }

@@ -50,9 +50,16 @@ int main(int argc, char** argv) {
     if (!demo) return;
     window.showConsole();
     window.fuseImages();
-    const QString shot = qEnvironmentVariable("ORVANEPRO_DEMO_SCREENSHOT");
-    if (!shot.isEmpty()) window.grab().save(shot);
-    window.close();
+    // The screenshot once the run has ended.
+    auto* waitForRun = new QTimer(&window);
+    QObject::connect(waitForRun, &QTimer::timeout, &window, [&window, waitForRun] {
+      if (window.isRunning()) return;
+      waitForRun->stop();
+      const QString shot = qEnvironmentVariable("ORVANEPRO_DEMO_SCREENSHOT");
+      if (!shot.isEmpty()) window.grab().save(shot);
+      window.close();
+    });
+    waitForRun->start(100);
   });
   return app.exec();
 }

@@ -46,7 +46,7 @@ QString processButtonStyle(uint32_t colour) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      batch_(list_, settings_.config),
+      batch_(list_, settings_.config, dispatcher_),
       controller_(list_, batch_, settings_),
       qtDialogs_(std::make_unique<QtFileDialogs>()),
       dialogs_(qtDialogs_.get()) {
@@ -59,7 +59,6 @@ MainWindow::MainWindow(QWidget* parent)
 
   settings_.readFromDisk("");
 
-  controller_.eventPump = pumpQtEvents;
   controller_.showTransientMessage = [this](const std::string& text) { transient_->showMessage(toQt(text)); };
   controller_.hideTransientMessage = [this] { transient_->hideMessage(); };
   controller_.clearCache = [this](const std::string& key) { batch_.clearCache(key); };
@@ -67,7 +66,6 @@ MainWindow::MainWindow(QWidget* parent)
   batch_.statusBar = status_.get();
   batch_.progressBar = status_.get();
   batch_.console = &console_->buffer();
-  batch_.eventPump = pumpQtEvents;
   batch_.onRunStateChanged = [this] { updateRunState(); };
   batch_.onOutputNameMissing = [this] { txtOutputName_->setFocus(Qt::OtherFocusReason); };
   batch_.showNotice = [this](const std::string& text) { showNotice(text); };
@@ -78,9 +76,7 @@ MainWindow::MainWindow(QWidget* parent)
   resize(sizeHint().expandedTo(QSize(760, 460)));
 }
 
-MainWindow::~MainWindow() {
-  if (messagesBeforeClose_) setMessageBoxHandler(messagesBeforeClose_);
-}
+MainWindow::~MainWindow() = default;
 
 // ---- layout ------------------------------------------------------------------------------
 
@@ -315,7 +311,6 @@ void MainWindow::fuseImages() {
     batch_.launchFinalImage = output.launchFinalImage;
   }
   batch_.processButtonClick();
-  if (closeAfterRun_ && !isRunning()) close();
 }
 
 void MainWindow::updateRunState() {
@@ -331,33 +326,18 @@ void MainWindow::updateRunState() {
   if (runStateChanged) runStateChanged(!idle);
 }
 
-void MainWindow::previewEnded() {
-  if (std::exchange(closeAfterPreview_, false)) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (isRunning()) {
-    // Stop the run; the window closes when fuseImages sees it ended. The
-    // stopped engine's failure is only logged: the user asked for it.
-    event->ignore();
-    if (!closeAfterRun_) {
-      closeAfterRun_ = true;
-      messagesBeforeClose_ = setMessageBoxHandler(
-          [](const std::string& text, const std::string& title, MsgBoxIcon) { debugLog(title + ": " + text); });
-    }
-    if (batch_.runState() == RunState::Running) batch_.processButtonClick();
-    if (batch_.runner() != nullptr) batch_.runner()->terminateChild();
-    return;
+  // A running engine works on the cache files that the exit removes: it is
+  // stopped, and the window waits here for its end (briefly: the engine
+  // exits on SIGTERM) without running the event loop. The stopped engine's
+  // failure is only logged: the user asked for it.
+  if (isRunning() || (previewRunning && previewRunning())) {
+    MessageBoxHandler previous = setMessageBoxHandler(
+        [](const std::string& text, const std::string& title, MsgBoxIcon) { debugLog(title + ": " + text); });
+    batch_.stopAndWait();
+    if (previewRunning && previewRunning() && stopPreview) stopPreview();
+    setMessageBoxHandler(previous);
   }
-  if (previewRunning && previewRunning()) {
-    // The preview's engine works on the cache files that the exit removes:
-    // stop it, and close once it has ended.
-    event->ignore();
-    closeAfterPreview_ = true;
-    if (stopPreview) stopPreview();
-    return;
-  }
-  if (messagesBeforeClose_) setMessageBoxHandler(std::exchange(messagesBeforeClose_, nullptr));
   controller_.exitApplication(outputChoice());
   console_->close();
   transient_->close();

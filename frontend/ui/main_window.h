@@ -14,6 +14,7 @@
 #include "frontend/model/orvane_settings.h"
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/main_form_controller.h"
+#include "frontend/ui/qt_dispatcher.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/batch/image_list.h"
 
@@ -48,11 +49,10 @@ class MainWindow : public QMainWindow {
   std::function<bool()> optionsDialogVisible;
   // Told when a run starts and ends (the options dialog locks its preview).
   std::function<void(bool running)> runStateChanged;
-  // Whether the options dialog's preview runs, and a way to stop it: closing
-  // the window stops it first and closes once previewEnded is called.
+  // Whether the options dialog's preview runs, and a way to stop it and
+  // wait for its end: closing the window does so first.
   std::function<bool()> previewRunning;
   std::function<void()> stopPreview;
-  void previewEnded();
 
   ImageList& list() { return list_; }
   BatchController& batch() { return batch_; }
@@ -96,6 +96,7 @@ class MainWindow : public QMainWindow {
 
   ImageList list_;
   OrvaneSettings settings_;
+  QtDispatcher dispatcher_{this};  // brings the engine's reports to this window's thread
   BatchController batch_;
   MainFormController controller_;
   std::unique_ptr<FileDialogs> qtDialogs_;
@@ -117,9 +118,4 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<StatusPanels> status_;
   ConsoleWindow* console_ = nullptr;
   TransientMessage* transient_ = nullptr;
-
-  // Closing during a run: the run is stopped and the window closes once it has ended.
-  bool closeAfterRun_ = false;
-  bool closeAfterPreview_ = false;
-  MessageBoxHandler messagesBeforeClose_;
 };

@@ -6,17 +6,20 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QDialog>
 
 #include "frontend/model/options_controller.h"
 #include "frontend/process/preview_controller.h"
 #include "frontend/process/preview_view.h"
+#include "frontend/ui/qt_dispatcher.h"
 #include "frontend/ui/options_widgets.h"
 
 class ConsoleWindow;
 class QAction;
 class QLabel;
+class QSlider;
 class QStatusBar;
 class QTabWidget;
 
@@ -69,7 +72,11 @@ class OptionsDialog : public QDialog, private PreviewView {
   // The "Show ghost mask" box and the tint of the picture, for the
   // picture shown.
   void showGhostMask();
-  void startPreview(bool clearCacheFirst, bool verbose);
+  // Starts a preview (fromButton: the history buttons follow its end).
+  void startPreview(bool clearCacheFirst, bool verbose, bool fromButton);
+  // A preview has ended, or did not start (updateHistory: it came from
+  // the button, and the history buttons follow).
+  void previewEnded(bool updateHistory);
   // The histogram of the picture in the viewer, for the checked channels.
   void drawLevelsCurve();
 
@@ -94,7 +101,12 @@ class OptionsDialog : public QDialog, private PreviewView {
   QAction* previous_;
   QAction* next_;
   bool refreshing_ = false;
+  QtDispatcher dispatcher_{this};  // brings the preview engine's reports to the dialog's thread
   std::unique_ptr<PreviewController> preview_;
+  bool historyAfterPreview_ = false;
+  // The slider whose release started the running preview, and whether it
+  // was enabled before: it stays disabled until the preview ends.
+  std::optional<std::pair<QSlider*, bool>> lockedSlider_;  // the running preview came from the button
   std::optional<int> pendingClose_;  // OK or Cancel asked for during a preview
   std::array<bool, 3> lockedButtons_{};  // enabled states of "<", "Preview", ">" before a run
   bool runGoing_ = false;

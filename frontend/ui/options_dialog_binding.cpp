@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include "frontend/ui/levels_widget.h"
 #include "frontend/ui/options_dialog.h"
@@ -63,10 +64,16 @@ void OptionsDialog::bindSliders() {
     };
     // A slider that may start an automatic preview stays disabled while it runs.
     row->onReleased = [this, row](OptionSlider s) {
-      const bool wasEnabled = row->slider()->isEnabled();
-      row->slider()->setEnabled(false);
+      QSlider* slider = row->slider();
+      const bool wasEnabled = slider->isEnabled();
+      const bool previewBefore = preview_->running();
+      slider->setEnabled(false);
       controller_.releaseSlider(s);
-      row->slider()->setEnabled(wasEnabled);
+      if (!previewBefore && preview_->running()) {
+        lockedSlider_ = {slider, wasEnabled};  // given back when the preview ends
+        return;
+      }
+      slider->setEnabled(wasEnabled);
     };
   }
 }

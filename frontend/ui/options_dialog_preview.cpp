@@ -1,5 +1,7 @@
 // The options dialog's preview frame: its buttons, the viewer, the status
 // panels and the histogram, bound to the preview controller.
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 
 #include "frontend/model/histogram.h"
 #include "frontend/model/orvane_config.h"
@@ -19,16 +22,15 @@
 #include "frontend/ui/qt_hooks.h"
 
 void OptionsDialog::bindPreview() {
-  preview_ = std::make_unique<PreviewController>(controller_, static_cast<PreviewView&>(*this));
-  preview_->eventPump = pumpQtEvents;
+  preview_ = std::make_unique<PreviewController>(controller_, static_cast<PreviewView&>(*this), dispatcher_);
   preview_->runGoing = [this] { return runGoing_; };
-  controller_.setPreviewRequest([this] { startPreview(false, false); });
+  preview_->onFinished = [this](bool) { previewEnded(std::exchange(historyAfterPreview_, false)); };
+  controller_.setPreviewRequest([this] { startPreview(false, false, false); });
 
   // Ctrl-click clears the cache first, Shift-click asks for the engine's details.
   connect(w_.previewButton, &QPushButton::clicked, this, [this] {
     const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-    startPreview(keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier));
-    preview_->updateHistoryButtons();
+    startPreview(keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::ShiftModifier), true);
   });
   connect(w_.backButton, &QPushButton::clicked, this, [this] {
     preview_->showPreviousPreview();
@@ -62,11 +64,23 @@ void OptionsDialog::attachConsole(ConsoleWindow* console) {
   preview_->consoleVisible = [console] { return console && console->isVisible(); };
 }
 
-void OptionsDialog::startPreview(bool clearCacheFirst, bool verbose) {
-  preview_->generatePreview(clearCacheFirst, verbose);
+void OptionsDialog::startPreview(bool clearCacheFirst, bool verbose, bool fromButton) {
+  if (preview_->generatePreview(clearCacheFirst, verbose)) {
+    historyAfterPreview_ = fromButton;
+    return;
+  }
+  previewEnded(fromButton);
+}
+
+void OptionsDialog::previewEnded(bool updateHistory) {
+  if (lockedSlider_ && !preview_->running()) {
+    lockedSlider_->first->setEnabled(lockedSlider_->second);
+    lockedSlider_.reset();
+  }
   // The file check boxes show the model again, after a failure too.
   refresh();
-  emit previewFinished();
+  if (updateHistory) preview_->updateHistoryButtons();
+  emit previewFinished();  // the dialog shows the preview's end in full
   if (pendingClose_ && !preview_->running()) {
     const int result = *pendingClose_;
     pendingClose_.reset();

@@ -14,7 +14,6 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
     OptionsDialog* dialog = launcher->show(config);
     dialog->attachConsole(&w.console());
     dialog->setRunGoing(w.isRunning());
-    QObject::connect(dialog, &OptionsDialog::previewFinished, &w, &MainWindow::previewEnded, Qt::UniqueConnection);
     // A Ctrl-click on "Preview" removes the batch's cache files first.
     dialog->preview().clearCache = [dialog](const std::vector<ImageFile>& images) {
       clearCache("", images, dialog->preview().enginePath);
@@ -26,7 +25,7 @@ OptionsDialogLauncher* connectOptionsDialog(MainWindow& window) {
   };
   window.previewRunning = [launcher] { return launcher->dialog() && launcher->dialog()->preview().running(); };
   window.stopPreview = [launcher] {
-    if (launcher->dialog()) launcher->dialog()->preview().stop();
+    if (launcher->dialog()) launcher->dialog()->preview().stopAndWait();
   };
   // The dialog edits the window's own configuration, unless the user
   // stepped through the preview history: then it edits a copy of an

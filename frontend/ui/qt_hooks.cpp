@@ -50,8 +50,6 @@ void installQtHooks() {
   setKeyStateProvider(qtKeyDown);
 }
 
-void pumpQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 std::string fromQt(const QString& text) { return text.toStdString(); }

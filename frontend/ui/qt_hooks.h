@@ -1,5 +1,5 @@
 // Connects the headless core's window-system hooks (message boxes, busy
-// pointer, modifier keys, a turn of the message loop) to Qt.
+// pointer, modifier keys) to Qt.
 #pragma once
 
 #include <string>
@@ -8,8 +8,6 @@
 
 // Installs the Qt message box, busy pointer and keyboard hooks.
 void installQtHooks();
-// One turn of Qt's message loop (the core's EventPump).
-void pumpQtEvents();
 
 // Texts cross between the core (UTF-8, CR LF line ends) and Qt.
 QString toQt(const std::string& text);

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "frontend/ui/qt_hooks.h"
 #include "frontend/util/gui_services.h"
 
 TransientMessage::TransientMessage(QWidget* parent)
@@ -26,18 +25,12 @@ TransientMessage::TransientMessage(QWidget* parent)
 
 void TransientMessage::showMessage(const QString& text) {
   label_->setText(text);
-  pump(6);
   show();
-  pump(9);
+  // The work that the notice announces holds the event loop up: the new
+  // text is painted now, not when the loop next gets a turn.
+  repaint();
 }
 
-void TransientMessage::hideMessage() {
-  hide();
-  pump(9);
-}
+void TransientMessage::hideMessage() { hide(); }
 
 QString TransientMessage::message() const { return label_->text(); }
-
-void TransientMessage::pump(int turns) {
-  for (int i = 0; i < turns; ++i) pumpQtEvents();
-}

@@ -17,7 +17,5 @@ class TransientMessage : public QWidget {
   QString message() const;
 
  private:
-  void pump(int turns);
-
   QLabel* label_;
 };

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "frontend/model/orvane_config.h"
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/engine_files.h"
+#include "frontend/process/queue_dispatcher.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/batch/image_list.h"
@@ -53,7 +56,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 
 class Batches : public ::testing::Test {
  protected:
-  Batches() : config(std::make_shared<OrvaneConfig>()), ctl(list, config) {
+  Batches() : config(std::make_shared<OrvaneConfig>()), ctl(list, config, dispatcher) {
     ctl.statusBar = &status;
     ctl.progressBar = &progress;
     ctl.console = &console;
@@ -80,10 +83,30 @@ class Batches : public ::testing::Test {
     }));
     return path;
   }
+  // Clicks the process button and handles the engine's reports until the
+  // run has ended, calling whileRunning between them.
+  void runToEnd(const std::function<void()>& whileRunning = {}) {
+    ctl.processButtonClick();
+    ASSERT_TRUE(dispatcher.runUntil(
+        [&] {
+          if (ctl.runState() == RunState::Idle) return true;
+          if (whileRunning) whileRunning();
+          return false;
+        },
+        120000));
+  }
+  // A stand-in engine that says "started" and runs until it is stopped.
+  std::string sleepingEngine() {
+    std::string engine = dir.file("engine.sh");
+    testsupport::writeFile(engine, "#!/bin/sh\necho started\nexec sleep 30\n");
+    chmod(engine.c_str(), 0755);
+    return engine;
+  }
 
   testsupport::TempDir dir;
   ImageList list;
   std::shared_ptr<OrvaneConfig> config;
+  QueueDispatcher dispatcher;
   BatchController ctl;
   StatusRecorder status;
   ProgressRecorder progress;
@@ -130,7 +153,8 @@ TEST(BatchNames, AutomaticNameCutsOnlyTheFileNamesExtension) {
 
 TEST(BatchNames, ManualNameIsNumberedOnlyForSeveralBatches) {
   ImageList list;
-  BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>(), dispatcher);
   ctl.outputManual = true;
   ctl.outputName = "/out/res.tif";
   EXPECT_EQ(ctl.outputNameFor(1, 2, {"/a.jpg"}), "/out/res_0001.tif");
@@ -189,7 +213,7 @@ TEST_F(Batches, ProgressLineCases) {
   };
   for (const auto& c : cases) {
     ImageList rows;
-    BatchController fresh(rows, config);
+    BatchController fresh(rows, config, dispatcher);
     fresh.procListener_stdOutArrived(c.output);
     EXPECT_EQ(fresh.progressFromLog(), c.value) << c.output;
   }
@@ -272,7 +296,8 @@ TEST_F(TempFolder, ClearCacheRemovesOnlyTheImagesFilesInThePrivateFolder) {
   ASSERT_EQ(symlink(tmp.file("target.tif").c_str(), (priv + "/" + link).c_str()), 0);
   ASSERT_EQ(mkdir((priv + "/a02_l_" + sum(a) + ".tif").c_str(), 0700), 0);
   ImageList list;
-  BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>(), dispatcher);
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(a);
   std::vector<std::string> left = testsupport::listDir(priv);
@@ -291,7 +316,8 @@ TEST_F(TempFolder, WildcardCharactersInANameAreLiteral) {
   testsupport::writeFile(priv + "/" + x, "x");
   testsupport::writeFile(priv + "/*00_t_" + sum(star) + ".tif", "x");
   ImageList list;
-  BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>(), dispatcher);
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache(star);
   EXPECT_EQ(testsupport::listDir(priv), std::vector<std::string>{x});
@@ -329,7 +355,8 @@ TEST_F(TempFolder, ControllerClearsTheFilesOfItsConfigurationsImages) {
                            "x");
   }
   ImageList list;
-  BatchController ctl(list, config);
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, config, dispatcher);
   ctl.enginePath = ORVANE_BIN;
   ctl.clearCache("");
   EXPECT_TRUE(testsupport::listDir(priv).empty());
@@ -371,7 +398,8 @@ TEST_F(TempFolder, SymlinkedPrivateFolderIsRefused) {
   ASSERT_EQ(symlink(elsewhere.path().c_str(), priv.c_str()), 0);
   EXPECT_EQ(getTempDirectory(), "");
   ImageList list;
-  BatchController ctl(list, std::make_shared<OrvaneConfig>());
+  QueueDispatcher dispatcher;
+  BatchController ctl(list, std::make_shared<OrvaneConfig>(), dispatcher);
   ctl.enginePath = ORVANE_BIN;
   std::vector<std::string> log;
   DebugLogHandler old = setDebugLogHandler([&](const std::string& line) { log.push_back(line); });
@@ -391,7 +419,7 @@ TEST_F(Batches, BatchesRunInTextOrderWithAutomaticNames) {
   addRow(image("b1.tif", 1), 10);
   addRow(image("b2.tif", 2), 10);
   MessageBoxCapture boxes;
-  ctl.processButtonClick();
+  runToEnd();
   ASSERT_TRUE(boxes.texts.empty()) << boxes.texts[0] << ctl.stdoutLog;
   ASSERT_EQ(ctl.commandsRun.size(), 3u);
   EXPECT_NE(ctl.commandsRun[0].find("a1_a2.tif"), std::string::npos);
@@ -424,7 +452,7 @@ TEST_F(Batches, UncheckedBatchIsSkippedSilently) {
   addRow(image("a2.tif", 1), 1);
   addRow(image("u1.tif", 2), 2, false);
   addRow(image("u2.tif", 0), 2, false);
-  ctl.processButtonClick();
+  runToEnd();
   ASSERT_EQ(ctl.commandsRun.size(), 1u);
   EXPECT_TRUE(testsupport::pathExists(dir.file("a1_a2.tif")));
   EXPECT_FALSE(testsupport::pathExists(dir.file("u1_u2.tif")));
@@ -440,7 +468,7 @@ TEST_F(Batches, ManualNamesAreNumberedPerBatch) {
   addRow(image("c2.tif", 2), 3);
   ctl.outputManual = true;
   ctl.outputName = dir.file("res.tif");
-  ctl.processButtonClick();
+  runToEnd();
   EXPECT_TRUE(testsupport::pathExists(dir.file("res_0001.tif")));
   EXPECT_TRUE(testsupport::pathExists(dir.file("res_0003.tif")));
   EXPECT_FALSE(testsupport::pathExists(dir.file("res.tif")));
@@ -473,19 +501,21 @@ TEST_F(Batches, RunKeepsTheConfigurationItStartedWith) {
   addRow(image("b1.tif", 1), 2);
   addRow(image("b2.tif", 2), 2);
   const std::string weights = config->getWeightCommand();
-  bool changed = false;
-  ctl.eventPump = [&] {
-    // The options dialog picks "Focus blend" while batch 1 runs.
-    if (!changed && ctl.runner() != nullptr) {
-      changed = true;
-      config->fusionPreset = 1;
-      config->setWeightParams(0, 0, 1, 0, 1);
-    }
-  };
   ctl.processButtonClick();
-  ASSERT_TRUE(changed);
+  ASSERT_EQ(ctl.runState(), RunState::Running);
+  ASSERT_TRUE(ctl.engine().running());
+  // The options dialog picks "Focus blend", and the output choice changes,
+  // while batch 1 runs.
+  config->fusionPreset = 1;
+  config->setWeightParams(0, 0, 1, 0, 1);
+  ctl.outputManual = true;
+  ctl.outputName = dir.file("other.tif");
+  ASSERT_TRUE(dispatcher.runUntil([&] { return ctl.runState() == RunState::Idle; }, 120000));
   ASSERT_EQ(ctl.commandsRun.size(), 2u);
   for (const std::string& cmd : ctl.commandsRun) EXPECT_NE(cmd.find(weights), std::string::npos) << cmd;
+  EXPECT_NE(ctl.commandsRun[1].find(dir.file("b1_b2.tif")), std::string::npos) << ctl.commandsRun[1];
+  EXPECT_TRUE(testsupport::pathExists(dir.file("b1_b2.tif")));
+  EXPECT_FALSE(testsupport::pathExists(dir.file("other.tif")));
   EXPECT_NE(config->getWeightCommand(), weights);  // the next run takes the change
 }
 
@@ -502,7 +532,7 @@ TEST_F(Batches, FailedViewerGivesOneNoticeAfterTheRun) {
     batchesWhenNoticed = ctl.commandsRun.size();
   };
   MessageBoxCapture boxes;
-  ctl.processButtonClick();
+  runToEnd();
   setOpenerProgram("");
   EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
   ASSERT_EQ(notices.size(), 1u);
@@ -514,7 +544,7 @@ TEST_F(Batches, FailedViewerGivesOneNoticeAfterTheRun) {
 
 TEST_F(Batches, FiveImagesGetTheAutomaticName) {
   for (int i = 1; i <= 5; ++i) addRow(image("IMG_" + std::to_string(i) + ".tif", i % 3), 1);
-  ctl.processButtonClick();
+  runToEnd();
   EXPECT_TRUE(testsupport::pathExists(dir.file("IMG_1_IMG_5.tif"))) << ctl.stdoutLog;
 }
 
@@ -528,7 +558,7 @@ TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndEndsWithTheFailure) {
   addRow(image("c1.tif", 0), 3);
   addRow(image("c2.tif", 2), 3);
   MessageBoxCapture boxes;
-  ctl.processButtonClick();
+  runToEnd();
   ASSERT_EQ(ctl.commandsRun.size(), 2u);
   EXPECT_FALSE(testsupport::pathExists(dir.file("c1_c2.tif")));
   ASSERT_EQ(boxes.texts.size(), 1u);
@@ -550,20 +580,15 @@ TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndEndsWithTheFailure) {
 TEST_F(Batches, EngineStoppedOnRequestIsACancelledRun) {
   addRow(image("a1.tif", 0), 1);
   addRow(image("b1.tif", 1), 2);
-  // A stand-in engine that runs until it is stopped.
-  std::string engine = dir.file("engine.sh");
-  testsupport::writeFile(engine, "#!/bin/sh\necho started\nexec sleep 30\n");
-  chmod(engine.c_str(), 0755);
-  ctl.enginePath = engine;
+  ctl.enginePath = sleepingEngine();
   bool stopped = false;
-  ctl.eventPump = [&] {
+  MessageBoxCapture boxes;
+  runToEnd([&] {
     if (!stopped && ctl.stdoutLog.find("started") != std::string::npos) {
       stopped = true;
       ctl.stopEngine();
     }
-  };
-  MessageBoxCapture boxes;
-  ctl.processButtonClick();
+  });
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_EQ(ctl.commandsRun.size(), 1u);
@@ -583,16 +608,15 @@ TEST_F(Batches, CancelDuringTheFirstBatchStopsAfterIt) {
   addRow(image("c1.tif", 0), 3);
   addRow(image("c2.tif", 2), 3);
   bool pressed = false;
-  ctl.eventPump = [&] {
+  runToEnd([&] {
     // The user presses "Cancel Processing" while the first engine run goes on.
-    if (!pressed && ctl.runner() != nullptr && ctl.runState() == RunState::Running) {
+    if (!pressed && ctl.engine().running() && ctl.runState() == RunState::Running) {
       pressed = true;
       ctl.processButtonClick();
       EXPECT_EQ(ctl.processButtonCaption(), CAPTION_STOPPING);
       EXPECT_EQ(ctl.processButtonColour(), COLOUR_STOPPING);
     }
-  };
-  ctl.processButtonClick();
+  });
   EXPECT_TRUE(pressed);
   EXPECT_EQ(ctl.commandsRun.size(), 1u);
   EXPECT_TRUE(testsupport::pathExists(dir.file("a1_a2.tif")));
@@ -612,7 +636,7 @@ TEST_F(Batches, RealEngineMovesTheBarThroughTheAnalysisAndCollapsing) {
   addRow(image("p1.tif", 0), 1);
   addRow(image("p2.tif", 1), 1);
   addRow(image("p3.tif", 2), 1);
-  ctl.processButtonClick();
+  runToEnd();
   ASSERT_FALSE(progress.shown.empty()) << ctl.stdoutLog;
   for (size_t i = 0; i < progress.shown.size(); ++i) {
     int v = progress.shown[i];
@@ -639,7 +663,7 @@ TEST_F(Batches, MissingEngineIsReportedAsABatchError) {
   addRow(image("a1.tif", 0), 1);
   ctl.enginePath = dir.file("no-engine");
   MessageBoxCapture boxes;
-  ctl.processButtonClick();
+  runToEnd();
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[0], "Cannot start " + dir.file("no-engine") + ": No such file or directory (error 2)");
   EXPECT_EQ(boxes.texts[1], "An error was encountered processing batch 1\r\n\r\nProcessing returned : 2\r\n");
@@ -647,6 +671,79 @@ TEST_F(Batches, MissingEngineIsReportedAsABatchError) {
   EXPECT_EQ(ctl.lastOutcome, RunOutcome::Failed);
   EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing finished with errors\r\nFailed batch 1: processing returned 2"))
       << console.text();
+}
+
+// ---- a run in the background ----------------------------------------------------
+
+TEST_F(Batches, TheClickReturnsAtOnceAndFurtherClicksStartNoSecondRun) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("b1.tif", 1), 2);
+  ctl.enginePath = sleepingEngine();
+  std::vector<RunState> states;
+  ctl.onRunStateChanged = [&] { states.push_back(ctl.runState()); };
+  const long long before = tickCountMs();
+  ctl.processButtonClick();
+  EXPECT_LT(tickCountMs() - before, 5000);  // the engine sleeps for 30 s
+  ASSERT_TRUE(dispatcher.runUntil([&] { return ctl.stdoutLog.find("started") != std::string::npos; }, 20000));
+  EXPECT_EQ(ctl.runState(), RunState::Running);
+  const pid_t engine = ctl.engine().processId();
+  ctl.processButtonClick();  // "Cancel Processing"
+  ctl.processButtonClick();  // "Stopping...please wait": nothing more
+  EXPECT_EQ(ctl.processButtonCaption(), CAPTION_STOPPING);
+  EXPECT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.engine().processId(), engine);
+  ctl.stopEngine();
+  ASSERT_TRUE(dispatcher.runUntil([&] { return ctl.runState() == RunState::Idle; }, 20000));
+  EXPECT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
+  EXPECT_EQ(states, (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
+}
+
+TEST_F(Batches, WorkPostedDuringARunIsHandledBeforeItEnds) {
+  addRow(image("a1.tif", 0), 1);
+  ctl.enginePath = sleepingEngine();
+  ctl.processButtonClick();
+  bool handledDuringRun = false;
+  dispatcher.post([&] { handledDuringRun = ctl.engine().running(); });
+  ASSERT_TRUE(dispatcher.runUntil([&] { return handledDuringRun; }, 5000));
+  ctl.stopEngine();
+  ASSERT_TRUE(dispatcher.runUntil([&] { return ctl.runState() == RunState::Idle; }, 20000));
+}
+
+TEST_F(Batches, StopAndWaitEndsTheRunBeforeItReturns) {
+  addRow(image("a1.tif", 0), 1);
+  addRow(image("b1.tif", 1), 2);
+  ctl.enginePath = sleepingEngine();
+  ctl.processButtonClick();
+  ASSERT_TRUE(dispatcher.runUntil([&] { return ctl.stdoutLog.find("started") != std::string::npos; }, 20000));
+  const pid_t engine = ctl.engine().processId();
+  MessageBoxCapture boxes;
+  ctl.stopAndWait();
+  EXPECT_EQ(ctl.runState(), RunState::Idle);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
+  EXPECT_TRUE(endsWith(console.text(), "\r\nBatch 1 stopped\r\nProcessing Cancelled")) << console.text();
+  EXPECT_EQ(::kill(engine, 0), -1);  // reaped: no process of that number is left
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(boxes.texts.empty());
+  dispatcher.runPending();  // the engine's reports are not handled twice
+  EXPECT_EQ(ctl.commandsRun.size(), 1u);
+  EXPECT_EQ(ctl.lastOutcome, RunOutcome::Cancelled);
+}
+
+TEST_F(Batches, AControllerDestroyedDuringARunLeavesNoEngineBehind) {
+  addRow(image("a1.tif", 0), 1);
+  pid_t engine = 0;
+  {
+    BatchController running(list, config, dispatcher);
+    running.enginePath = sleepingEngine();
+    running.processButtonClick();
+    ASSERT_TRUE(dispatcher.runUntil([&] { return running.stdoutLog.find("started") != std::string::npos; }, 20000));
+    engine = running.engine().processId();
+    ASSERT_GT(engine, 0);
+  }
+  EXPECT_EQ(::kill(engine, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  dispatcher.runPending();  // reports left for the destroyed controller go nowhere
 }
 
 }  // namespace

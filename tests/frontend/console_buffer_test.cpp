@@ -79,13 +79,14 @@ TEST(ConsoleBuffer, ClearSetMessageAndEmptyFlush) {
   EXPECT_EQ(c.appended.size(), appends);  // nothing pending: nothing appended
 }
 
-TEST(ConsoleBuffer, OutputArrivingWhileTheLoopHasATurnIsKept) {
+TEST(ConsoleBuffer, OutputArrivingWhileTheTextIsShownIsKept) {
   Console c;
   bool inside = false;
-  c.buffer.eventPump = [&] {
+  c.buffer.onAppend = [&](const std::string& s) {
+    c.appended.push_back(s);
     if (inside) return;
     inside = true;
-    c.buffer.procListener_stdOutArrived("late");  // re-entered from the message loop
+    c.buffer.procListener_stdOutArrived("late");  // re-entered while the window shows the text
     inside = false;
   };
   c.buffer.lastFlushTicks = c.now;

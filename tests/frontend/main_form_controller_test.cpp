@@ -15,6 +15,7 @@
 #include "frontend/model/settings_commands.h"
 #include "frontend/process/batch_controller.h"
 #include "frontend/process/preview_files.h"
+#include "frontend/process/queue_dispatcher.h"
 #include "frontend/batch/image_list.h"
 #include "frontend/util/program_paths.h"
 #include "frontend/util/utilities.h"
@@ -32,7 +33,7 @@ class MainFormControllerTest : public ::testing::Test {
   MainFormControllerTest()
       : xdg_("XDG_CONFIG_HOME", home_.path()),
         config_(std::make_shared<OrvaneConfig>()),
-        batch_(list_, config_),
+        batch_(list_, config_, dispatcher_),
         controller_(list_, batch_, settings_) {
     settings_.config = config_;
     controller_.showTransientMessage = [this](const std::string& t) { transient_.push_back(t); };
@@ -72,6 +73,7 @@ class MainFormControllerTest : public ::testing::Test {
   ImageList list_;
   OrvaneSettings settings_;
   std::shared_ptr<OrvaneConfig> config_;
+  QueueDispatcher dispatcher_;
   BatchController batch_;
   MainFormController controller_;
   std::vector<std::string> transient_;

@@ -1,6 +1,7 @@
 // The preview run with the real engine on small pictures, behind a view
 // that records what the dialog would show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "frontend/process/ghost_mask.h"
 #include "frontend/process/preview_controller.h"
 #include "frontend/process/preview_files.h"
+#include "frontend/process/queue_dispatcher.h"
+#include "frontend/process/ui_hooks.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/scoped_env.h"
@@ -52,7 +55,7 @@ struct RecordingView : PreviewView {
 
 class PreviewRun : public ::testing::Test {
  protected:
-  PreviewRun() : tmp_("TMPDIR", scratch_.path()), preview_(options_, view_) {
+  PreviewRun() : tmp_("TMPDIR", scratch_.path()), preview_(options_, view_, dispatcher_) {
     config_ = std::make_shared<OrvaneConfig>();
     for (int i = 0; i < 3; ++i) {
       ImageFile f;
@@ -70,6 +73,15 @@ class PreviewRun : public ::testing::Test {
     preview_.counter = &counter_;
   }
 
+  // Starts a preview and handles the engine's reports until it has ended;
+  // whether a picture is shown (false when none started).
+  bool runPreview(bool clearCacheFirst, bool verbose) {
+    if (!preview_.generatePreview(clearCacheFirst, verbose)) return false;
+    EXPECT_TRUE(preview_.running());
+    EXPECT_TRUE(dispatcher_.runUntil([this] { return !preview_.running(); }, 120000));
+    return preview_.lastShown();
+  }
+
   testsupport::TempDir scratch_;
   testsupport::TempDir files_;
   ScopedEnv tmp_;
@@ -78,11 +90,12 @@ class PreviewRun : public ::testing::Test {
   OptionsController options_;
   RecordingView view_;
   PreviewCounter counter_;
+  QueueDispatcher dispatcher_;
   PreviewController preview_;
 };
 
 TEST_F(PreviewRun, SmallPreviewFitsTheViewAndReportsItsSizeAndLevels) {
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string& name = config_->imageName;
   EXPECT_EQ(name, scratch_.path() + "/orvane-" + std::to_string(::geteuid()) + "/Orvane Pro_preview_01.jpg");
   EXPECT_NE(preview_.lastCommand().text.find(" --gConstrain 64x48 -o \"" + name + "\""), std::string::npos)
@@ -118,7 +131,7 @@ TEST_F(PreviewRun, CommandVariants) {
   };
   for (const Case& c : {Case{0, true, true}, Case{1, false, false}}) {
     options_.editableState().previewMode = c.previewMode;
-    ASSERT_TRUE(preview_.generatePreview(false, c.verbose));
+    ASSERT_TRUE(runPreview(false, c.verbose));
     const std::string& text = preview_.lastCommand().text;
     EXPECT_EQ(text.find(" -v") != std::string::npos, c.verbose) << text;
     EXPECT_EQ(text.find("--gConstrain") != std::string::npos, c.constrained) << text;
@@ -127,15 +140,19 @@ TEST_F(PreviewRun, CommandVariants) {
 }
 
 TEST_F(PreviewRun, StatusShowsTheRequestedSizeWhileRunning) {
-  std::vector<std::string> seen;
-  preview_.eventPump = [&] { seen.push_back(view_.status); };
-  ASSERT_TRUE(preview_.generatePreview(false, false));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), "Generating preview (64x48)...please wait");
-  options_.editableState().previewMode = 1;
-  seen.clear();
-  ASSERT_TRUE(preview_.generatePreview(false, false));
-  EXPECT_EQ(seen.front(), "Generating preview (full size)...please wait");
+  struct Case {
+    int previewMode;
+    std::string status;
+  };
+  for (const Case& c : {Case{0, "Generating preview (64x48)...please wait"},
+                        Case{1, "Generating preview (full size)...please wait"}}) {
+    options_.editableState().previewMode = c.previewMode;
+    ASSERT_TRUE(preview_.generatePreview(false, false));
+    EXPECT_TRUE(preview_.running());  // started, not yet ended
+    EXPECT_EQ(view_.status, c.status);
+    ASSERT_TRUE(dispatcher_.runUntil([this] { return !preview_.running(); }, 120000));
+    EXPECT_TRUE(preview_.lastShown());
+  }
 }
 
 TEST_F(PreviewRun, ClearingTheCacheComesBeforeTheRun) {
@@ -145,22 +162,22 @@ TEST_F(PreviewRun, ClearingTheCacheComesBeforeTheRun) {
     for (const ImageFile& f : images) cleared.push_back(f.filename);
     commandAtClear = preview_.lastCommand().text;
   };
-  ASSERT_TRUE(preview_.generatePreview(true, false));
+  ASSERT_TRUE(runPreview(true, false));
   EXPECT_EQ(cleared.size(), 3u);
   EXPECT_EQ(commandAtClear, "");
   cleared.clear();
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   EXPECT_TRUE(cleared.empty());
 }
 
 TEST_F(PreviewRun, UncheckedImagesStayOutAndNoneCheckedFails) {
   options_.editableState().previewFiles = {true, false, true};
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   EXPECT_EQ(preview_.lastCommand().text.find("shot1.tif"), std::string::npos);
   ASSERT_EQ(preview_.history().count(), 1);
 
   options_.editableState().previewFiles = {false, false, false};
-  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(runPreview(false, false));
   EXPECT_EQ(view_.status, "Preview generation failed!");
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Preview generation failed!"});
   EXPECT_EQ(view_.picture, "");
@@ -171,7 +188,7 @@ TEST_F(PreviewRun, UncheckedImagesStayOutAndNoneCheckedFails) {
 TEST_F(PreviewRun, NoImagesInTheBatchRunsNothing) {
   config_->imageFiles.clear();
   options_.open(config_);
-  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(runPreview(false, false));
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Cannot create preview...no images loaded"});
   EXPECT_EQ(counter_.value(), 0);
   EXPECT_TRUE(view_.runningChanges.empty());
@@ -179,34 +196,76 @@ TEST_F(PreviewRun, NoImagesInTheBatchRunsNothing) {
 
 TEST_F(PreviewRun, AnEngineThatCannotStartFails) {
   preview_.enginePath = files_.file("no-such-engine");
-  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(runPreview(false, false));
   EXPECT_EQ(view_.status, "Preview generation failed!");
   EXPECT_EQ(preview_.history().count(), 0);
   EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PreviewRun, ASecondPreviewCannotStartInsideTheFirst) {
-  int nested = 0;
-  preview_.eventPump = [&] {
-    EXPECT_TRUE(preview_.running());
-    EXPECT_FALSE(preview_.generatePreview(false, false));
-    EXPECT_FALSE(preview_.showPreviousPreview());
-    ++nested;
-  };
   ASSERT_TRUE(preview_.generatePreview(false, false));
-  EXPECT_GT(nested, 0);
+  const std::string command = preview_.lastCommand().text;
+  int checks = 0;
+  ASSERT_TRUE(dispatcher_.runUntil(
+      [&] {
+        if (!preview_.running()) return true;
+        EXPECT_FALSE(preview_.generatePreview(false, false));
+        EXPECT_FALSE(preview_.showPreviousPreview());
+        ++checks;
+        return false;
+      },
+      120000));
+  EXPECT_GT(checks, 0);
+  EXPECT_EQ(preview_.lastCommand().text, command);
   EXPECT_EQ(preview_.history().count(), 1);
-  EXPECT_FALSE(preview_.running());
+  EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PreviewRun, ChangesMadeDuringAPreviewBelongToTheNextOne) {
+  options_.moveSlider(OptionSlider::Gamma, 30);
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  const float gammaOfRun = config_->gamma;
+  const std::string picture = config_->imageName;
+  // The user moves the slider while the engine works.
+  options_.moveSlider(OptionSlider::Gamma, 70);
+  options_.writeConfig();
+  ASSERT_NE(config_->gamma, gammaOfRun);
+  ASSERT_TRUE(dispatcher_.runUntil([this] { return !preview_.running(); }, 120000));
+  ASSERT_TRUE(preview_.lastShown());
+  ASSERT_EQ(preview_.history().count(), 1);
+  EXPECT_EQ(preview_.history().entry(1).gamma, gammaOfRun);
+  EXPECT_EQ(preview_.history().entry(1).imageName, picture);
+}
+
+TEST_F(PreviewRun, StopAndWaitEndsTheEngineAndThePreviewQuietly) {
+  // A stand-in engine that runs until it is stopped.
+  const std::string engine = files_.file("engine.sh");
+  testsupport::writeFile(engine, "#!/bin/sh\necho started\nexec sleep 30\n");
+  ::chmod(engine.c_str(), 0755);
+  preview_.enginePath = engine;
+  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(dispatcher_.runUntil([this] { return preview_.stdoutLog().find("started") != std::string::npos; },
+                                   20000));
+  const long long before = tickCountMs();
+  preview_.stopAndWait();
+  EXPECT_LT(tickCountMs() - before, 5000);
+  EXPECT_FALSE(preview_.running());  // ended here, without the dispatcher
+  EXPECT_EQ(view_.status, "Preview stopped.");
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(preview_.history().count(), 0);
+  EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
+  dispatcher_.runPending();  // nothing the engine reported is handled twice
+  EXPECT_EQ(view_.runningChanges, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PreviewRun, SteppingBackRestoresTheEarlierSettingsAndPicture) {
   options_.moveSlider(OptionSlider::Gamma, 30);
   options_.editableState().previewFiles = {true, false, true};
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string first = config_->imageName;
   options_.moveSlider(OptionSlider::Gamma, 15);
   options_.editableState().previewFiles = {true, true, true};
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   preview_.updateHistoryButtons();
   EXPECT_TRUE(view_.back);
   EXPECT_FALSE(view_.forward);
@@ -234,10 +293,10 @@ TEST_F(PreviewRun, SteppingBackRestoresTheEarlierSettingsAndPicture) {
 
 TEST_F(PreviewRun, AnEntryWhosePictureIsGoneRestoresSettingsAndSaysSo) {
   options_.moveSlider(OptionSlider::Gamma, 30);
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string first = config_->imageName;
   options_.moveSlider(OptionSlider::Gamma, 15);
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   ASSERT_EQ(std::remove(first.c_str()), 0);
 
   ASSERT_TRUE(preview_.showPreviousPreview());
@@ -250,10 +309,10 @@ TEST_F(PreviewRun, AnEntryWhosePictureIsGoneRestoresSettingsAndSaysSo) {
 TEST_F(PreviewRun, AnEntryWhosePictureWasOverwrittenIsNotShown) {
   counter_ = PreviewCounter();
   for (int i = 0; i < 99; ++i) counter_.advance();  // the next preview is 00, then 01
-  ASSERT_TRUE(preview_.generatePreview(false, false));
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   for (int i = 0; i < 98; ++i) counter_.advance();  // back to 00's name
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   ASSERT_TRUE(preview_.showPreviousPreview());
   EXPECT_NE(view_.picture, "");
   ASSERT_TRUE(preview_.showPreviousPreview());
@@ -267,7 +326,7 @@ TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
   preview_.console = &console;
   preview_.consoleVisible = [&] { return visible; };
   preview_.showConsole = [&] { visible = true; };
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   EXPECT_FALSE(visible);  // "Show Console" is off
   EXPECT_NE(console.text().find("Writing "), std::string::npos) << console.text();
   EXPECT_EQ(console.text().find("@"), std::string::npos) << console.text();  // machine lines are read, not shown
@@ -280,9 +339,9 @@ TEST_F(PreviewRun, TheStatusPanelClickShowsTheLastOutput) {
 
 TEST_F(PreviewRun, PreviewPicturesAreRemovedWithTheProgramsTemporaryFiles) {
   removePreviewFiles();  // none of earlier tests
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string first = config_->imageName;
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   ASSERT_NE(config_->imageName, first);
   ASSERT_TRUE(testsupport::pathExists(first));
   EXPECT_EQ(removePreviewFiles(), 2);
@@ -293,17 +352,17 @@ TEST_F(PreviewRun, PreviewPicturesAreRemovedWithTheProgramsTemporaryFiles) {
 TEST_F(PreviewRun, NoPreviewStartsWhileABatchRunGoesOn) {
   bool runGoing = true;
   preview_.runGoing = [&] { return runGoing; };
-  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(runPreview(false, false));
   EXPECT_TRUE(preview_.lastCommand().argv.empty());
   EXPECT_TRUE(view_.runningChanges.empty());
   runGoing = false;
-  EXPECT_TRUE(preview_.generatePreview(false, false));
+  EXPECT_TRUE(runPreview(false, false));
 }
 
 TEST_F(PreviewRun, GhostRemovalWritesItsMaskBesideThePictureForTheMaskBox) {
   removePreviewFiles();  // none of earlier tests
   options_.editableState().deghostLevel = 2;
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string first = config_->imageName;
   const std::string mask = ghostMaskFileName(first);
   const std::vector<std::string>& argv = preview_.lastCommand().argv;
@@ -324,7 +383,7 @@ TEST_F(PreviewRun, GhostRemovalWritesItsMaskBesideThePictureForTheMaskBox) {
 
   // Without ghost removal: no mask asked for, none to show.
   options_.editableState().deghostLevel = 0;
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   EXPECT_EQ(preview_.lastCommand().text.find("--deghost"), std::string::npos);
   EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::GhostRemovalOff);
   EXPECT_FALSE(testsupport::pathExists(ghostMaskFileName(config_->imageName)));
@@ -341,7 +400,7 @@ TEST_F(PreviewRun, GhostRemovalWritesItsMaskBesideThePictureForTheMaskBox) {
 
 TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
   options_.editableState().deghostLevel = 3;
-  ASSERT_TRUE(preview_.generatePreview(false, false));
+  ASSERT_TRUE(runPreview(false, false));
   const std::string mask = ghostMaskFileName(config_->imageName);
   ASSERT_TRUE(testsupport::pathExists(mask));
 
@@ -356,7 +415,7 @@ TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
                         Case{"an exposure blend", 33, GhostMaskState::Ready}}) {
     counter_ = PreviewCounter();
     options_.editableState().slider(OptionSlider::ExposureDiffThreshold) = c.exposureThreshold;
-    ASSERT_TRUE(preview_.generatePreview(false, false)) << c.name;
+    ASSERT_TRUE(runPreview(false, false)) << c.name;
     ASSERT_EQ(ghostMaskFileName(config_->imageName), mask);
     EXPECT_EQ(testsupport::pathExists(mask), c.state == GhostMaskState::Ready) << c.name;
     EXPECT_EQ(preview_.ghostMask().state(), c.state) << c.name;
@@ -367,7 +426,7 @@ TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
   options_.open(config_);
   options_.editableState().deghostLevel = 3;
   counter_ = PreviewCounter();
-  EXPECT_FALSE(preview_.generatePreview(false, false));
+  EXPECT_FALSE(runPreview(false, false));
   EXPECT_EQ(preview_.ghostMask().state(), GhostMaskState::NoPicture);
   EXPECT_FALSE(testsupport::pathExists(mask));
 }

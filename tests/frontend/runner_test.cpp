@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,20 +38,13 @@ struct ChildRun {
   int rc = -1;
   std::vector<std::string> pieces;
   MessageBoxCapture box;
-  int pumps = 0;
-  long long maxPumpGapMs = 0;
 };
 
-void execute(ChildRun& run, const std::vector<std::string>& argv, const std::string& dir = "") {
+void execute(ChildRun& run, const std::vector<std::string>& argv, const std::string& dir = "",
+             std::function<bool()> stopWhen = {}) {
   ProcessRunner runner;
   runner.launchDirectory = dir;
-  long long last = tickCountMs();
-  runner.eventPump = [&] {
-    long long now = tickCountMs();
-    if (now - last > run.maxPumpGapMs) run.maxPumpGapMs = now - last;
-    last = now;
-    ++run.pumps;
-  };
+  runner.stopWhen = std::move(stopWhen);
   runner.addListener([&](const std::string& piece) { run.pieces.push_back(piece); });
   run.rc = runner.execute(argv);
 }
@@ -132,12 +126,24 @@ TEST(ProcessRunner, MissingLaunchDirectoryIsAStartFailure) {
   EXPECT_EQ(run.box.texts.size(), 1u);
 }
 
-TEST(ProcessRunner, SilentChildStillGivesTheMessageLoopTurns) {
+TEST(ProcessRunner, AStopRequestEndsASilentChildPromptly) {
   ChildRun run;
-  execute(run, {"/bin/sh", "-c", "sleep 2"});
-  EXPECT_EQ(run.rc, 0);
-  EXPECT_GE(run.pumps, 15);           // about one turn per 50 ms
-  EXPECT_LT(run.maxPumpGapMs, 500);   // never frozen for long
+  const long long start = tickCountMs();
+  int asked = 0;
+  execute(run, {"/bin/sh", "-c", "sleep 30"}, "", [&] { return ++asked >= 3; });
+  EXPECT_EQ(run.rc, 128 + SIGTERM);
+  EXPECT_GE(asked, 3);
+  EXPECT_LT(tickCountMs() - start, 5000);  // asked about every 50 ms, not once at the end
+}
+
+TEST(ProcessRunner, StartFailureGoesToTheStartErrorBoxWhenOneIsSet) {
+  ProcessRunner runner;
+  MessageBoxCapture box;
+  std::vector<std::string> handed;
+  runner.startErrorBox = [&](const std::string& text, const std::string&, MsgBoxIcon) { handed.push_back(text); };
+  EXPECT_EQ(runner.execute(std::vector<std::string>{"/nonexistent/program"}), 2);
+  EXPECT_TRUE(box.texts.empty());
+  EXPECT_EQ(handed, (std::vector<std::string>{runner.lastStartError}));
 }
 
 TEST(ProcessRunner, ArgumentsArriveIntact) {

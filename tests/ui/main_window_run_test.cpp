@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 #include "frontend/process/batch_controller.h"
@@ -43,9 +44,11 @@ class WindowRunTest : public WindowTest {
     timer->start();
   }
 
+  // Starts a run and handles events until it has ended.
   void fuse() {
     ran_ = true;
     window_->fuseImages();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isRunning(); }, 120000));
   }
 
   QString panel1() const { return window_->statusPanels().panel(1)->text(); }
@@ -105,22 +108,52 @@ TEST_F(WindowRunTest, AMissingViewerGivesOneNoticeThatLetsTheRunGoOn) {
 
 TEST_F(WindowRunTest, ClosingDuringARunStopsTheEngineAndClosesTheWindow) {
   pid_t child = 0;
+  bool closedWhileRunning = false;
   duringRun([&] {
-    ProcessRunner* runner = window_->batch().runner();
-    if (runner != nullptr && runner->processId > 0 && child == 0) {
-      child = runner->processId;
+    const BackgroundProcess& engine = window_->batch().engine();
+    if (engine.running() && engine.processId() > 0 && child == 0) {
+      child = engine.processId();
       window_->close();
+      closedWhileRunning = !window_->isVisible();
     }
   });
   fuse();
   ASSERT_GT(child, 0);
+  EXPECT_TRUE(closedWhileRunning);  // the close waited for the engine's end, then closed
   EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(window_->console().text().endsWith(QStringLiteral("\nBatch 1 stopped\nProcessing Cancelled")))
+      << window_->console().text().toStdString();
   // The engine was reaped: no process of that number is left.
   EXPECT_EQ(::kill(child, 0), -1);
   EXPECT_EQ(errno, ESRCH);
   EXPECT_FALSE(testsupport::pathExists(second_));
   EXPECT_TRUE(testsupport::pathExists(programSettingsFile()));
   EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(WindowRunTest, TheWindowHandlesEventsWhileTheEngineRuns) {
+  bool handledDuringRun = false;
+  window_->fuseImages();
+  EXPECT_TRUE(window_->isRunning());  // the click returned while the engine works
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Cancel Processing"));
+  QTimer::singleShot(0, window_.get(), [&] { handledDuringRun = window_->batch().engine().running(); });
+  ran_ = true;
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isRunning(); }, 120000));
+  EXPECT_TRUE(handledDuringRun);
+  EXPECT_TRUE(testsupport::pathExists(second_));
+}
+
+TEST_F(WindowRunTest, ASecondClickDuringARunStopsItInsteadOfStartingAnother) {
+  window_->fuseImages();
+  ASSERT_TRUE(window_->isRunning());
+  window_->processButton().click();  // "Cancel Processing"
+  EXPECT_EQ(window_->processButton().text(), QStringLiteral("Stopping...please wait"));
+  window_->processButton().click();  // nothing more
+  ran_ = true;
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isRunning(); }, 120000));
+  EXPECT_EQ(window_->batch().commandsRun.size(), 1u);
+  EXPECT_FALSE(testsupport::pathExists(second_));
+  EXPECT_EQ(panel1(), QStringLiteral("Processing Cancelled"));
 }
 
 }  // namespace

@@ -51,9 +51,14 @@ class PreviewDialog : public WindowTest {
   static QSlider* slider(OptionsDialog* d, OptionSlider s) {
     return d->widgets().sliders[sliderIndex(s)]->slider();
   }
-  static void click(QPushButton* b, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  // Clicks, and waits until a preview that the click started has ended.
+  void click(QPushButton* b, Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QTest::mouseClick(b, Qt::LeftButton, keys);
-    QCoreApplication::processEvents();
+    waitForPreview();
+  }
+  void waitForPreview() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !launcher_->dialog() || !launcher_->dialog()->preview().running(); },
+                                120000));
   }
 
   // The engine's files in its private folder, without the preview pictures.
@@ -182,35 +187,45 @@ TEST_F(PreviewDialog, AnAutomaticPreviewDisablesItsSliderWhileItRuns) {
   QTest::mouseClick(w.autoPreview[0], Qt::LeftButton);
   ASSERT_TRUE(d->controller().state().autoPreviewCurve);
   QSlider* brightness = slider(d, OptionSlider::CurveBrightness);
-  std::vector<bool> sliderEnabled, previewEnabled;
-  d->preview().eventPump = [&] {
-    sliderEnabled.push_back(brightness->isEnabled());
-    previewEnabled.push_back(w.previewButton->isEnabled());
-    pumpQtEvents();
-  };
   brightness->setValue(12);
   QTest::mouseRelease(brightness, Qt::LeftButton);
-  ASSERT_FALSE(sliderEnabled.empty());
-  EXPECT_EQ(std::count(sliderEnabled.begin(), sliderEnabled.end(), true), 0);
-  EXPECT_EQ(std::count(previewEnabled.begin(), previewEnabled.end(), true), 0);
+  ASSERT_TRUE(QTest::qWaitFor([d] { return d->preview().running(); }, 5000));
+  int checks = 0;
+  bool lockedWhileRunning = true;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (!d->preview().running()) return true;
+        ++checks;
+        lockedWhileRunning = lockedWhileRunning && !brightness->isEnabled() && !w.previewButton->isEnabled();
+        return false;
+      },
+      120000));
+  EXPECT_GT(checks, 0);
+  EXPECT_TRUE(lockedWhileRunning);
   EXPECT_TRUE(brightness->isEnabled());
   EXPECT_TRUE(w.previewButton->isEnabled());
   EXPECT_EQ(d->preview().history().count(), 1);
   EXPECT_FLOAT_EQ(d->preview().history().entry(0).curveBrightness, 1.2f);
 }
 
+TEST_F(PreviewDialog, TheEndOfAPreviewIsAnnouncedWithTheHistoryButtonsUpToDate) {
+  OptionsDialog* d = open();
+  const OptionsWidgets& w = d->widgets();
+  click(w.previewButton);
+  std::vector<bool> backEnabledAtTheEnd;
+  QObject::connect(d, &OptionsDialog::previewFinished, d,
+                   [&] { backEnabledAtTheEnd.push_back(w.backButton->isEnabled()); });
+  click(w.previewButton);
+  EXPECT_EQ(backEnabledAtTheEnd, std::vector<bool>{true});
+}
+
 TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {
   QPointer<OptionsDialog> d = open();
-  bool visibleDuringRun = true;
-  d->preview().eventPump = [&] {
-    if (d->preview().running()) {
-      d->reject();  // the user presses Escape while the engine runs
-      visibleDuringRun = visibleDuringRun && d->isVisible();
-    }
-    pumpQtEvents();
-  };
-  click(d->widgets().previewButton);
-  EXPECT_TRUE(visibleDuringRun);
+  QTest::mouseClick(d->widgets().previewButton, Qt::LeftButton);
+  ASSERT_TRUE(d->preview().running());
+  d->reject();  // the user presses Escape while the engine runs
+  EXPECT_TRUE(d->isVisible());
+  waitForPreview();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -221,20 +236,14 @@ TEST_F(PreviewDialog, CancelDuringAPreviewClosesTheDialogAfterIt) {
 TEST_F(PreviewDialog, ClosingTheWindowDuringAPreviewStopsThePreviewFirst) {
   QPointer<OptionsDialog> d = open(640, 480);
   window_->show();
-  bool closeAsked = false;
-  bool closedDuringPreview = false;
-  d->preview().eventPump = [&] {
-    if (d && d->preview().running() && !closeAsked) {
-      closeAsked = true;
-      window_->close();  // the user closes the main window while the engine runs
-      closedDuringPreview = !window_->isVisible();
-    }
-    pumpQtEvents();
-  };
-  click(d->widgets().previewButton);
-  ASSERT_TRUE(closeAsked);
-  EXPECT_FALSE(closedDuringPreview);
-  QCoreApplication::processEvents();  // the close waits for the preview's end
+  bool windowShownAtThePreviewsEnd = false;
+  QObject::connect(d, &OptionsDialog::previewFinished, d, [&] { windowShownAtThePreviewsEnd = window_->isVisible(); });
+  QTest::mouseClick(d->widgets().previewButton, Qt::LeftButton);
+  ASSERT_TRUE(d->preview().running());
+  window_->close();  // the user closes the main window while the engine runs
+  EXPECT_TRUE(windowShownAtThePreviewsEnd);  // the preview ended first
+  EXPECT_FALSE(d->preview().running());
+  EXPECT_EQ(status(d), QStringLiteral("Preview stopped."));
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
   EXPECT_TRUE(testsupport::pathExists(programSettingsFile()));
@@ -258,6 +267,7 @@ TEST_F(PreviewDialog, ARunLocksThePreviewAndThePresetsUntilItEnds) {
   });
   timer->start();
   window_->fuseImages();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isRunning(); }, 120000));
   timer->stop();
   EXPECT_TRUE(sawRun);
   EXPECT_TRUE(lockedDuringRun);

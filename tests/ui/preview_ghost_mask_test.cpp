@@ -65,9 +65,11 @@ class PreviewGhostMask : public WindowTest {
     ghosts->setCurrentIndex(level);
     emit ghosts->activated(level);  // as a choice from the list
   }
-  static void click(QAbstractButton* b) {
+  // Clicks, and waits until a preview that the click started has ended.
+  void click(QAbstractButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !launcher_->dialog() || !launcher_->dialog()->preview().running(); },
+                                120000));
   }
 
   // What the viewer's canvas paints at picture pixel (x, y).

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "frontend/ui/about_dialog.h"
@@ -88,6 +89,7 @@ TEST_F(ScreenshotTest, WindowDuringARunWithTheConsole) {
   });
   timer.start();
   window_->fuseImages();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isRunning(); }, 120000));
   EXPECT_TRUE(saved);
   EXPECT_TRUE(boxes_.texts.empty()) << (boxes_.texts.empty() ? "" : boxes_.texts[0]);
 }
