@@ -233,8 +233,8 @@ TEST_F(PreviewRun, ChangesMadeDuringAPreviewBelongToTheNextOne) {
   ASSERT_TRUE(dispatcher_.runUntil([this] { return !preview_.running(); }, 120000));
   ASSERT_TRUE(preview_.lastShown());
   ASSERT_EQ(preview_.history().count(), 1);
-  EXPECT_EQ(preview_.history().entry(1).gamma, gammaOfRun);
-  EXPECT_EQ(preview_.history().entry(1).imageName, picture);
+  EXPECT_EQ(preview_.history().entry(0).gamma, gammaOfRun);
+  EXPECT_EQ(preview_.history().entry(0).imageName, picture);
 }
 
 TEST_F(PreviewRun, StopAndWaitEndsTheEngineAndThePreviewQuietly) {
