@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/orvane_config.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/preview_viewer.h"
 #include "frontend/ui/qt_hooks.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/model/ini_file.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
+#include "frontend/config/ini_file.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
 #include "frontend/util/conversions.h"
 #include "frontend/util/gui_services.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "frontend/process/main_form_controller.h"
+#include "frontend/main_window/main_form_controller.h"
 #include "frontend/ui/app_icon.h"
 #include "frontend/ui/qt_hooks.h"
 #include "frontend/util/gui_services.h"

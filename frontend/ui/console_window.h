@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <QWidget>
 
-#include "frontend/process/console_buffer.h"
+#include "frontend/engine_client/console_buffer.h"
 
 class QPlainTextEdit;
 

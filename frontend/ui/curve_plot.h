@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "frontend/model/exposure_curve_plot.h"
+#include "frontend/options_dialog/exposure_curve_plot.h"
 
 class CurvePlot : public QWidget {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include "frontend/model/options_controller.h"
+#include "frontend/options_dialog/options_controller.h"
 
 namespace {
 constexpr int kSideMargin = 6;  // room for half a marker at either end

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "frontend/model/histogram.h"
+#include "frontend/options_dialog/histogram.h"
 
 class OptionsController;
 class QLabel;

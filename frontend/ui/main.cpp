@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "frontend/process/debug_logger.h"
+#include "frontend/config/debug_logger.h"
 #include "frontend/ui/main_window.h"
-#include "frontend/ui/options_dialog_wiring.h"
+#include "frontend/ui/options_dialog_launcher.h"
 #include "frontend/ui/preview_demo.h"
 #include "frontend/ui/qt_hooks.h"
 

@@ -20,7 +20,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "frontend/model/settings_commands.h"
+#include "frontend/config/settings_commands.h"
 #include "frontend/ui/about_dialog.h"
 #include "frontend/ui/app_icon.h"
 #include "frontend/ui/console_window.h"

@@ -10,10 +10,10 @@
 
 #include <QMainWindow>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
-#include "frontend/process/batch_controller.h"
-#include "frontend/process/main_form_controller.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
+#include "frontend/batch/batch_controller.h"
+#include "frontend/main_window/main_form_controller.h"
 #include "frontend/ui/qt_dispatcher.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/batch/image_list.h"

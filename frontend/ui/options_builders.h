@@ -3,8 +3,8 @@
 
 #include <QString>
 
-#include "frontend/model/option_resets.h"
-#include "frontend/model/option_sliders.h"
+#include "frontend/options_dialog/option_resets.h"
+#include "frontend/options_dialog/option_sliders.h"
 
 class QGridLayout;
 class QGroupBox;

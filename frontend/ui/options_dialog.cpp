@@ -10,9 +10,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "frontend/model/collapsible_frames.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/window_fit.h"
+#include "frontend/options_dialog/collapsible_frames.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/util/window_fit.h"
 #include "frontend/ui/collapsible_frame.h"
 #include "frontend/ui/options_builders.h"
 

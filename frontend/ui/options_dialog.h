@@ -10,9 +10,9 @@
 
 #include <QDialog>
 
-#include "frontend/model/options_controller.h"
-#include "frontend/process/preview_controller.h"
-#include "frontend/process/preview_view.h"
+#include "frontend/options_dialog/options_controller.h"
+#include "frontend/options_dialog/preview_controller.h"
+#include "frontend/options_dialog/preview_view.h"
 #include "frontend/ui/qt_dispatcher.h"
 #include "frontend/ui/options_widgets.h"
 

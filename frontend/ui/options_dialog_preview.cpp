@@ -1,7 +1,5 @@
 // The options dialog's preview frame: its buttons, the viewer, the status
-// panels and the histogram, bound to the preview controller.
-#include <utility>
-
+// panels, the histogram and the ghost mask, bound to the preview controller.
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -11,16 +9,20 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <utility>
 
-#include "frontend/model/histogram.h"
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/options_dialog/histogram.h"
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/levels_widget.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/preview_viewer.h"
 #include "frontend/ui/qt_hooks.h"
 
+// The options dialog's preview frame: its buttons, the viewer, the status
+// panels and the histogram, bound to the preview controller.
 void OptionsDialog::bindPreview() {
   preview_ = std::make_unique<PreviewController>(controller_, static_cast<PreviewView&>(*this), dispatcher_);
   preview_->runGoing = [this] { return runGoing_; };
@@ -167,4 +169,36 @@ void OptionsDialog::setPreviewRunning(bool running) {
     }
   }
   if (!running && runGoing_) setRunGoing(true);  // a run that started during the preview
+}
+
+// The preview's "Show ghost mask" box, bound to the preview controller's
+// ghost mask: the box's state and tool tip, and the viewer's red tint.
+void OptionsDialog::bindGhostMask() {
+  connect(w_.showGhostMask, &QCheckBox::clicked, this, [this](bool on) {
+    preview_->ghostMask().setWanted(on);
+    showGhostMask();
+  });
+  showGhostMask();
+}
+
+void OptionsDialog::showGhostMask() {
+  const GhostMaskOverlay& mask = preview_->ghostMask();
+  const QImage& picture = w_.viewer->picture();
+  const bool usable = mask.enabled() && !picture.isNull();
+  QCheckBox* box = w_.showGhostMask;
+  box->setEnabled(usable);
+  {
+    const QSignalBlocker quiet(box);
+    box->setChecked(usable && mask.checked());
+  }
+  // A picture that could not be decoded has nothing to tint either.
+  box->setToolTip(QString::fromStdString(picture.isNull() ? GhostMaskOverlay::toolTipFor(GhostMaskState::NoPicture)
+                                                                 : mask.toolTip()));
+  QImage tinted;
+  if (box->isChecked()) {
+    tinted = picture.copy();
+    if (!mask.tint({tinted.bits(), tinted.width(), tinted.height(), static_cast<size_t>(tinted.bytesPerLine())}))
+      tinted = QImage();
+  }
+  w_.viewer->setOverlay(tinted);
 }

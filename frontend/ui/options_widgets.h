@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "frontend/model/option_resets.h"
-#include "frontend/model/option_sliders.h"
+#include "frontend/options_dialog/option_resets.h"
+#include "frontend/options_dialog/option_sliders.h"
 
 class CollapsibleFrame;
 class CurvePlot;

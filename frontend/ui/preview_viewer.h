@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "frontend/model/viewer_scroll.h"
+#include "frontend/options_dialog/viewer_scroll.h"
 
 class QScrollBar;
 class ViewerCanvas;

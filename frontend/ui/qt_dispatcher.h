@@ -3,7 +3,7 @@
 // queued when the object is deleted are dropped.
 #pragma once
 
-#include "frontend/process/dispatcher.h"
+#include "frontend/util/dispatcher.h"
 
 class QObject;
 

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "frontend/model/settings_commands.h"
+#include "frontend/config/settings_commands.h"
 
 // "Desc|*.a;*.b|All Files|*.*" becomes Qt's "Desc (*.a *.b);;All Files (*)".
 // Brackets that end a description are replaced by the real patterns.

@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-#include "frontend/model/option_sliders.h"
+#include "frontend/options_dialog/option_sliders.h"
 
 class QGridLayout;
 class QLabel;

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "frontend/process/ui_hooks.h"
+#include "frontend/util/ui_hooks.h"
 
 class QLabel;
 class QProgressBar;

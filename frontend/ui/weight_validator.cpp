@@ -1,6 +1,6 @@
 #include "frontend/ui/weight_validator.h"
 
-#include "frontend/model/weight_text.h"
+#include "frontend/options_dialog/weight_text.h"
 
 QValidator::State WeightValidator::validate(QString& input, int&) const {
   switch (weightTextState(input.toStdString())) {

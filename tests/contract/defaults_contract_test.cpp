@@ -14,11 +14,11 @@
 #include "engine/app/params.h"
 #include "engine/app/validate.h"
 
-#include "frontend/model/engine_command.h"
-#include "frontend/model/fusion_presets.h"
-#include "frontend/model/options_state.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
+#include "frontend/config/engine_command.h"
+#include "frontend/options_dialog/fusion_presets.h"
+#include "frontend/options_dialog/options_state.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
 #include "frontend/util/program_paths.h"
 
 #include "tests/frontend/config_fixtures.h"

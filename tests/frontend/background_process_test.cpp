@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/process/background_process.h"
-#include "frontend/process/queue_dispatcher.h"
-#include "frontend/process/ui_hooks.h"
+#include "frontend/engine_client/background_process.h"
+#include "frontend/util/queue_dispatcher.h"
+#include "frontend/util/ui_hooks.h"
 #include "tests/frontend/hook_capture.h"
 
 namespace {

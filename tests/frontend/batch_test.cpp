@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/batch_controller.h"
-#include "frontend/process/engine_files.h"
-#include "frontend/process/queue_dispatcher.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/batch/batch_controller.h"
+#include "frontend/engine_client/engine_files.h"
+#include "frontend/util/queue_dispatcher.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
 #include "frontend/batch/image_list.h"

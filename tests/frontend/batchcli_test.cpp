@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/model/engine_command.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
+#include "frontend/config/engine_command.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/frontend/running_program.h"

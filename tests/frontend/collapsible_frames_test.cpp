@@ -2,8 +2,8 @@
 // preset and a page height, and how they stack.
 #include <gtest/gtest.h>
 
-#include "frontend/model/collapsible_frames.h"
-#include "frontend/model/options_state.h"
+#include "frontend/options_dialog/collapsible_frames.h"
+#include "frontend/options_dialog/options_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // default, shared by the tests of settings files and of the options dialog.
 #pragma once
 
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/orvane_config.h"
 
 // Gives every stored value something other than its default.
 inline void changeEveryStoredValue(OrvaneConfig& c) {

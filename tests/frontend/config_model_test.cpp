@@ -1,7 +1,7 @@
 // The fusion configuration: defaults, setters, copies and the text dump.
 #include <gtest/gtest.h>
 
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/orvane_config.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/process/console_buffer.h"
+#include "frontend/engine_client/console_buffer.h"
 
 namespace {
 

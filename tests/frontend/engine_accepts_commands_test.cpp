@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/model/engine_command.h"
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/engine_command.h"
+#include "frontend/config/orvane_config.h"
 #include "tests/frontend/program_folder_fixture.h"
 #include "tests/support/test_support.h"
 

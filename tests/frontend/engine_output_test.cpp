@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/process/engine_output.h"
+#include "frontend/engine_client/engine_output.h"
 
 namespace {
 

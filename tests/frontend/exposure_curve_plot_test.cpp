@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/model/exposure_curve_plot.h"
-#include "frontend/model/options_controller.h"
+#include "frontend/options_dialog/exposure_curve_plot.h"
+#include "frontend/options_dialog/options_controller.h"
 #include "frontend/util/app_error.h"
 #include "tests/frontend/hook_capture.h"
 

@@ -6,12 +6,12 @@
 
 #include <array>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/batch_grouping.h"
-#include "frontend/process/capture_time.h"
-#include "frontend/process/folder_batches.h"
-#include "frontend/process/image_scan.h"
-#include "frontend/process/progress_line.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/batch/batch_grouping.h"
+#include "frontend/batch/capture_time.h"
+#include "frontend/batch/folder_batches.h"
+#include "frontend/batch/image_scan.h"
+#include "frontend/batch/progress_line.h"
 #include "tests/frontend/exif_photo_fixture.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "frontend/metadata/grey_tiff.h"
-#include "frontend/model/mask_tint.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/ghost_mask.h"
+#include "frontend/options_dialog/mask_tint.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/options_dialog/ghost_mask.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/process/job_runner.h"
+#include "frontend/engine_client/job_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "frontend/model/engine_command.h"
-#include "frontend/model/levels_factor.h"
-#include "frontend/model/levels_markers.h"
-#include "frontend/model/options_controller.h"
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/engine_command.h"
+#include "frontend/options_dialog/levels_factor.h"
+#include "frontend/options_dialog/levels_markers.h"
+#include "frontend/options_dialog/options_controller.h"
+#include "frontend/config/orvane_config.h"
 #include "tests/frontend/hook_capture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The main list's check marks after OK in the options dialog.
 #include <gtest/gtest.h>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/list_check_sync.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/main_window/list_check_sync.h"
 #include "frontend/batch/image_list.h"
 
 namespace {

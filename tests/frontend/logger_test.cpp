@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/process/debug_logger.h"
+#include "frontend/config/debug_logger.h"
 #include "frontend/util/gui_services.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "frontend/process/main_form_controller.h"
+#include "frontend/main_window/main_form_controller.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "frontend/metadata/raw_decoder_version.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
-#include "frontend/model/settings_commands.h"
-#include "frontend/process/batch_controller.h"
-#include "frontend/process/preview_files.h"
-#include "frontend/process/queue_dispatcher.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
+#include "frontend/config/settings_commands.h"
+#include "frontend/batch/batch_controller.h"
+#include "frontend/options_dialog/preview_files.h"
+#include "frontend/util/queue_dispatcher.h"
 #include "frontend/batch/image_list.h"
 #include "frontend/util/program_paths.h"
 #include "frontend/util/utilities.h"

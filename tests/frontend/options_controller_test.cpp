@@ -2,8 +2,8 @@
 // preview, presets, history keys, and OK against Cancel.
 #include <gtest/gtest.h>
 
-#include "frontend/model/options_controller.h"
-#include "frontend/model/orvane_config.h"
+#include "frontend/options_dialog/options_controller.h"
+#include "frontend/config/orvane_config.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // window size is fitted to the screen.
 #include <gtest/gtest.h>
 
-#include "frontend/model/options_state.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/weight_text.h"
-#include "frontend/model/window_fit.h"
+#include "frontend/options_dialog/options_state.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/options_dialog/weight_text.h"
+#include "frontend/util/window_fit.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <limits>
 
-#include "frontend/model/fusion_presets.h"
-#include "frontend/model/option_resets.h"
-#include "frontend/model/option_texts.h"
-#include "frontend/model/options_state.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
+#include "frontend/options_dialog/fusion_presets.h"
+#include "frontend/options_dialog/option_resets.h"
+#include "frontend/options_dialog/option_texts.h"
+#include "frontend/options_dialog/options_state.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
 #include "tests/frontend/config_fixtures.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/support/test_support.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/model/histogram.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/preview_history.h"
-#include "frontend/model/viewer_scroll.h"
-#include "frontend/process/engine_report.h"
-#include "frontend/process/preview_files.h"
+#include "frontend/options_dialog/histogram.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/options_dialog/preview_history.h"
+#include "frontend/options_dialog/viewer_scroll.h"
+#include "frontend/engine_client/engine_report.h"
+#include "frontend/options_dialog/preview_files.h"
 #include "tests/frontend/hook_capture.h"
 
 namespace {

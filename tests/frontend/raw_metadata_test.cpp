@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "frontend/process/image_details.h"
-#include "frontend/process/raw_utils.h"
+#include "frontend/batch/image_details.h"
+#include "frontend/engine_client/raw_utils.h"
 #include "frontend/util/program_paths.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/scoped_env.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/process/process_runner.h"
-#include "frontend/process/ui_hooks.h"
+#include "frontend/engine_client/process_runner.h"
+#include "frontend/util/ui_hooks.h"
 #include "tests/frontend/hook_capture.h"
 #include "tests/support/test_support.h"
 

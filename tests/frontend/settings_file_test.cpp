@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/model/ini_file.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/model/orvane_settings.h"
-#include "frontend/model/settings_commands.h"
+#include "frontend/config/ini_file.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/config/orvane_settings.h"
+#include "frontend/config/settings_commands.h"
 #include "frontend/util/app_error.h"
 #include "frontend/util/gui_services.h"
 #include "tests/frontend/config_fixtures.h"

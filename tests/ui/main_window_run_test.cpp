@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "frontend/process/batch_controller.h"
+#include "frontend/batch/batch_controller.h"
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/status_panels.h"
 #include "frontend/util/utilities.h"

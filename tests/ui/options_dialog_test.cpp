@@ -21,10 +21,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "frontend/model/levels_markers.h"
-#include "frontend/model/option_texts.h"
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/list_check_sync.h"
+#include "frontend/options_dialog/levels_markers.h"
+#include "frontend/options_dialog/option_texts.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/main_window/list_check_sync.h"
 #include "frontend/ui/collapsible_frame.h"
 #include "frontend/ui/curve_plot.h"
 #include "frontend/ui/levels_widget.h"

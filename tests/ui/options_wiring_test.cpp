@@ -5,10 +5,9 @@
 #include <QSlider>
 #include <QTest>
 
-#include "frontend/model/orvane_config.h"
+#include "frontend/config/orvane_config.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
-#include "frontend/ui/options_dialog_wiring.h"
 #include "frontend/ui/slider_row.h"
 #include "tests/ui/window_fixture.h"
 

@@ -18,13 +18,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/batch_controller.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/batch/batch_controller.h"
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/levels_widget.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
-#include "frontend/ui/options_dialog_wiring.h"
 #include "frontend/ui/preview_viewer.h"
 #include "frontend/ui/qt_hooks.h"
 #include "frontend/ui/slider_row.h"

@@ -12,11 +12,10 @@
 #include <QImage>
 #include <QTest>
 
-#include "frontend/model/orvane_config.h"
-#include "frontend/process/ghost_mask.h"
+#include "frontend/config/orvane_config.h"
+#include "frontend/options_dialog/ghost_mask.h"
 #include "frontend/ui/options_dialog.h"
 #include "frontend/ui/options_dialog_launcher.h"
-#include "frontend/ui/options_dialog_wiring.h"
 #include "frontend/ui/preview_viewer.h"
 #include "tests/ui/window_fixture.h"
 

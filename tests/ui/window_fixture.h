@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "frontend/model/settings_commands.h"
+#include "frontend/config/settings_commands.h"
 #include "frontend/ui/main_window.h"
 #include "frontend/ui/qt_hooks.h"
 #include "frontend/util/program_paths.h"
