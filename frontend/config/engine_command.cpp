@@ -177,7 +177,7 @@ EngineCommand OrvaneConfig::getFocusBlendingCommandEx() const {
   return cmd;
 }
 
-EngineCommand OrvaneConfig::getRawCommandEx(bool bPreview, const std::string& rawConverterPath) const {
+EngineCommand OrvaneConfig::getRawCommandEx(bool preview, const std::string& rawConverterPath) const {
   // The raw converter's own options, handed on by the engine as one argument.
   std::string r;
   if (rawCARed != 1 || rawCABlue != 1) r += " -C " + formatSingle(rawCARed) + " " + formatSingle(rawCABlue);
@@ -186,7 +186,7 @@ EngineCommand OrvaneConfig::getRawCommandEx(bool bPreview, const std::string& ra
   r += " -q " + formatInt(rawInterpolationQuality);
   if (rawCameraWhiteBalance != 0) r += " -w";
   if (raw16Bit != 0) r += " -4";
-  if (bPreview && rawHalfSizePreview != 0) r += " -h";
+  if (preview && rawHalfSizePreview != 0) r += " -h";
   const std::string converter = rawConverterPath.empty() ? getDcrawLocation() : rawConverterPath;
   EngineCommand cmd;
   // Without a converter the engine decodes raw files itself.
@@ -195,7 +195,7 @@ EngineCommand OrvaneConfig::getRawCommandEx(bool bPreview, const std::string& ra
   return cmd;
 }
 
-EngineCommand OrvaneConfig::getCommandLineEx(bool bPreview) const {
+EngineCommand OrvaneConfig::getCommandLineEx(bool preview) const {
   EngineCommand cmd;
   cmd.add(getMiscCommandEx());
   cmd.add(" ");
@@ -211,11 +211,11 @@ EngineCommand OrvaneConfig::getCommandLineEx(bool bPreview) const {
   cmd.add(" ");
   cmd.add(getFocusBlendingCommandEx());
   cmd.add(" ");
-  cmd.add(getRawCommandEx(bPreview));
+  cmd.add(getRawCommandEx(preview));
   return cmd;
 }
 
-std::string OrvaneConfig::getCommandLine(bool bPreview) const { return getCommandLineEx(bPreview).text; }
+std::string OrvaneConfig::getCommandLine(bool preview) const { return getCommandLineEx(preview).text; }
 std::string OrvaneConfig::getMiscCommand() const { return getMiscCommandEx().text; }
 std::string OrvaneConfig::getBracketingCommand() const { return getBracketingCommandEx().text; }
 std::string OrvaneConfig::getWeightCommand() const { return getWeightCommandEx().text; }
@@ -223,18 +223,18 @@ std::string OrvaneConfig::getCurveCommand() const { return getCurveCommandEx().t
 std::string OrvaneConfig::getLevelsCommand() const { return getLevelsCommandEx().text; }
 std::string OrvaneConfig::getNRCommand() const { return getNRCommandEx().text; }
 std::string OrvaneConfig::getFocusBlendingCommand() const { return getFocusBlendingCommandEx().text; }
-std::string OrvaneConfig::getRawCommand(bool bPreview) const { return getRawCommandEx(bPreview).text; }
+std::string OrvaneConfig::getRawCommand(bool preview) const { return getRawCommandEx(preview).text; }
 
 EngineCommand buildEngineCommandLine(OrvaneConfig& config, const std::vector<std::string>& files,
-                                     bool bPreview, bool bVerbose, const std::string& imageName,
+                                     bool preview, bool verbose, const std::string& imageName,
                                      const PreviewArea& previewArea, const std::string& enginePath) {
   const std::string engine = enginePath.empty() ? getOrvaneLocation() : enginePath;
   EngineCommand cmd;
   cmd.add(quoteString(engine) + " ", {engine});
-  cmd.add(config.getCommandLineEx(bPreview));
+  cmd.add(config.getCommandLineEx(preview));
   cmd.add(" ");
-  if (bVerbose) cmd.add(" -v", {"-v"});
-  if (bPreview) {
+  if (verbose) cmd.add(" -v", {"-v"});
+  if (preview) {
     addOption(cmd, "--gConstrain", formatInt(previewArea.width) + "x" + formatInt(previewArea.height));
     cmd.add(" -o " + quoteString(imageName), {"-o", imageName});
   } else if (characterCount(imageName) > 1) {

@@ -24,13 +24,13 @@ struct PreviewArea {
   int height = 0;
 };
 
-// The complete engine command for one batch (bPreview false) or one preview
-// (bPreview true, limited to previewArea): quoted engine path, the options
-// of config.getCommandLine(bPreview), " -v" when bVerbose, the output name
+// The complete engine command for one batch (preview false) or one preview
+// (preview true, limited to previewArea): quoted engine path, the options
+// of config.getCommandLine(preview), " -v" when verbose, the output name
 // (always for a preview; for a batch only when imageName has more than one
 // character) and the quoted input files. Sets config.imageName = imageName.
 // enginePath defaults to getOrvaneLocation() (program_paths.h).
 EngineCommand buildEngineCommandLine(OrvaneConfig& config, const std::vector<std::string>& files,
-                                     bool bPreview, bool bVerbose, const std::string& imageName,
+                                     bool preview, bool verbose, const std::string& imageName,
                                      const PreviewArea& previewArea = {},
                                      const std::string& enginePath = "");

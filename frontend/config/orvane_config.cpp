@@ -6,7 +6,7 @@
 std::string ImageFile::toString() const {
   return filename + ", width x height: " + std::to_string(width) + " x " + std::to_string(height) +
          ", offsets: +" + std::to_string(xOffset) + "+" + std::to_string(yOffset) +
-         ", batchID: " + std::to_string(batchID) + ", bUse: " + std::to_string(bUse);
+         ", batchID: " + std::to_string(batchID) + ", bUse: " + std::to_string(useInPreview);
 }
 
 OrvaneConfig::OrvaneConfig() { setDefaults(); }

@@ -17,7 +17,7 @@ class ImageFile {
   int32_t xOffset = 0;
   int32_t yOffset = 0;
   int32_t batchID = 0;
-  int32_t bUse = 1;  // non-zero: takes part in previews
+  int32_t useInPreview = 1;  // non-zero: takes part in previews
 
   ImageFile clone() const { return *this; }
   // "/img/a.tif, width x height: 3000 x 2000, offsets: +0+0, batchID: 1, bUse: 1"
@@ -107,7 +107,7 @@ class OrvaneConfig {
   int32_t outputFileNameChoice = 0;      // 0 automatic, 1 manual
   int32_t launchOutputWhenComplete = 0;
   std::string outputFileName;            // the manual output name of the main window
-  int32_t configWidth = 0;               // options dialog geometry, twips
+  int32_t configWidth = 0;               // options dialog geometry, logical pixels
   int32_t configHeight = 0;
   int32_t configLeft = 0;
   int32_t configTop = 0;
@@ -138,7 +138,7 @@ class OrvaneConfig {
   std::string toString() const;
 
   // Engine option texts; each piece begins with its own space.
-  std::string getCommandLine(bool bPreview) const;
+  std::string getCommandLine(bool preview) const;
   std::string getMiscCommand() const;
   std::string getBracketingCommand() const;
   std::string getWeightCommand() const;
@@ -146,9 +146,9 @@ class OrvaneConfig {
   std::string getLevelsCommand() const;
   std::string getNRCommand() const;
   std::string getFocusBlendingCommand() const;
-  std::string getRawCommand(bool bPreview) const;
+  std::string getRawCommand(bool preview) const;
   // The same, with the argument vector each text stands for.
-  EngineCommand getCommandLineEx(bool bPreview) const;
+  EngineCommand getCommandLineEx(bool preview) const;
   EngineCommand getMiscCommandEx() const;
   EngineCommand getBracketingCommandEx() const;
   EngineCommand getWeightCommandEx() const;
@@ -158,5 +158,5 @@ class OrvaneConfig {
   EngineCommand getFocusBlendingCommandEx() const;
   // rawConverterPath defaults to getDcrawLocation() (program_paths.h); when
   // both are empty, -x is left out and the engine's built-in decoder is used.
-  EngineCommand getRawCommandEx(bool bPreview, const std::string& rawConverterPath = "") const;
+  EngineCommand getRawCommandEx(bool preview, const std::string& rawConverterPath = "") const;
 };

@@ -21,6 +21,7 @@ enum class Kind {
   Float,         // leading number, ',' read as '.'
   RoundedFloat,  // the same, rounded to an int32 (ties to even)
   Int,           // a whole number text, rounded to an int32
+  Twips,         // the same in twips, 15 to a logical pixel, into pixels
   Bool,          // True/False in any case, or a number (non-zero: true)
   Text,          // text of the configuration
   LastDirectory  // text into OrvaneSettings::lastUsedDirectory
@@ -41,6 +42,7 @@ struct KeySpec {
 
 KeySpec F(const char* s, const char* k, float OrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
 KeySpec I(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
+KeySpec Tw(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Twips, nullptr, m, nullptr}; }
 KeySpec R(const char* s, const char* k, int32_t OrvaneConfig::*m) {
   return {s, k, Kind::RoundedFloat, nullptr, m, nullptr};
 }
@@ -147,10 +149,10 @@ const std::vector<KeySpec>& settingsKeys() {
       I("GUI", "outputFileNameChoice", &C::outputFileNameChoice),
       I("GUI", "launchOutputWhenComplete", &C::launchOutputWhenComplete),
       T("GUI", "outputFileName", &C::outputFileName),
-      I("GUI", "configWidth", &C::configWidth),
-      I("GUI", "configHeight", &C::configHeight),
-      I("GUI", "configLeft", &C::configLeft),
-      I("GUI", "configTop", &C::configTop),
+      Tw("GUI", "configWidth", &C::configWidth),
+      Tw("GUI", "configHeight", &C::configHeight),
+      Tw("GUI", "configLeft", &C::configLeft),
+      Tw("GUI", "configTop", &C::configTop),
       I("GUI", "configWindowState", &C::configWindowState),
       {"GUI", "lastUsedDirectory", Kind::LastDirectory},
   };
@@ -242,6 +244,7 @@ bool OrvaneSettings::readFromIni(const IniFile& ini) {
         case Kind::Float: c.*k.f = parseFloatKey(v); break;
         case Kind::RoundedFloat: c.*k.i = toInt32Rounded(parseFloatKey(v)); break;
         case Kind::Int: c.*k.i = toInt32Rounded(parseWholeNumber(v)); break;
+        case Kind::Twips: c.*k.i = toInt32Rounded(parseWholeNumber(v)) / kTwipsPerPixel; break;
         case Kind::Bool: c.*k.b = parseBool(v); break;
         case Kind::Text: c.*k.s = v; break;
         case Kind::LastDirectory: lastUsedDirectory = v; break;
@@ -272,6 +275,7 @@ std::string OrvaneSettings::toIniText() const {
       case Kind::Float: v = formatSingle(c.*k.f); break;
       case Kind::RoundedFloat:
       case Kind::Int: v = formatInt(c.*k.i); break;
+      case Kind::Twips: v = formatInt(c.*k.i * kTwipsPerPixel); break;
       case Kind::Bool: v = formatBool(c.*k.b); break;
       case Kind::Text: v = storedText(c.*k.s); break;
       case Kind::LastDirectory: v = storedText(lastUsedDirectory); break;

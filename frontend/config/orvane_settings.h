@@ -13,6 +13,10 @@ class IniFile;
 // Program title: name of the data folder and of the program settings file.
 inline constexpr const char* SETTINGS_TITLE = "Orvane Pro";
 
+// The settings file keeps the options dialog's geometry in twips, as
+// settings files always had it: 15 to a logical pixel.
+inline constexpr int32_t kTwipsPerPixel = 15;
+
 class OrvaneSettings {
  public:
   std::shared_ptr<OrvaneConfig> config;  // the current configuration (set by the main window)

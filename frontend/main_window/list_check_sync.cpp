@@ -6,6 +6,6 @@
 void syncListCheckMarks(const OrvaneConfig& config, ImageList& list) {
   for (const ImageFile& file : config.imageFiles) {
     const std::optional<size_t> position = list.find(file.filename);
-    if (position && list.row(*position).checked != (file.bUse != 0)) list.setChecked(*position, file.bUse != 0);
+    if (position && list.row(*position).checked != (file.useInPreview != 0)) list.setChecked(*position, file.useInPreview != 0);
   }
 }

@@ -251,7 +251,7 @@ void MainFormController::saveGUIToModel(const OutputChoice& output) {
     f.height = row.details.height;
     f.xOffset = row.details.xOffset;
     f.yOffset = row.details.yOffset;
-    f.bUse = row.checked ? 1 : 0;
+    f.useInPreview = row.checked ? 1 : 0;
     c->imageFiles.push_back(f);
   }
   c->outputFileNameChoice = output.manual ? 1 : 0;
@@ -274,7 +274,7 @@ void MainFormController::optionsDialogClosed(const std::shared_ptr<OrvaneConfig>
   for (const ImageFile& f : dialogConfig->imageFiles)
     for (size_t r = 0; r < list_.count(); ++r)
       if (list_.row(r).batchId == f.batchID && list_.row(r).path == f.filename)
-        list_.setChecked(r, f.bUse != 0);
+        list_.setChecked(r, f.useInPreview != 0);
   settings_.config = dialogConfig;
 }
 

@@ -105,7 +105,7 @@ OptionsState stateFromConfig(const OrvaneConfig& c) {
   s.levels = {c.levelsBlackPoint, c.levelsWhitePoint, c.levelsFactor};
 
   // Any non-zero use flag means "use": the main list writes 1, older files -1.
-  for (const ImageFile& f : c.imageFiles) s.previewFiles.push_back(f.bUse != 0);
+  for (const ImageFile& f : c.imageFiles) s.previewFiles.push_back(f.useInPreview != 0);
 
   s.rawHighlightMode = clampToRange(c.rawHighlightRecovery, 0, 9, "rawHighlightRecovery");
   s.rawInterpolation = clampToRange(c.rawInterpolationQuality, 0, 3, "rawInterpolationQuality");
@@ -167,7 +167,7 @@ void configFromState(const OptionsState& s, OrvaneConfig& c) {
   c.configWindowState = s.window.state;
 
   for (size_t i = 0; i < c.imageFiles.size() && i < s.previewFiles.size(); ++i)
-    c.imageFiles[i].bUse = s.previewFiles[i] ? 1 : 0;
+    c.imageFiles[i].useInPreview = s.previewFiles[i] ? 1 : 0;
 
   c.rawHighlightRecovery = s.rawHighlightMode;
   c.rawInterpolationQuality = s.rawInterpolation;

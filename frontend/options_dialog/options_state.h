@@ -22,7 +22,7 @@ struct LevelsValues {
   float factor = frontEndDefault<float>(OptionId::LevelsFactor);
 };
 
-// Size, position (twips) and state (0 normal, 1 minimised, 2 maximised) of
+// Size, position (logical pixels) and state (0 normal, 1 minimised, 2 maximised) of
 // the dialog window.
 struct WindowGeometry {
   int width = 0;

@@ -63,7 +63,7 @@ void PreviewController::startPreview(bool verbose) {
 
   std::vector<std::string> files;
   for (const ImageFile& f : config.imageFiles)
-    if (f.bUse != 0) files.push_back(f.filename);
+    if (f.useInPreview != 0) files.push_back(f.filename);
   const std::string folder = previewFolder.empty() ? getTempDirectory() : previewFolder;
   const std::string name = previewFileName(folder, counter->advance());
   const PreviewCommand preview = buildPreviewCommand(config, files, small, verbose, name, area, enginePath);

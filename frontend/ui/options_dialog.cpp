@@ -17,8 +17,6 @@
 #include "frontend/ui/options_builders.h"
 
 namespace {
-// Window geometry is stored in twips, 15 to a logical pixel.
-constexpr int kTwipsPerPixel = 15;
 }  // namespace
 
 OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
@@ -137,7 +135,7 @@ void OptionsDialog::restoreGeometryFromState() {
   const bool stored = g.width > 0 && g.height > 0;
   ScreenRect wanted{pos().x(), pos().y(), width(), height()};
   if (stored)
-    wanted = {g.left / kTwipsPerPixel, g.top / kTwipsPerPixel, g.width / kTwipsPerPixel, g.height / kTwipsPerPixel};
+    wanted = {g.left, g.top, g.width, g.height};
   const QRect area = (parentWidget() != nullptr ? parentWidget()->screen() : screen())->availableGeometry();
   const ScreenRect fit = fitWindowToScreen(wanted, frameGeometry().width() - width(),
                                            frameGeometry().height() - height(),
@@ -149,6 +147,5 @@ void OptionsDialog::restoreGeometryFromState() {
 void OptionsDialog::storeGeometryInState() {
   WindowGeometry& g = controller_.editableState().window;
   const QRect r = isMaximized() ? normalGeometry() : frameGeometry();
-  g = {r.width() * kTwipsPerPixel, r.height() * kTwipsPerPixel, r.x() * kTwipsPerPixel,
-       r.y() * kTwipsPerPixel, isMaximized() ? 2 : (isMinimized() ? 1 : 0)};
+  g = {r.width(), r.height(), r.x(), r.y(), isMaximized() ? 2 : (isMinimized() ? 1 : 0)};
 }

@@ -168,10 +168,10 @@ TEST(ConfigModel, CloneIsIndependent) {
   EXPECT_NE(&copy->imageFiles[0], &c.imageFiles[0]);
   EXPECT_EQ(copy->imageFiles[1].toString(), c.imageFiles[1].toString());
   EXPECT_EQ(copy->toString(), c.toString());
-  copy->imageFiles[0].bUse = 0;
+  copy->imageFiles[0].useInPreview = 0;
   copy->imageFiles.pop_back();
   copy->gamma = 1.0f;
-  EXPECT_EQ(c.imageFiles[0].bUse, 1);
+  EXPECT_EQ(c.imageFiles[0].useInPreview, 1);
   EXPECT_EQ(c.imageFiles.size(), 2u);
   EXPECT_EQ(c.gamma, 3.5f);
 }

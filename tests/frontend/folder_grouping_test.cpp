@@ -242,7 +242,7 @@ TEST(FolderPlan, AFailedBatchIsNamedByTheFileItFailedOn) {
   OrvaneConfig config;
   std::vector<Frame> frames = {frame("/s/a.jpg"), frame("/s/b.jpg"), frame("/s/c.jpg")};
   PlannedBatch batch = planBatches(config, {frames}, "", "o")[0];
-  struct { const char* name; std::string output; bool bUnreadable; std::string named; } cases[] = {
+  struct { const char* name; std::string output; bool unreadable; std::string named; } cases[] = {
       {"named in the fatal line", "[1/3] Analyzing /s/a.jpg..\nFatal Error: Cannot read /s/c.jpg\n", false, "/s/c.jpg"},
       {"unreadable, unnamed", "Fatal Error: Error reading input JPEG file\n", true, "/s/b.jpg"},
       {"while analysing", "[1/3] Analyzing /s/a.jpg..\n[2/3] Analyzing /s/b.jpg.\nFatal Error: out of memory\n",
@@ -251,7 +251,7 @@ TEST(FolderPlan, AFailedBatchIsNamedByTheFileItFailedOn) {
       {"no clue", "Fatal Error: something\n", false, "/s/a.jpg"},
   };
   for (const auto& c : cases) {
-    batch.frames[1].unreadable = c.bUnreadable;
+    batch.frames[1].unreadable = c.unreadable;
     EXPECT_EQ(failedFileOf(batch, c.output), c.named) << c.name;
   }
   std::vector<BatchOutcome> outcomes(1);

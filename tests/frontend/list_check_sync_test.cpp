@@ -15,7 +15,7 @@ TEST(ListCheckSync, RowsFollowTheUseFlags) {
   for (auto [name, use] : {std::pair{"/a.tif", 0}, {"/b.tif", -1}, {"/c.tif", 1}, {"/gone.tif", 0}}) {
     ImageFile f;
     f.filename = name;
-    f.bUse = use;
+    f.useInPreview = use;
     config.imageFiles.push_back(f);
   }
   int changes = 0;

@@ -270,7 +270,7 @@ TEST_F(MainFormControllerTest, TheModelTakesTheListAndTheDialogPreviewsTheLowest
   EXPECT_EQ(f.height, 20);
   EXPECT_EQ(f.xOffset, 1);
   EXPECT_EQ(f.yOffset, 2);
-  EXPECT_EQ(f.bUse, 0);
+  EXPECT_EQ(f.useInPreview, 0);
   EXPECT_EQ(config_->outputFileNameChoice, 1);
   EXPECT_EQ(config_->outputFileName, "/out/fused.tif");
   EXPECT_EQ(config_->launchOutputWhenComplete, 1);
@@ -370,7 +370,7 @@ TEST_F(MainFormControllerTest, ClosingTheOptionsDialogAppliesItsPreviewChoicesAn
   ImageFile off;
   off.filename = "/p/b.jpg";
   off.batchID = 1;
-  off.bUse = 0;
+  off.useInPreview = 0;
   ImageFile otherBatch = off;
   otherBatch.filename = "/p/a2.jpg";  // listed, but in batch 2: left alone
   dialogConfig->imageFiles = {off, otherBatch};

@@ -145,7 +145,7 @@ TEST(StateFromConfig, AnyNonZeroUseFlagMeansUse) {
   OrvaneConfig c;
   for (int flag : {1, -1, 0, 2}) {
     ImageFile f;
-    f.bUse = flag;
+    f.useInPreview = flag;
     c.imageFiles.push_back(f);
   }
   EXPECT_EQ(stateFromConfig(c).previewFiles, (std::vector<bool>{true, true, false, true}));
@@ -181,7 +181,7 @@ TEST(ConfigRoundTrip, DefaultsComeBackUnchanged) {
   original.imageFiles.push_back(f);
   OrvaneConfig back = original;
   back.setCurveParams(3, 3, 3, 3, 3, 3);
-  back.imageFiles[0].bUse = 0;
+  back.imageFiles[0].useInPreview = 0;
   configFromState(stateFromConfig(original), back);
   EXPECT_EQ(back.toString(), original.toString());
   EXPECT_EQ(back.gamma, original.gamma);

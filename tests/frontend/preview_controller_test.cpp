@@ -422,7 +422,7 @@ TEST_F(PreviewRun, AMaskIsOnlyEverTheOneThisPreviewWrote) {
   }
 
   // A failed preview shows no picture and so no mask.
-  for (ImageFile& f : config_->imageFiles) f.bUse = 0;
+  for (ImageFile& f : config_->imageFiles) f.useInPreview = 0;
   options_.open(config_);
   options_.editableState().deghostLevel = 3;
   counter_ = PreviewCounter();

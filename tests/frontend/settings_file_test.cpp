@@ -84,6 +84,8 @@ TEST_F(Settings, WrittenFormat) {
   s.config->rawNoiseThreshold = 100;
   s.config->wrap360 = true;
   s.config->gamma = 2.5f;
+  s.config->configWidth = 640;  // logical pixels, written as twips
+  s.config->configLeft = -8;
   const std::string text = s.toIniText();
   const std::string version = std::string(ORVANE_VERSION);
   const std::string major = version.substr(0, version.find('.'));
@@ -97,6 +99,8 @@ TEST_F(Settings, WrittenFormat) {
   EXPECT_NE(text.find("\nrawNoiseThreshold=100\n"), std::string::npos);
   EXPECT_NE(text.find("\ncolorSpace=0\ngamma=2.5\nexposureDiffThreshold=0.33\nalignImages=0\nalignCrop=False\nreduceHalos=True\ndeghostLevel=0\nfocusStack=True\n\n[Raw]\n"),
                       std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nconfigWidth=9600\nconfigHeight=0\nconfigLeft=-120\nconfigTop=0\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("\nconfigWindowState=0\nlastUsedDirectory=\n"), std::string::npos);
   const char* order[] = {"[General]", "[ExposureCurve]", "[Misc]", "[Output]", "[Levels]",
@@ -249,9 +253,11 @@ const ReadCase kReadCases[] = {
        EXPECT_EQ(c.jpegQuality, 95); EXPECT_TRUE(c.wrap360); EXPECT_EQ(c.gamma, 3.0f); EXPECT_EQ(c.iterationCount, 1); }},
     {"onlyOnePairOfQuotesIsDropped", "[Levels]\nlevelsFactor=\"\"2\"\"\nlevelsWeight=\"0.25\n",
      [](const OrvaneConfig& c) { EXPECT_EQ(c.levelsFactor, 0.0f); EXPECT_EQ(c.levelsWeight, 0.0f); }},
-    {"wholeNumberForms", "[GUI]\nconfigLeft=-1200\nconfigTop=1e3\nconfigWidth=2,5\n",
+    // The dialog's geometry: twips in the file, logical pixels in the configuration.
+    {"wholeNumberForms", "[GUI]\nconfigLeft=-1200\nconfigTop=3e3\nconfigWidth=30,5\nconfigHeight=7\n",
      [](const OrvaneConfig& c) {
-       EXPECT_EQ(c.configLeft, -1200); EXPECT_EQ(c.configTop, 1000); EXPECT_EQ(c.configWidth, 2); }},
+       EXPECT_EQ(c.configLeft, -80); EXPECT_EQ(c.configTop, 200); EXPECT_EQ(c.configWidth, 2);
+       EXPECT_EQ(c.configHeight, 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadValues, ::testing::ValuesIn(kReadCases),

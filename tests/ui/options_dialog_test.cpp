@@ -181,7 +181,7 @@ TEST(OptionsDialog, OkAppliesAndSyncsTheListCheckMarks) {
   slider(*d, OptionSlider::Gamma)->setValue(30);
   QTest::mouseClick(dialogButton(*d, "OK"), Qt::LeftButton);
   EXPECT_EQ(accepted, 1);
-  EXPECT_EQ(config->imageFiles[1].bUse, 0);
+  EXPECT_EQ(config->imageFiles[1].useInPreview, 0);
   EXPECT_EQ(config->gamma, 3.0f);
   EXPECT_TRUE(list.row(0).checked);
   EXPECT_FALSE(list.row(1).checked);
@@ -351,10 +351,10 @@ TEST(OptionsDialog, ManyImagesScrollInsteadOfMakingTheDialogTaller) {
 
 TEST(OptionsDialog, AStoredSizeLargerThanTheScreenIsFittedToIt) {
   auto config = configWithFiles({"/photos/a.jpg"});
-  config->configWidth = 5000 * 15;  // twips
-  config->configHeight = 4000 * 15;
-  config->configLeft = 3000 * 15;
-  config->configTop = -200 * 15;
+  config->configWidth = 5000;
+  config->configHeight = 4000;
+  config->configLeft = 3000;
+  config->configTop = -200;
   OptionsDialog d;
   d.load(config);
   d.show();

@@ -117,7 +117,7 @@ TEST_F(PreviewDialog, BackRestoresTheEarlierSettingsInTheModelAndTheControls) {
   const QSize sizeBefore = d->size();
   click(w.backButton);
   EXPECT_FLOAT_EQ(d->controller().config()->gamma, 3.0f);
-  EXPECT_EQ(d->controller().config()->imageFiles[1].bUse, 0);
+  EXPECT_EQ(d->controller().config()->imageFiles[1].useInPreview, 0);
   EXPECT_EQ(slider(d, OptionSlider::Gamma)->value(), 30);
   EXPECT_FALSE(w.previewChecks[1]->isChecked());
   EXPECT_TRUE(w.previewChecks[0]->isChecked());
