@@ -55,7 +55,7 @@ std::optional<CaptureTime> readCaptureTime(const std::string& path) {
   if (text.empty() && imageKindOfName(path) == ImageKind::Raw) {
     // Raw formats not built like TIFF: ask the engine, which asks the converter.
     RawUtils raw;
-    if (raw.readRawMetadata(path)) text = raw.Timestamp;
+    if (raw.readRawMetadata(path)) text = raw.timestamp;
   }
   std::optional<int64_t> seconds = parseCaptureTime(text);
   if (!seconds) return std::nullopt;

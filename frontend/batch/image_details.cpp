@@ -27,10 +27,10 @@ ImageDetails rawColumns(const std::string& name) {
   raw.readRawMetadata(name);
   c.width = raw.width;
   c.height = raw.height;
-  c.aperture = raw.Aperture;
-  c.shutter = raw.Shutter;
-  c.focalLength = raw.FocalLength;
-  c.date = raw.Timestamp;
+  c.aperture = raw.aperture;
+  c.shutter = raw.shutter;
+  c.focalLength = raw.focalLength;
+  c.date = raw.timestamp;
   return c;
 }
 

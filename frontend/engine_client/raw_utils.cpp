@@ -85,10 +85,10 @@ void RawUtils::parseStdout() {
       width = toInt32Rounded(parseLeadingNumber(value.substr(0, x)));
       height = toInt32Rounded(parseLeadingNumber(value.substr(x + 1)));
     }
-    if (valueAfter(log, "Shutter: ", "sec", true, value)) Shutter = value;
-    if (valueAfter(log, "Aperture: ", "\r", false, value)) Aperture = value;
-    if (valueAfter(log, "Timestamp: ", "\r", false, value)) Timestamp = value;
-    if (valueAfter(log, "Focal length: ", "\r", false, value)) FocalLength = value;
+    if (valueAfter(log, "Shutter: ", "sec", true, value)) shutter = value;
+    if (valueAfter(log, "Aperture: ", "\r", false, value)) aperture = value;
+    if (valueAfter(log, "Timestamp: ", "\r", false, value)) timestamp = value;
+    if (valueAfter(log, "Focal length: ", "\r", false, value)) focalLength = value;
   } catch (const AppError& e) {
     debugLog("parseStdout: " + std::to_string(e.number()) + ": " + e.description());
   }

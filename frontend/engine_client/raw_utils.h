@@ -16,10 +16,10 @@ class RawUtils {
 
   int32_t width = 0;
   int32_t height = 0;
-  std::string Aperture;     // f/8.0
-  std::string Shutter;      // 1/200.0 (no unit)
-  std::string FocalLength;  // 50.0 mm
-  std::string Timestamp;
+  std::string aperture;     // f/8.0
+  std::string shutter;      // 1/200.0 (no unit)
+  std::string focalLength;  // 50.0 mm
+  std::string timestamp;
   std::string stdoutLog;    // engine output of the last query
   std::string dcrawLocation;
   std::string orvaneLocation;

@@ -57,7 +57,7 @@ bool ExifFormatter::readFile(const std::string& aFileName) {
         reader.filename = proxy;
         reader.parseExifData();
         for (const auto& item : reader.IFDEntries())
-          IFDEntries.add(std::to_string(item.second.TagNumber), item.second);
+          IFDEntries.add(std::to_string(item.second.tagNumber), item.second);
       }
     }
   } catch (const std::exception& e) {
@@ -68,7 +68,7 @@ bool ExifFormatter::readFile(const std::string& aFileName) {
 
 std::string ExifFormatter::getFormattedValueForTag(int32_t aTag) {
   for (const auto& item : IFDEntries) {
-    if (item.second.TagNumber != aTag) continue;
+    if (item.second.tagNumber != aTag) continue;
     ExifEntry entry = item.second;
     entry.evaluateRationalValues = evaluateRationalValues;
     return entry.formattedString();
@@ -164,7 +164,7 @@ bool ExifFormatter::getOffsets(int32_t& xOffset, int32_t& yOffset) {
 
 bool ExifFormatter::containsUsefulEXIFTags(const ExifEntryCollection& entries) {
   for (const auto& item : entries) {
-    int32_t tag = item.second.TagNumber;
+    int32_t tag = item.second.tagNumber;
     if ((tag >= 36864 && tag <= 36868) || (tag >= 37377 && tag <= 37386) ||
         (tag >= 41486 && tag <= 41488)) {
       debugLog("Found useful EXIF tag: " + std::to_string(tag));

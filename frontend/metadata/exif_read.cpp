@@ -47,50 +47,50 @@ std::string rationalText(double numerator, double denominator, bool evaluate) {
 std::vector<std::string> ExifEntry::decodeValues(int32_t n) const {
   std::vector<std::string> values;
   if (dataType == 2) {
-    if (n > 0 && ComponentCount != 0) values.push_back(Data);
+    if (n > 0 && componentCount != 0) values.push_back(data);
     return values;
   }
   int size = bytesPerValue(dataType);
   if (size == 0) {
-    if (n > 0 && ComponentCount > 0) values.push_back("");
+    if (n > 0 && componentCount > 0) values.push_back("");
     return values;
   }
-  int64_t k = std::min<int64_t>(n, static_cast<uint32_t>(ComponentCount));
-  k = std::min<int64_t>(k, static_cast<int64_t>(Data.size() / size));
+  int64_t k = std::min<int64_t>(n, static_cast<uint32_t>(componentCount));
+  k = std::min<int64_t>(k, static_cast<int64_t>(data.size() / size));
   for (int64_t i = 0; i < k; ++i) {
     size_t at = static_cast<size_t>(i) * size;
     switch (dataType) {
       case 1: case 7: case 3: case 4:
-        values.push_back(formatInt(static_cast<int64_t>(unsignedAt(Data, at, size, ByteOrdering))));
+        values.push_back(formatInt(static_cast<int64_t>(unsignedAt(data, at, size, byteOrdering))));
         break;
       case 6:
-        values.push_back(formatInt(static_cast<int8_t>(unsignedAt(Data, at, 1, ByteOrdering))));
+        values.push_back(formatInt(static_cast<int8_t>(unsignedAt(data, at, 1, byteOrdering))));
         break;
       case 8:
-        values.push_back(formatInt(static_cast<int16_t>(unsignedAt(Data, at, 2, ByteOrdering))));
+        values.push_back(formatInt(static_cast<int16_t>(unsignedAt(data, at, 2, byteOrdering))));
         break;
       case 9:
-        values.push_back(formatInt(static_cast<int32_t>(unsignedAt(Data, at, 4, ByteOrdering))));
+        values.push_back(formatInt(static_cast<int32_t>(unsignedAt(data, at, 4, byteOrdering))));
         break;
       case 5:
-        values.push_back(rationalText(static_cast<double>(unsignedAt(Data, at, 4, ByteOrdering)),
-                                      static_cast<double>(unsignedAt(Data, at + 4, 4, ByteOrdering)),
+        values.push_back(rationalText(static_cast<double>(unsignedAt(data, at, 4, byteOrdering)),
+                                      static_cast<double>(unsignedAt(data, at + 4, 4, byteOrdering)),
                                       evaluateRationalValues));
         break;
       case 10:
-        values.push_back(rationalText(static_cast<int32_t>(unsignedAt(Data, at, 4, ByteOrdering)),
-                                      static_cast<int32_t>(unsignedAt(Data, at + 4, 4, ByteOrdering)),
+        values.push_back(rationalText(static_cast<int32_t>(unsignedAt(data, at, 4, byteOrdering)),
+                                      static_cast<int32_t>(unsignedAt(data, at + 4, 4, byteOrdering)),
                                       evaluateRationalValues));
         break;
       case 11: {
-        uint32_t bits = static_cast<uint32_t>(unsignedAt(Data, at, 4, ByteOrdering));
+        uint32_t bits = static_cast<uint32_t>(unsignedAt(data, at, 4, byteOrdering));
         float f;
         std::memcpy(&f, &bits, sizeof f);
         values.push_back(formatSingle(f));
         break;
       }
       case 12: {
-        uint64_t bits = unsignedAt(Data, at, 8, ByteOrdering);
+        uint64_t bits = unsignedAt(data, at, 8, byteOrdering);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         values.push_back(formatDouble(d));
@@ -136,7 +136,7 @@ bool isShownOrUsedTag(int32_t tag) {
     case 33434: case 33437:        // ExposureTime, FNumber
     case 36867: case 36868:        // DateTimeOriginal, DateTimeDigitized
     case 37377: case 37378:        // ShutterSpeedValue, ApertureValue
-    case 37386:                    // FocalLength
+    case 37386:                    // focalLength
       return true;
     default:
       return false;
@@ -144,7 +144,7 @@ bool isShownOrUsedTag(int32_t tag) {
 }
 
 int64_t entryDataSize(const ExifEntry& entry) {
-  return static_cast<int64_t>(static_cast<uint32_t>(entry.ComponentCount)) *
+  return static_cast<int64_t>(static_cast<uint32_t>(entry.componentCount)) *
          bytesPerValue(entry.dataType);
 }
 
@@ -271,9 +271,9 @@ bool ExifReader::parseIFD(int64_t position) {
       ExifEntry entry = readIFDEntry();
       ++entriesRead_;
       addEntry(entry);
-      if (entry.TagNumber == TAG_EXIF_IFD || entry.TagNumber == TAG_INTEROP_IFD) {
+      if (entry.tagNumber == TAG_EXIF_IFD || entry.tagNumber == TAG_INTEROP_IFD) {
         int64_t resume = file_.position();
-        int64_t sub = tiffHeaderPosition_ + unsignedFromBytes(entry.Data.substr(0, 4), entry.ByteOrdering);
+        int64_t sub = tiffHeaderPosition_ + unsignedFromBytes(entry.data.substr(0, 4), entry.byteOrdering);
         if (mayVisit(sub)) {
           if (!parseIFD(sub)) return false;
         }
@@ -294,10 +294,10 @@ ExifEntry ExifReader::readIFDEntry() {
   std::string raw = file_.read(12);
   int64_t end = file_.position();
   ExifEntry entry;
-  entry.TagNumber = static_cast<int32_t>(unsignedFromBytes(raw.substr(0, 2), byteOrdering_));
+  entry.tagNumber = static_cast<int32_t>(unsignedFromBytes(raw.substr(0, 2), byteOrdering_));
   entry.dataType = static_cast<int32_t>(unsignedFromBytes(raw.substr(2, 2), byteOrdering_));
-  entry.ComponentCount = static_cast<int32_t>(unsignedFromBytes(raw.substr(4, 4), byteOrdering_));
-  entry.ByteOrdering = byteOrdering_;
+  entry.componentCount = static_cast<int32_t>(unsignedFromBytes(raw.substr(4, 4), byteOrdering_));
+  entry.byteOrdering = byteOrdering_;
   int64_t size = entryDataSize(entry);
   if (size > 4) {
     int64_t offset = unsignedFromBytes(raw.substr(8, 4), byteOrdering_);
@@ -305,15 +305,15 @@ ExifEntry ExifReader::readIFDEntry() {
     // A value must lie inside the file, whether it is loaded or not.
     if (size > file_.size() || position > file_.size() - size)
       throw AppError(AppErrorCode::InputPastEnd, "Input past end of file");
-    if (mayLoadValue(entry.TagNumber, size)) {
-      entry.Data = file_.readAt(position, size);
+    if (mayLoadValue(entry.tagNumber, size)) {
+      entry.data = file_.readAt(position, size);
     } else {
-      debugLog("Value of tag " + std::to_string(entry.TagNumber) + " (" + std::to_string(size) +
+      debugLog("Value of tag " + std::to_string(entry.tagNumber) + " (" + std::to_string(size) +
                " bytes) is not loaded");
     }
     file_.seek(end);
   } else {
-    entry.Data = raw.substr(8, static_cast<size_t>(size));
+    entry.data = raw.substr(8, static_cast<size_t>(size));
   }
   return entry;
 }
@@ -331,7 +331,7 @@ bool ExifReader::mayLoadValue(int32_t tag, int64_t size) {
 }
 
 void ExifReader::addEntry(const ExifEntry& entry) {
-  std::string key = std::to_string(entry.TagNumber);
+  std::string key = std::to_string(entry.tagNumber);
   if (entries_.add(key, entry)) return;
   for (int i = 1; i <= MAX_DUPLICATE_KEYS; ++i)
     if (entries_.add(key + ":" + std::to_string(i), entry)) return;

@@ -14,14 +14,14 @@
 
 class ExifEntry {
  public:
-  int32_t TagNumber = 0;
+  int32_t tagNumber = 0;
   int32_t dataType = 0;
-  int32_t ComponentCount = 0;
-  std::string Data;          // value bytes as stored (not byte-swapped)
-  int32_t ByteOrdering = 1;  // 1 "II" little-endian, 0 "MM" big-endian
+  int32_t componentCount = 0;
+  std::string data;          // value bytes as stored (not byte-swapped)
+  int32_t byteOrdering = 1;  // 1 "II" little-endian, 0 "MM" big-endian
   bool evaluateRationalValues = false;
 
-  // The first min(n, ComponentCount) values as text (ASCII: one text).
+  // The first min(n, componentCount) values as text (ASCII: one text).
   std::vector<std::string> decodeValues(int32_t n) const;
   // The first value, or "" when there is none.
   std::string formattedString() const;
@@ -69,7 +69,7 @@ class ExifReader {
   // Values the front end has no use for (an editor's layer data, ICC
   // profiles, thumbnails) are loaded only up to MAX_OTHER_VALUE_BYTES each
   // and half of that budget together; beyond that their entries are kept
-  // with an empty Data and the walk goes on. Every value must lie inside
+  // with empty data and the walk goes on. Every value must lie inside
   // the file, loaded or not.
   static constexpr int64_t MAX_VALUE_BYTES = int64_t(16) << 20;
   static constexpr int64_t MAX_OTHER_VALUE_BYTES = int64_t(64) << 10;
@@ -103,7 +103,7 @@ class ExifReader {
   int64_t otherValueBytesRead_ = 0;
 };
 
-// Byte size of an entry's value: ComponentCount x bytes per value of its
+// Byte size of an entry's value: componentCount x bytes per value of its
 // dataType (0 for an unknown type).
 int64_t entryDataSize(const ExifEntry& entry);
 

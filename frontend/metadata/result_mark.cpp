@@ -70,7 +70,7 @@ bool exifSoftwareCarriesMark(const std::string& path) {
   reader.filename = path;
   reader.parseExifData();
   for (const auto& [key, entry] : reader.IFDEntries())
-    if (entry.TagNumber == kTagSoftware && isMarkText(entry.Data.data(), entry.Data.size())) return true;
+    if (entry.tagNumber == kTagSoftware && isMarkText(entry.data.data(), entry.data.size())) return true;
   return false;
 }
 

@@ -41,13 +41,13 @@ Parsed parseBytes(const std::string& bytes) {
 
 std::vector<int32_t> tags(const Parsed& p) {
   std::vector<int32_t> t;
-  for (const auto& e : p.entries) t.push_back(e.TagNumber);
+  for (const auto& e : p.entries) t.push_back(e.tagNumber);
   return t;
 }
 
 const ExifEntry& entryWithTag(const Parsed& p, int32_t tag) {
   for (const auto& e : p.entries)
-    if (e.TagNumber == tag) return e;
+    if (e.tagNumber == tag) return e;
   throw std::runtime_error("no entry " + std::to_string(tag));
 }
 
@@ -66,7 +66,7 @@ TEST_P(ByteOrder, TiffValuesDecodeInTheFilesByteOrder) {
   EXPECT_EQ(p.headerPosition, 0);
   EXPECT_EQ(p.entries.size(), 14u);
   EXPECT_EQ(entryWithTag(p, 274).formattedString(), "1");
-  EXPECT_EQ(entryWithTag(p, 274).ByteOrdering, GetParam() ? 1 : 0);
+  EXPECT_EQ(entryWithTag(p, 274).byteOrdering, GetParam() ? 1 : 0);
   EXPECT_EQ(entryWithTag(p, 256).formattedString(), "70000");
   // "abc" + NUL fits the entry; "abcd" + NUL comes from the offset.
   EXPECT_EQ(entryWithTag(p, 271).formattedString(), std::string("abc\0", 4));
@@ -228,8 +228,8 @@ TEST(ExifReader, LargeUnusedValuesAreSkippedAndTheWalkGoesOn) {
     ASSERT_TRUE(p.ok) << c.name << ": " << p.lastError;
     ASSERT_EQ(p.entries.size(), static_cast<size_t>(8 * c.pages)) << c.name;
     EXPECT_EQ(entryWithTag(p, 256).formattedString(), "64") << c.name;
-    EXPECT_TRUE(entryWithTag(p, c.big.tag).Data.empty()) << c.name;
-    EXPECT_EQ(entryWithTag(p, c.big.tag).ComponentCount, static_cast<int32_t>(c.big.count)) << c.name;
+    EXPECT_TRUE(entryWithTag(p, c.big.tag).data.empty()) << c.name;
+    EXPECT_EQ(entryWithTag(p, c.big.tag).componentCount, static_cast<int32_t>(c.big.count)) << c.name;
     ExifEntry position = entryWithTag(p, 286);
     position.evaluateRationalValues = true;
     EXPECT_EQ(position.formattedString(), "2") << c.name;
@@ -251,11 +251,11 @@ TEST(ExifReader, LoadedValuesStayWithinTheBudgetAndUsedOnesFindRoom) {
   ASSERT_EQ(p.entries.size(), 202u);
   int64_t loaded = 0;
   for (const auto& e : p.entries)
-    if (e.TagNumber < 50000 && e.TagNumber != 36867) loaded += static_cast<int64_t>(e.Data.size());
+    if (e.tagNumber < 50000 && e.tagNumber != 36867) loaded += static_cast<int64_t>(e.data.size());
   EXPECT_GT(loaded, 0);
   EXPECT_LE(loaded, ExifReader::MAX_VALUE_BYTES / 2);
   EXPECT_EQ(entryWithTag(p, 36867).formattedString(), std::string("2024:05:01 10:30:00") + '\0');
-  EXPECT_TRUE(entryWithTag(p, 50000).Data.empty());
+  EXPECT_TRUE(entryWithTag(p, 50000).data.empty());
 }
 
 TEST(ExifReader, HostileCountsAndOffsetsFailWithoutCrashing) {

@@ -171,7 +171,7 @@ TEST(ExifFormatter, UsefulTagRanges) {
   for (const auto& c : cases) {
     ExifEntryCollection entries;
     ExifEntry e;
-    e.TagNumber = c.tag;
+    e.tagNumber = c.tag;
     entries.add("x", e);
     EXPECT_EQ(ExifFormatter::containsUsefulEXIFTags(entries), c.useful) << c.tag;
   }

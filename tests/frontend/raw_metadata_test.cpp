@@ -32,10 +32,10 @@ TEST(RawMetadata, ParsesTheConverterLinesWithEitherLineEnd) {
     RawUtils raw = parsed(out);
     EXPECT_EQ(raw.width, 3888);
     EXPECT_EQ(raw.height, 2592);
-    EXPECT_EQ(raw.Shutter, "1/200.0");
-    EXPECT_EQ(raw.Aperture, "f/8.0");
-    EXPECT_EQ(raw.FocalLength, "50.0 mm");
-    EXPECT_EQ(raw.Timestamp, "Wed May  1 10:30:00 2024");
+    EXPECT_EQ(raw.shutter, "1/200.0");
+    EXPECT_EQ(raw.aperture, "f/8.0");
+    EXPECT_EQ(raw.focalLength, "50.0 mm");
+    EXPECT_EQ(raw.timestamp, "Wed May  1 10:30:00 2024");
   }
 }
 
@@ -43,21 +43,21 @@ TEST(RawMetadata, CapitalXAndMissingShutter) {
   RawUtils raw = parsed("Output size: 640 X 480\nAperture: f/2.8\nTimestamp: now\nFocal length: 35.0 mm\n");
   EXPECT_EQ(raw.width, 640);
   EXPECT_EQ(raw.height, 480);
-  EXPECT_EQ(raw.Shutter, "");
-  EXPECT_EQ(raw.Aperture, "f/2.8");
-  EXPECT_EQ(raw.Timestamp, "now");
-  EXPECT_EQ(raw.FocalLength, "35.0 mm");
+  EXPECT_EQ(raw.shutter, "");
+  EXPECT_EQ(raw.aperture, "f/2.8");
+  EXPECT_EQ(raw.timestamp, "now");
+  EXPECT_EQ(raw.focalLength, "35.0 mm");
 }
 
 TEST(RawMetadata, MissingEndMarkerStopsParsingKeepingEarlierFields) {
   RawUtils raw = parsed("Output size: 10 x 20\nShutter: 1/4000.0 SEC\nAperture: f/11");
   EXPECT_EQ(raw.width, 10);
   EXPECT_EQ(raw.height, 20);
-  EXPECT_EQ(raw.Shutter, "1/4000.0");
-  EXPECT_EQ(raw.Aperture, "");  // no line end after it
+  EXPECT_EQ(raw.shutter, "1/4000.0");
+  EXPECT_EQ(raw.aperture, "");  // no line end after it
   RawUtils noSec = parsed("Shutter: 1/30\nAperture: f/4\n");
-  EXPECT_EQ(noSec.Shutter, "");
-  EXPECT_EQ(noSec.Aperture, "");  // parsing stopped at the shutter
+  EXPECT_EQ(noSec.shutter, "");
+  EXPECT_EQ(noSec.aperture, "");  // parsing stopped at the shutter
 }
 
 class StandInEngine : public ::testing::Test {
@@ -89,7 +89,7 @@ TEST_F(StandInEngine, QueryPassesConverterAndFileAndParsesWhateverArrived) {
   EXPECT_EQ(testsupport::readFile(engine_ + ".args"),
             "-x\n" + converter_ + "\n--info\n" + rawFile + "\n");
   EXPECT_EQ(raw.width, 64);
-  EXPECT_EQ(raw.Shutter, "1/200.0");
+  EXPECT_EQ(raw.shutter, "1/200.0");
   EXPECT_NE(raw.stdoutLog.find("Output size"), std::string::npos);
 }
 
@@ -122,10 +122,10 @@ TEST(RawMetadata, DngThroughTheRealEngineAndDcraw) {
   ASSERT_TRUE(raw.readRawMetadata(dng)) << raw.stdoutLog;
   EXPECT_EQ(raw.width, 64) << raw.stdoutLog;
   EXPECT_EQ(raw.height, 48);
-  EXPECT_EQ(raw.Shutter, "1/200.0");
-  EXPECT_EQ(raw.Aperture, "f/8.0");
-  EXPECT_EQ(raw.FocalLength, "50.0 mm");
-  EXPECT_EQ(raw.Timestamp, "Wed May  1 10:30:00 2024");
+  EXPECT_EQ(raw.shutter, "1/200.0");
+  EXPECT_EQ(raw.aperture, "f/8.0");
+  EXPECT_EQ(raw.focalLength, "50.0 mm");
+  EXPECT_EQ(raw.timestamp, "Wed May  1 10:30:00 2024");
 }
 
 TEST_F(StandInEngine, WithoutAConverterTheEngineIsAskedToDecodeItself) {
