@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolTip>
 
 SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withValueField, QObject* parent)
     : QObject(parent), id_(slider) {
@@ -25,10 +26,15 @@ SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withV
   grid->addWidget(slider_, row, 1);
   if (withValueField) {
     value_ = new QLineEdit;
-    value_->setReadOnly(true);
     value_->setToolTip(tip);
     value_->setFixedWidth(value_->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000")) + 12);
     grid->addWidget(value_, row, 2);
+    // Only a changed text counts: leaving the field as shown moves nothing.
+    connect(value_, &QLineEdit::editingFinished, this, [this] {
+      if (!value_->isModified()) return;
+      value_->setModified(false);
+      if (onTyped) onTyped(id_, value_->text());
+    });
   }
   connect(slider_, &QSlider::valueChanged, this, [this](int v) {
     if (onMoved) onMoved(id_, v);
@@ -50,7 +56,23 @@ bool SliderRow::eventFilter(QObject* watched, QEvent* event) {
 void SliderRow::show(int value, const QString& text) {
   const QSignalBlocker block(slider_);
   slider_->setValue(value);
-  if (value_ && value_->text() != text) value_->setText(text);
+  // A number being typed stays until the user is done with it.
+  if (value_ && value_->text() != text && !(value_->hasFocus() && value_->isModified())) value_->setText(text);
+}
+
+void SliderRow::showNote(const QString& note) {
+  if (!value_ || note == note_) return;
+  if (note_.isEmpty()) toolTip_ = value_->toolTip();  // the tip without a note
+  note_ = note;
+  value_->setStyleSheet(note.isEmpty() ? QString() : QStringLiteral("QLineEdit { color: #b00000; }"));
+  if (note.isEmpty()) {
+    value_->setToolTip(toolTip_);
+    return;
+  }
+  const QString tip = QStringLiteral("<span style=\"color:#b00000\">%1</span>").arg(note.toHtmlEscaped());
+  value_->setToolTip(toolTip_.isEmpty() ? tip : tip + QStringLiteral("<br>") + toolTip_.toHtmlEscaped());
+  if (value_->isVisible())
+    QToolTip::showText(value_->mapToGlobal(QPoint(0, value_->height())), value_->toolTip(), value_);
 }
 
 void SliderRow::setEnabled(bool enabled) {
