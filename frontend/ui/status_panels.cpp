@@ -6,6 +6,8 @@
 #include <QStatusBar>
 
 #include "frontend/ui/qt_hooks.h"
+#include "frontend/util/file_checker.h"
+#include "frontend/util/keyboard_utils.h"
 
 StatusPanels::StatusPanels(QStatusBar* bar) {
   auto* first = new QWidget(bar);
@@ -21,9 +23,35 @@ StatusPanels::StatusPanels(QStatusBar* bar) {
   layout->addWidget(progress_, 1);
   panel2_ = new QLabel(bar);
   panel2_->setObjectName(QStringLiteral("status2"));
+  results_ = new QLabel(bar);
+  results_->setObjectName(QStringLiteral("results"));
+  results_->setTextFormat(Qt::RichText);
+  results_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  results_->setToolTip(QStringLiteral("Click a result to open it, Shift+click to open its folder"));
+  results_->hide();
+  QObject::connect(results_, &QLabel::linkActivated, results_, [this](const QString& link) {
+    clickResult(link.toInt(), isShiftKeyDown());
+  });
   bar->addWidget(first, 1);
   bar->addWidget(panel2_, 1);
+  bar->addPermanentWidget(results_);
   hide();
+}
+
+void StatusPanels::showResults(const std::vector<std::string>& results) {
+  shown_ = results;
+  QStringList links;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const QString name = toQt(FileChecker::shortName(results[i])).toHtmlEscaped();
+    links << QStringLiteral("<a href=\"%1\">%2</a>").arg(i).arg(name);
+  }
+  results_->setText(links.isEmpty() ? QString() : QStringLiteral("Results: ") + links.join(QStringLiteral(", ")));
+  results_->setVisible(!links.isEmpty());
+}
+
+void StatusPanels::clickResult(int index, bool folder) {
+  if (index < 0 || static_cast<size_t>(index) >= shown_.size() || !onResultClicked) return;
+  onResultClicked(shown_[static_cast<size_t>(index)], folder);
 }
 
 void StatusPanels::setPanelText(int panel, const std::string& text) {

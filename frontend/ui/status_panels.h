@@ -1,7 +1,11 @@
 // The main window's status bar: two text panels, the progress bar shown
-// over panel 1 while a run reports progress. Implements the core's status
-// and progress interfaces.
+// over panel 1 while a run reports progress, and after a run the results
+// it wrote as links. Implements the core's status and progress interfaces.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -20,6 +24,14 @@ class StatusPanels : public StatusBar, public ProgressBar {
   void show(int value) override;
   void hide() override;
 
+  // Lists results as links by their file names (none: the list goes).
+  void showResults(const std::vector<std::string>& results);
+  // Called with the result clicked and whether Shift was held.
+  std::function<void(const std::string& result, bool folder)> onResultClicked;
+  // As a click on the link of result number index would.
+  void clickResult(int index, bool folder);
+  QLabel* results() const { return results_; }
+
   QLabel* panel(int number) const { return number == 2 ? panel2_ : panel1_; }
   QProgressBar* progressBar() const { return progress_; }
 
@@ -27,4 +39,6 @@ class StatusPanels : public StatusBar, public ProgressBar {
   QLabel* panel1_;
   QLabel* panel2_;
   QProgressBar* progress_;
+  QLabel* results_;
+  std::vector<std::string> shown_;
 };
