@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -239,20 +240,47 @@ TEST_F(EngineFeatures, EveryResultOfTwoBatchesIsALinkAndOpenFolderOpensTheLast) 
 TEST_F(EngineFeatures, ScreenshotOfTheResultsAfterTwoBatches) {
   // Written into the build folder, to be looked at after a layout change
   // (QT_SCALE_FACTOR=2 for the "@2x" version).
+  REQUIRE_SAMPLE_SET("house");
+  REQUIRE_SAMPLE_SET("pcb");
   QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
   window_->config()->assignNewBatchID = true;
-  window_->addFiles({toQt(image("IMG_4410.tif", 0, 320, 240)), toQt(image("IMG_4411.tif", 2, 320, 240)),
-                     toQt(image("IMG_4412.tif", 4, 320, 240))});
-  window_->addFiles({toQt(image("IMG_4420.tif", 1, 320, 240)), toQt(image("IMG_4421.tif", 3, 320, 240))});
+  for (const char* set : {"house", "pcb"}) {
+    const QDir folder(toQt(testsupport::sampleSetDir(set)));
+    QStringList photos;
+    for (const QString& f : folder.entryList({QStringLiteral("*.jpg")}, QDir::Files)) photos << folder.filePath(f);
+    window_->addFiles(photos);
+  }
+  // The results go into a temporary folder, never beside the photographs.
+  for (QRadioButton* r : window_->findChildren<QRadioButton*>())
+    if (r->text() == QStringLiteral("Specify manually:")) r->setChecked(true);
+  window_->findChild<QLineEdit*>()->setText(toQt(files_.file("fused.tif")));
   window_->resize(980, 560);
   window_->show();
   fuse();
-  ASSERT_TRUE(window_->statusPanels().results()->isVisible());
+  ASSERT_TRUE(window_->statusPanels().results()->isVisible()) << (boxes_.texts.empty() ? "" : boxes_.texts[0]);
   QCoreApplication::processEvents();
   const QPixmap shot = window_->grab();
   const QString suffix = shot.devicePixelRatio() >= 2 ? QStringLiteral("@2x") : QString();
   const QString path = QStringLiteral(SCREENSHOT_DIR "/main-window-results") + suffix + QStringLiteral(".png");
   EXPECT_TRUE(shot.save(path)) << path.toStdString();
+}
+
+TEST_F(EngineFeatures, ScreenshotOfTheAdvancedTabWithAlignment) {
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  window_->config()->alignImages = 2;
+  window_->config()->alignCrop = true;
+  window_->config()->deghostLevel = 2;
+  window_->addFiles({toQt(image("IMG_4410.tif", 0)), toQt(image("IMG_4411.tif", 2)), toQt(image("IMG_4412.tif", 4))});
+  OptionsDialog* d = openOptions();
+  d->resize(980, 760);
+  d->tabs()->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(d->widgets().alignCrop->isEnabled());
+  const QPixmap shot = d->grab();
+  const QString suffix = shot.devicePixelRatio() >= 2 ? QStringLiteral("@2x") : QString();
+  const QString path = QStringLiteral(SCREENSHOT_DIR "/options-advanced-aligned") + suffix + QStringLiteral(".png");
+  EXPECT_TRUE(shot.save(path)) << path.toStdString();
+  d->reject();
 }
 
 }  // namespace
