@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -29,12 +30,10 @@ SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withV
     value_->setToolTip(tip);
     value_->setFixedWidth(value_->fontMetrics().horizontalAdvance(QStringLiteral("-0.0000")) + 12);
     grid->addWidget(value_, row, 2);
-    // Only a changed text counts: leaving the field as shown moves nothing.
-    connect(value_, &QLineEdit::editingFinished, this, [this] {
-      if (!value_->isModified()) return;
-      value_->setModified(false);
-      if (onTyped) onTyped(id_, value_->text());
-    });
+    connect(value_, &QLineEdit::editingFinished, this, [this] { commitTyped(); });
+    // Return takes the number and stays here: the dialog's default button
+    // must not close the dialog on it.
+    value_->installEventFilter(this);
   }
   connect(slider_, &QSlider::valueChanged, this, [this](int v) {
     if (onMoved) onMoved(id_, v);
@@ -44,7 +43,22 @@ SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withV
   slider_->installEventFilter(this);
 }
 
+void SliderRow::commitTyped() {
+  // Only a changed text counts: leaving the field as shown moves nothing.
+  if (!value_->isModified()) return;
+  value_->setModified(false);
+  if (onTyped) onTyped(id_, value_->text());
+}
+
 bool SliderRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == value_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      commitTyped();
+      value_->selectAll();
+      return true;
+    }
+  }
   if (watched == slider_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && onReleased) {
     // The press (handle drag or groove click) has already set the value.

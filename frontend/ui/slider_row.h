@@ -1,8 +1,8 @@
 // One slider of the options dialog with its label and value field, built
 // from the slider table. The row reports the user's moves and the release
 // of the mouse (also after a click on the groove); values set from code
-// report nothing. A number typed into the value field (Return or leaving
-// it) is reported too; what is wrong with it shows as a red note in the
+// report nothing. A number typed into the value field (Return, which
+// stays in the field, or leaving it) is reported too; what is wrong with it shows as a red note in the
 // field's tool tip until the next good number.
 #pragma once
 
@@ -42,6 +42,8 @@ class SliderRow : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void commitTyped();
+
   OptionSlider id_;
   QLabel* label_;
   QSlider* slider_;

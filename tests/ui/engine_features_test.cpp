@@ -149,6 +149,7 @@ TEST_F(EngineFeatures, TypedValuesMoveTheSliderWithinItsRange) {
   const QString plainTip = quality->valueField()->toolTip();
 
   type(quality, QStringLiteral("150"));
+  EXPECT_TRUE(d->isVisible()) << "Return takes the number, it does not press OK";
   EXPECT_EQ(quality->slider()->value(), 100);
   EXPECT_EQ(quality->valueField()->text(), "100");
   EXPECT_EQ(quality->note(), "Out of range: the value goes from 1 to 100");
