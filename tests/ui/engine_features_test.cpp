@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -282,6 +283,40 @@ TEST_F(EngineFeatures, ScreenshotOfTheAdvancedTabWithAlignment) {
   const QString path = QStringLiteral(SCREENSHOT_DIR "/options-advanced-aligned") + suffix + QStringLiteral(".png");
   EXPECT_TRUE(shot.save(path)) << path.toStdString();
   d->reject();
+}
+
+TEST_F(EngineFeatures, ManyResultsKeepTheStatusBarNarrowAndAllOpenFromTheMenu) {
+  window_->show();
+  StatusPanels& panels = window_->statusPanels();
+  const int narrowest = window_->minimumSizeHint().width();
+  std::vector<std::string> results;
+  for (int i = 1; i <= 12; ++i) results.push_back("/photos/shoot/bracket_" + std::to_string(1000 + i) + "_fused.tif");
+  panels.showResults(results);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panels.results()->text(),
+            "Results: <a href=\"0\">bracket_1001_fused.tif</a>, <a href=\"1\">bracket_1002_fused.tif</a>, "
+            "<a href=\"2\">bracket_1003_fused.tif</a>, <a href=\"more\">9 more</a>");
+  EXPECT_LE(window_->minimumSizeHint().width(), std::max(narrowest, 760));
+
+  std::vector<std::pair<std::string, bool>> clicked;
+  panels.onResultClicked = [&](const std::string& result, bool folder) { clicked.emplace_back(result, folder); };
+  emit panels.results()->linkActivated(QStringLiteral("more"));
+  QMenu* more = panels.moreResults();
+  ASSERT_TRUE(QTest::qWaitFor([more] { return more->isVisible(); }, 2000));
+  ASSERT_EQ(more->actions().size(), 12);
+  EXPECT_EQ(more->actions()[11]->text(), "bracket_1012_fused.tif");
+  EXPECT_EQ(more->actions()[11]->toolTip(), toQt(results[11]));
+  more->actions()[11]->trigger();
+  more->close();
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(clicked[0].first, results[11]);
+  EXPECT_FALSE(clicked[0].second);
+
+  // Four still fit as links.
+  results.resize(4);
+  panels.showResults(results);
+  EXPECT_FALSE(panels.results()->text().contains(QStringLiteral("more")));
+  EXPECT_TRUE(panels.results()->text().contains(QStringLiteral("<a href=\"3\">bracket_1004_fused.tif</a>")));
 }
 
 }  // namespace
