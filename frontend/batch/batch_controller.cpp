@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "frontend/batch/image_list.h"
 #include "frontend/config/orvane_config.h"
+#include "frontend/engine_client/job_runner.h"
 #include "frontend/util/conversions.h"
 #include "frontend/util/file_checker.h"
 #include "frontend/util/gui_services.h"
@@ -213,6 +215,7 @@ void BatchController::startNextBatch() {
   engine_.priority = ProcessPriority::Idle;
   splitter_.reset();
   lastProgress_ = -1;
+  batchLogStart_ = stdoutLog.size();
   engine_.start(withMachineLines(cmd.argv));
 }
 
@@ -227,8 +230,8 @@ void BatchController::batchFinished(int32_t rc) {
   if (rc != 0) {
     lastErrorCode = rc;
     failedBatches.push_back({batch.id, rc});
-    showMessageBox("An error was encountered processing batch " + std::to_string(batch.id) + CRLF + CRLF +
-                       "Processing returned : " + std::to_string(rc) + CRLF,
+    showMessageBox(batchErrorText(batch.id, rc, stdoutLog.substr(std::min(batchLogStart_, stdoutLog.size())),
+                                  batch.files),
                    APP_TITLE, MsgBoxIcon::Error);
     setStatusText("Batch " + std::to_string(batch.id) + " Error: " + std::to_string(rc), 2);
     finishRun();
@@ -242,6 +245,21 @@ void BatchController::batchFinished(int32_t rc) {
   }
   if (plan_.launchFinalImage) openResult(batch.outputName, plan_.openFailures);
   startNextBatch();
+}
+
+std::string batchErrorText(int32_t id, int32_t rc, const std::string& engineOutput,
+                           const std::vector<std::string>& files) {
+  std::string text = "An error was encountered processing batch " + std::to_string(id) + CRLF + CRLF +
+                     "Processing returned : " + std::to_string(rc) + CRLF;
+  const std::string reason = fatalLineOf(engineOutput);
+  if (!reason.empty()) text += CRLF + reason + CRLF;
+  if (!reason.empty() && !files.empty()) {
+    // Which photographs, so the one the reason names can be found in the list.
+    std::string names;
+    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + FileChecker::shortName(f);
+    text += CRLF + "Images: " + names + CRLF;
+  }
+  return text;
 }
 
 void BatchController::finishRun() {
@@ -302,6 +320,19 @@ void BatchController::openResult(const std::string& name, std::vector<std::strin
   openFileOrLocation(name, "");
   setMessageBoxHandler(previous);
   if (!failure.empty()) failures.push_back(failure);
+}
+
+bool BatchController::openWritten(const std::string& result, bool folder) const {
+  if (result.empty() || std::find(created.begin(), created.end(), result) == created.end()) return false;
+  std::string path = result;
+  if (path.front() != '/') {
+    std::error_code error;
+    const std::string here = launchDirectory.empty() ? std::filesystem::current_path(error).string() : launchDirectory;
+    path = joinPath(here, path);
+  }
+  std::string target = folder ? FileChecker::pathName(path) : path;
+  openFileOrLocation(target.empty() ? "/" : target, "");
+  return true;
 }
 
 // ---- progress ----------------------------------------------------------------------

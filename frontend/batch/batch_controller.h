@@ -52,6 +52,12 @@ struct FailedBatch {
   int32_t exitCode = 0;
 };
 
+// The message of a failed batch: its number and exit status, then the
+// engine's reason (its "Fatal Error: " line, else its last line) and the
+// batch's images when the engine gave one.
+std::string batchErrorText(int32_t id, int32_t rc, const std::string& engineOutput,
+                           const std::vector<std::string>& files);
+
 // A run goes on in the background: processButtonClick starts it and
 // returns; each batch's engine reports its output and its end through the
 // dispatcher, on the thread that owns the controller, and the next batch
@@ -137,6 +143,13 @@ class BatchController {
   // engine (see the free clearCache in engine_files.h).
   void clearCache(const std::string& key);
 
+  // Opens a result of the last run with its default program, or (folder)
+  // the folder that holds it; a relative name counts from the engine's
+  // folder. Returns false when there is no such result.
+  bool openWritten(const std::string& result, bool folder) const;
+  // The folder of the last result written, or nothing before one.
+  bool openLastFolder() const { return !lastCreated.empty() && openWritten(lastCreated, true); }
+
   // The engine of the current or last batch.
   const BackgroundProcess& engine() const { return engine_; }
 
@@ -176,5 +189,6 @@ class BatchController {
   bool engineStopped_ = false;  // stopEngine was called during this run
   EngineOutputSplitter splitter_;  // of the batch's engine output
   int lastProgress_ = -1;
+  size_t batchLogStart_ = 0;  // where the current batch's output begins in stdoutLog
   RunState runState_ = RunState::Idle;
 };

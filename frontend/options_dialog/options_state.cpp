@@ -88,6 +88,8 @@ OptionsState stateFromConfig(const OrvaneConfig& c) {
   s.bitDepth = bitDepthOption(c.outputBitDepth);
   s.compression = clampToRange(c.compression, 0, 2, "compression");
   s.deghostLevel = clampToRange(c.deghostLevel, 0, 3, "deghostLevel");
+  s.alignImages = clampToRange(c.alignImages, 0, 2, "alignImages");
+  s.alignCrop = c.alignCrop;
   s.wrap360 = c.wrap360;
   s.copyMetadata = c.copyMetadata;
   s.reduceHalos = c.reduceHalos;
@@ -146,6 +148,8 @@ void configFromState(const OptionsState& s, OrvaneConfig& c) {
   c.outputBitDepth = outputBitDepth(s.bitDepth);
   c.compression = s.compression;
   c.deghostLevel = s.deghostLevel;
+  c.alignImages = s.alignImages;
+  c.alignCrop = s.alignCrop;
   c.wrap360 = s.wrap360;
   c.copyMetadata = s.copyMetadata;
   c.reduceHalos = s.reduceHalos;

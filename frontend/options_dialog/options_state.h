@@ -60,6 +60,8 @@ struct OptionsState {
   int compression = 0;  // "LZW", "Deflate", "None"
   int colorSpace = 0;   // "RGB", "YCbCr"
   int deghostLevel = 0;  // "None", "Low", "Medium", "High"
+  int alignImages = 0;   // "Off", "Shift, rotation, scale", "Perspective"
+  bool alignCrop = false;  // only used while alignImages is not 0
   bool keepFocusBlended = false;
   bool wrap360 = false;
   bool copyMetadata = true;
@@ -73,6 +75,9 @@ struct OptionsState {
 
   WindowGeometry window;
 };
+
+// "Crop to common area" only means something to an aligned result.
+inline bool alignCropEnabled(const OptionsState& state) { return state.alignImages != 0; }
 
 // The controls for a configuration. The stored preset's enabling and
 // visibility rules hold afterwards; the weight fields show the stored

@@ -8,6 +8,7 @@
 #include "frontend/config/orvane_config.h"
 #include "frontend/engine_client/engine_files.h"
 #include "frontend/engine_client/engine_output.h"
+#include "frontend/engine_client/job_runner.h"
 #include "frontend/engine_client/console_buffer.h"
 #include "frontend/options_dialog/ghost_mask.h"
 #include "frontend/options_dialog/preview_command.h"
@@ -106,7 +107,9 @@ bool PreviewController::finishPreview(int32_t result) {
     return false;
   }
   if (result != 0) {
-    setStatus("Preview generation failed!");
+    // The engine's reason goes beside it: the console is seldom open.
+    const std::string reason = fatalLineOf(stdoutLog_);
+    setStatus("Preview generation failed!" + (reason.empty() ? std::string() : "   " + reason));
     showMessageBox("Preview generation failed!");
     clearPicture();
     return false;

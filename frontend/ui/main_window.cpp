@@ -69,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
   batch_.onRunStateChanged = [this] { updateRunState(); };
   batch_.onOutputNameMissing = [this] { txtOutputName_->setFocus(Qt::OtherFocusReason); };
   batch_.showNotice = [this](const std::string& text) { showNotice(text); };
+  status_->onResultClicked = [this](const std::string& result, bool folder) { batch_.openWritten(result, folder); };
 
   loadOutputChoices();
   updateRunState();
@@ -188,6 +189,9 @@ void MainWindow::buildMenus() {
   file->addSeparator();
   file->addAction(QStringLiteral("Save Settings..."), this, [this] { saveSettingsCommand(); });
   actLoad_ = file->addAction(QStringLiteral("Load Settings..."), this, [this] { loadSettingsCommand(); });
+  file->addSeparator();
+  actOpenFolder_ = file->addAction(QStringLiteral("Open Folder"), this, [this] { batch_.openLastFolder(); });
+  actOpenFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   file->addSeparator();
   QAction* exitAction = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
   exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -323,6 +327,9 @@ void MainWindow::updateRunState() {
   actLoad_->setEnabled(idle);
   actConfigure_->setEnabled(idle);
   cmdConfigure_->setEnabled(idle);
+  // The results of the run just ended, every one a link.
+  status_->showResults(idle ? batch_.created : std::vector<std::string>{});
+  actOpenFolder_->setEnabled(idle && !batch_.lastCreated.empty());
   if (runStateChanged) runStateChanged(!idle);
 }
 

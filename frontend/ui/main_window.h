@@ -115,6 +115,7 @@ class MainWindow : public QMainWindow {
   QAction* actAdd_ = nullptr;
   QAction* actLoad_ = nullptr;
   QAction* actConfigure_ = nullptr;
+  QAction* actOpenFolder_ = nullptr;  // "Open Folder": the last result's folder
   std::unique_ptr<StatusPanels> status_;
   ConsoleWindow* console_ = nullptr;
   TransientMessage* transient_ = nullptr;

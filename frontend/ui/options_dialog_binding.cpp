@@ -17,6 +17,7 @@
 #include "frontend/config/orvane_config.h"
 #include "frontend/options_dialog/fusion_presets.h"
 #include "frontend/options_dialog/option_texts.h"
+#include "frontend/options_dialog/slider_input.h"
 #include "frontend/ui/collapsible_frame.h"
 #include "frontend/ui/curve_plot.h"
 #include "frontend/ui/levels_widget.h"
@@ -88,6 +89,16 @@ void OptionsDialog::bindSliders() {
       }
       slider->setEnabled(wasEnabled);
     };
+    // A typed number moves the slider as if it had been dragged there.
+    row->onTyped = [this, row](OptionSlider s, const QString& text) {
+      const SliderInput input = sliderInputFromText(s, text.toStdString());
+      row->showNote(QString::fromStdString(input.note));
+      if (input.valid) {
+        controller_.moveSlider(s, input.value);
+        if (row->onReleased) row->onReleased(s);
+      }
+      refresh();
+    };
   }
 }
 
@@ -123,6 +134,8 @@ void OptionsDialog::bindChoices() {
   bindGroup(w_.bitDepth, this, c, &OptionsState::bitDepth, nothing);
   bindCombo(w_.compression, this, [&c](int v) { c.editableState().compression = v; }, nothing);
   bindCombo(w_.deghost, this, [&c](int v) { c.editableState().deghostLevel = v; }, nothing);
+  bindCombo(w_.align, this, [&c](int v) { c.editableState().alignImages = v; }, [this] { refreshRules(); });
+  bindCheck(w_.alignCrop, this, c, &OptionsState::alignCrop, nothing);
   bindGroup(w_.colorSpace, this, c, &OptionsState::colorSpace, nothing);
   bindCheck(w_.keepFocusBlended, this, c, &OptionsState::keepFocusBlended, nothing);
   bindCheck(w_.wrap360, this, c, &OptionsState::wrap360, nothing);
@@ -191,6 +204,8 @@ void OptionsDialog::refresh() {
   select(w_.bitDepth, s.bitDepth);
   choose(w_.compression, s.compression);
   choose(w_.deghost, s.deghostLevel);
+  choose(w_.align, s.alignImages);
+  check(w_.alignCrop, s.alignCrop);
   select(w_.colorSpace, s.colorSpace);
   check(w_.keepFocusBlended, s.keepFocusBlended);
   check(w_.wrap360, s.wrap360);
@@ -215,6 +230,7 @@ void OptionsDialog::refreshRules() {
   const PresetRules rules = presetRules(s.fusionPreset);
   w_.curveFrame->setBodyEnabled(rules.curveFrameEnabled);
   w_.focusFrame->setBodyEnabled(rules.focusFrameEnabled);
+  w_.alignCrop->setEnabled(alignCropEnabled(s));
   for (QLineEdit* field : w_.weights) field->setEnabled(rules.weightsEditable);
   for (QComboBox* combo : w_.combineModes) combo->setEnabled(rules.weightsEditable);
   for (QWidget* label : w_.weightRowLabels) label->setEnabled(rules.weightsEditable);

@@ -424,7 +424,17 @@ QGroupBox* buildMisc(OptionsWidgets& w, QObject* owner) {
   w.deghost->setToolTip(QStringLiteral(
       "Take people, leaves or water that moved between the frames from one frame only, so they "
       "appear once and without transparent copies"));
-  addResetButton(w, grid, 8, ResetGroup::Misc);
+  w.align = addComboRow(grid, 8, QStringLiteral("Align images:"),
+                        {QStringLiteral("Off"), QStringLiteral("Shift, rotation, scale"),
+                         QStringLiteral("Perspective")});
+  w.align->setToolTip(QStringLiteral(
+      "Line up frames shot by hand before they are blended: shift, rotation and scale, or also "
+      "perspective for wide-angle lenses"));
+  w.alignCrop = addCheckRow(
+      grid, 9, QStringLiteral("Crop to common area"),
+      QStringLiteral("Cut the aligned result to the area every frame covers, so no empty borders remain "
+                     "(only with alignment)"));
+  addResetButton(w, grid, 10, ResetGroup::Misc);
   return box;
 }
 

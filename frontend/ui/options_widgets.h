@@ -67,6 +67,8 @@ struct OptionsWidgets {
   QButtonGroup* bitDepth = nullptr;
   QComboBox* compression = nullptr;
   QComboBox* deghost = nullptr;  // "None", "Low", "Medium", "High"
+  QComboBox* align = nullptr;    // "Off", "Shift, rotation, scale", "Perspective"
+  QCheckBox* alignCrop = nullptr;  // "Crop to common area"
   QButtonGroup* colorSpace = nullptr;
   QCheckBox* keepFocusBlended = nullptr;
   QCheckBox* wrap360 = nullptr;

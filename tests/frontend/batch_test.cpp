@@ -563,7 +563,8 @@ TEST_F(Batches, EngineFailureStopsBeforeTheNextBatchAndEndsWithTheFailure) {
   EXPECT_FALSE(testsupport::pathExists(dir.file("c1_c2.tif")));
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "An error was encountered processing batch 2\r\n\r\nProcessing returned : " +
-                                std::to_string(ctl.lastErrorCode) + "\r\n");
+                                std::to_string(ctl.lastErrorCode) +
+                                "\r\n\r\nFatal Error: Unknown image file format\r\n\r\nImages: b1.tif, b2.tif\r\n");
   EXPECT_NE(ctl.lastErrorCode, 0);
   EXPECT_EQ(console.text().find("Processing Complete!"), std::string::npos) << console.text();
   EXPECT_TRUE(endsWith(console.text(), "\r\nProcessing finished with errors\r\nFailed batch 2: processing returned " +

@@ -178,7 +178,7 @@ TEST_F(PreviewRun, UncheckedImagesStayOutAndNoneCheckedFails) {
 
   options_.editableState().previewFiles = {false, false, false};
   EXPECT_FALSE(runPreview(false, false));
-  EXPECT_EQ(view_.status, "Preview generation failed!");
+  EXPECT_EQ(view_.status, "Preview generation failed!   Fatal Error: Not enough images specified for fusion");
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Preview generation failed!"});
   EXPECT_EQ(view_.picture, "");
   EXPECT_EQ(preview_.history().count(), 1);

@@ -59,7 +59,7 @@ TEST_F(WindowTest, MenusHoldTheirCommandsWithTheirShortcuts) {
   };
   const MenuCase cases[] = {
       {"File", {{"Add Image(s)...", "Ctrl+A"}, {"", ""}, {"Save Settings...", ""}, {"Load Settings...", ""},
-                {"", ""}, {"Exit", "Ctrl+W"}}},
+                {"", ""}, {"Open Folder", "Ctrl+Shift+O"}, {"", ""}, {"Exit", "Ctrl+W"}}},
       {"Tools", {{"Configure Settings...", "Ctrl+T"}, {"View Console", "Ctrl+Z"}}},
       {"Help", {{"Help", ""}, {"", ""}, {"Configuration Information", ""}, {"About", ""}}},
   };

@@ -296,7 +296,7 @@ TEST_F(PreviewDialog, NoImageCheckedFailsAndTheStatusPanelShowsTheOutput) {
   const OptionsWidgets& w = d->widgets();
   for (QCheckBox* box : w.previewChecks) QTest::mouseClick(box, Qt::LeftButton);
   click(w.previewButton);
-  EXPECT_EQ(status(d), "Preview generation failed!");
+  EXPECT_EQ(status(d), "Preview generation failed!   Fatal Error: Not enough images specified for fusion");
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Preview generation failed!"});
   EXPECT_EQ(d->preview().history().count(), 0);
   EXPECT_TRUE(w.viewer->picture().isNull());
