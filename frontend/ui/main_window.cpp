@@ -117,7 +117,8 @@ void MainWindow::buildWidgets() {
   for (int c = 0; c < model_->columnCount(); ++c) {
     const int caption = metrics.horizontalAdvance(ImageListModel::columnCaptions().at(c));
     const int extra = c == 0 ? kThumbnailSize.width() + 40 : 0;
-    view_->header()->resizeSection(c, std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24 + extra);
+    startingColumnWidths_.push_back(std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24 + extra);
+    view_->header()->resizeSection(c, startingColumnWidths_.back());
   }
   view_->setMinimumHeight(160);
   connect(view_->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortByColumn(section); });
@@ -234,26 +235,39 @@ QSize MainWindow::defaultSize() const {
   return QSize(width, std::max(sizeHint().height(), 560)).expandedTo(QSize(760, 460));
 }
 
+void MainWindow::fitToRoom(QSize room) {
+  for (int c = 0; c < model_->columnCount(); ++c)
+    view_->header()->resizeSection(c, startingColumnWidths_.at(static_cast<size_t>(c)));
+  QSize size = defaultSize();
+  // Too little room: the file column gives way first. Its paths are cut at
+  // their start, so the file names themselves stay readable.
+  const int excess = size.width() - room.width();
+  if (excess > 0) {
+    const int narrowest =
+        kThumbnailSize.width() + 64 + view_->fontMetrics().horizontalAdvance(QStringLiteral("IMG_0001.jpg"));
+    view_->header()->resizeSection(0, std::max(narrowest, startingColumnWidths_.front() - excess));
+    size = defaultSize();
+  }
+  resize(size.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
 void MainWindow::restoreWindowLayout() {
   const WindowLayout& stored = settings_.window;
-  if (stored.listColumnWidths.size() == static_cast<size_t>(model_->columnCount()))
-    for (int c = 0; c < model_->columnCount(); ++c)
-      if (stored.listColumnWidths[static_cast<size_t>(c)] > 0)
-        view_->header()->resizeSection(c, std::max(stored.listColumnWidths[static_cast<size_t>(c)], 16));
-
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
   if (stored.width > 0 && stored.height > 0) {
     const QRect place(stored.left, stored.top, stored.width, stored.height);
     // A place on a screen that is gone: the size only, where the system puts it.
     if (QGuiApplication::screenAt(place.center()) != nullptr) setGeometry(place);
-    else resize(place.size());
+    else resize(available.isValid() ? place.size().boundedTo(available.size()) : place.size());
     if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    return;
+  } else {
+    fitToRoom(available.isValid() ? available.size() * 9 / 10 : defaultSize());
   }
-  QSize size = defaultSize();
-  if (available.isValid()) size = size.boundedTo(available.size() * 9 / 10);
-  resize(size.expandedTo(minimumSizeHint()));
+  if (stored.listColumnWidths.size() == static_cast<size_t>(model_->columnCount()))
+    for (int c = 0; c < model_->columnCount(); ++c)
+      if (stored.listColumnWidths[static_cast<size_t>(c)] > 0)
+        view_->header()->resizeSection(c, std::max(stored.listColumnWidths[static_cast<size_t>(c)], 16));
 }
 
 void MainWindow::storeWindowLayout() {

@@ -242,14 +242,36 @@ TEST_F(ImageListWindow, SizePlaceAndColumnWidthsSurviveARestart) {
 }
 
 TEST_F(ImageListWindow, TheFirstSizeShowsTheShootingDataAndTheDate) {
-  // A window never placed before: its own size shows every column up to Date.
-  window_->resize(window_->defaultSize());
+  // A window never placed before, on screens with room for windows of these
+  // widths: every column up to Date shows, the file column giving way first.
+  const std::string a = image("a.tif", 0);
+  window_->addFiles({toQt(a)});
   window_->show();
   QHeaderView* header = window_->listView().header();
-  const int dateEnd = header->sectionViewportPosition(9) + header->sectionSize(9);
-  EXPECT_LE(dateEnd, window_->listView().viewport()->width());
-  EXPECT_GE(window_->defaultSize().width(), 760);
-  // The picture fits its row.
+  window_->fitToRoom(QSize(3000, 1000));
+  const int roomyFileColumn = header->sectionSize(0);
+  const int roomyWidth = window_->width();
+  // 1152: the room on a 1280 pixels wide screen. 800: too little for
+  // every column; the window still fits the screen.
+  for (int room : {3000, 1152, 800}) {
+    window_->fitToRoom(QSize(room, 700));
+    QApplication::processEvents();
+    EXPECT_LE(window_->width(), room);
+    const int dateEnd = header->sectionViewportPosition(9) + header->sectionSize(9);
+    if (room > 1000) {
+      EXPECT_LE(dateEnd, window_->listView().viewport()->width()) << room;
+    }
+    if (room >= roomyWidth) {
+      EXPECT_EQ(header->sectionSize(0), roomyFileColumn) << room;
+    } else {
+      EXPECT_LT(header->sectionSize(0), roomyFileColumn) << room;
+    }
+    // The file's own name still fits.
+    const QRect nameCell = window_->listView().visualRect(window_->listView().model()->index(0, 0));
+    EXPECT_GT(nameCell.width(), window_->listView().fontMetrics().horizontalAdvance(QStringLiteral("a.tif")) +
+                                    window_->listView().iconSize().width())
+        << room;
+  }
   EXPECT_GE(window_->listView().iconSize().height(), 24);
 }
 

@@ -25,8 +25,8 @@ class ScreenshotTest : public WindowTest {
  protected:
   void SetUp() override {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    // The window's own first size, which shows every column up to Date.
-    window_->resize(window_->defaultSize().expandedTo(QSize(980, 560)));
+    // The window's first size on a screen of 1280 × 800: every column up to Date.
+    window_->fitToRoom(QSize(1280, 800) * 9 / 10);
     window_->show();
   }
 
