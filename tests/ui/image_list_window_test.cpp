@@ -134,6 +134,23 @@ TEST_F(ImageListWindow, RowsThatLeaveWhileTheirPictureLoadsLeaveNoTrace) {
   EXPECT_FALSE(window_->thumbnails().queue().state(fromQt(names[0])).has_value());
 }
 
+TEST_F(ImageListWindow, ARawFileShowsAMarkedFrameAndIsNeverDecoded) {
+  const std::string dng = files_.file("tiny.dng");
+  testsupport::writeFile(dng, metafix::tinyDng(64, 48));
+  const std::string tif = image("a.tif", 0);
+  window_->addFiles({toQt(dng), toQt(tif)});
+  ASSERT_EQ(window_->list().count(), 2u) << (boxes_.texts.empty() ? "" : boxes_.texts.front());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->thumbnails().idle(); }, 30000));
+  const int rawRow = static_cast<int>(*window_->list().find(dng));
+  EXPECT_EQ(window_->thumbnails().queue().state(dng), ThumbnailState::Skipped);
+  // The word "RAW" in the frame: dark pixels in its middle band.
+  const QImage frame = decoration(rawRow).pixmap(QSize(96, 64)).toImage();
+  int dark = 0;
+  for (int x = 0; x < frame.width(); ++x)
+    if (qGray(frame.pixel(x, frame.height() / 2)) < 100 && qAlpha(frame.pixel(x, frame.height() / 2)) > 128) ++dark;
+  EXPECT_GT(dark, 2);
+}
+
 TEST_F(ImageListWindow, DeleteRemovesTheSelectedRowsLikeTheRemoveButton) {
   const std::string a = image("a.tif", 0), b = image("b.tif", 1), c = image("c.tif", 2);
   window_->addFiles({toQt(a), toQt(b), toQt(c)});
