@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "frontend/batch/image_details.h"
 
 ThumbnailQueue::ThumbnailQueue(size_t maxLoading) : maxLoading_(std::max<size_t>(1, maxLoading)) {}
 
@@ -12,7 +11,7 @@ std::vector<std::string> ThumbnailQueue::setPaths(const std::vector<std::string>
     auto old = states_.find(p);
     if (old != states_.end()) next.emplace(p, old->second);
     else if (loading_.count(p) != 0) next.emplace(p, ThumbnailState::Loading);  // removed and added back
-    else next.emplace(p, isRawFileName(p) ? ThumbnailState::Skipped : ThumbnailState::Waiting);
+    else next.emplace(p, ThumbnailState::Waiting);
   }
   std::vector<std::string> forgotten;
   for (const auto& [p, state] : states_)

@@ -16,16 +16,15 @@ enum class ThumbnailState {
   Waiting,  // not yet started
   Loading,  // handed out by nextToLoad
   Ready,    // decoded
-  Failed,   // could not be decoded: the row keeps its placeholder
-  Skipped,  // a camera raw file: shown with a placeholder, never decoded
+  Failed,   // could not be decoded: the row keeps a placeholder
 };
 
 class ThumbnailQueue {
  public:
   explicit ThumbnailQueue(size_t maxLoading = 2);
 
-  // The list's paths now, in list order. New paths wait (raw files are
-  // skipped); paths no longer listed are forgotten and returned, so their
+  // The list's paths now, in list order. New paths wait; paths no longer
+  // listed are forgotten and returned, so their
   // pictures can be dropped. A path still loading counts against the limit
   // until loaded() reports it.
   std::vector<std::string> setPaths(const std::vector<std::string>& paths);

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "frontend/batch/image_details.h"
 #include "frontend/batch/image_list.h"
 #include "frontend/ui/image_list_model.h"
 #include "frontend/ui/qt_hooks.h"
@@ -65,9 +66,6 @@ void ListThumbnails::listChanged() {
   paths.reserve(list_.count());
   for (const ImageRow& row : list_.rows()) paths.push_back(row.path);
   model_.forgetThumbnails(queue_.setPaths(paths));
-  const QIcon raw = placeholderIcon(iconSize_, view_.palette(), QStringLiteral("RAW"));
-  for (const std::string& p : paths)
-    if (queue_.state(p) == ThumbnailState::Skipped && !model_.hasThumbnail(p)) model_.setThumbnail(p, raw);
   visibleRowsChanged();
 }
 
@@ -91,7 +89,10 @@ void ListThumbnails::startLoads() {
 void ListThumbnails::pictureLoaded(const QString& path, const QImage& image) {
   const std::string p = fromQt(path);
   queue_.loaded(p, !image.isNull());
-  if (!image.isNull()) {
+  if (image.isNull() && isRawFileName(p)) {
+    // A raw file without a preview still tells what it is.
+    model_.setThumbnail(p, placeholderIcon(iconSize_, view_.palette(), QStringLiteral("RAW")));
+  } else if (!image.isNull()) {
     // Centred in a box of the full size, so every row's name starts at the same place.
     QPixmap pixmap(iconSize_ * kDecodeScale);
     pixmap.fill(Qt::transparent);

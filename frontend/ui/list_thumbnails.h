@@ -1,6 +1,7 @@
 // Keeps the image list's small pictures in step with its rows: new rows
 // get theirs decoded in the background (the rows on screen first), rows
-// that leave drop theirs, and camera raw files show a marked placeholder.
+// that leave drop theirs, and a camera raw file without a preview inside
+// shows a frame marked "RAW".
 #pragma once
 
 #include <QImage>
@@ -24,7 +25,7 @@ class ListThumbnails : public QObject {
   ~ListThumbnails() override;
 
   const ThumbnailQueue& queue() const { return queue_; }
-  // Every listed picture decoded (or failed, or skipped).
+  // Every listed picture decoded (or failed).
   bool idle() const { return queue_.idle(); }
 
  signals:

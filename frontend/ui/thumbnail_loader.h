@@ -1,7 +1,7 @@
 // Decodes small pictures of image files on worker threads and hands them
 // back on the thread that owns the loader, through a queued signal. JPEG
-// files are decoded at a reduced scale, TIFF files band by band; camera raw
-// files are never asked for.
+// files are decoded at a reduced scale, TIFF files band by band, camera raw
+// files by the preview they carry.
 #pragma once
 
 #include <QImage>

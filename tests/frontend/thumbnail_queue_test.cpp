@@ -1,6 +1,6 @@
 // The order in which the list's thumbnails are decoded: rows on screen
-// first, a fixed number at once, raw files never, and rows that leave the
-// list while their picture is decoded.
+// first, a fixed number at once, each once, and rows that leave the list
+// while their picture is decoded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,17 +60,6 @@ TEST(ThumbnailQueue, EachPictureLoadsOnceUntilIdle) {
   // The same rows again (a sort): nothing is decoded twice.
   q.setPaths({paths.rbegin(), paths.rend()});
   EXPECT_TRUE(q.nextToLoad().empty());
-}
-
-TEST(ThumbnailQueue, RawFilesAreSkipped) {
-  ThumbnailQueue q(4);
-  q.setPaths({"/p/a.CR2", "/p/b.jpg", "/p/c.nef", "/p/d.tif"});
-  EXPECT_EQ(q.nextToLoad(), (std::vector<std::string>{"/p/b.jpg", "/p/d.tif"}));
-  EXPECT_EQ(q.state("/p/a.CR2"), ThumbnailState::Skipped);
-  EXPECT_EQ(q.state("/p/c.nef"), ThumbnailState::Skipped);
-  q.loaded("/p/b.jpg", true);
-  q.loaded("/p/d.tif", true);
-  EXPECT_TRUE(q.idle());
 }
 
 TEST(ThumbnailQueue, RowsRemovedWhileLoadingAreForgottenAndFreeTheirSlotWhenDone) {

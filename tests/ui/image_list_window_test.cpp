@@ -134,17 +134,26 @@ TEST_F(ImageListWindow, RowsThatLeaveWhileTheirPictureLoadsLeaveNoTrace) {
   EXPECT_FALSE(window_->thumbnails().queue().state(fromQt(names[0])).has_value());
 }
 
-TEST_F(ImageListWindow, ARawFileShowsAMarkedFrameAndIsNeverDecoded) {
-  const std::string dng = files_.file("tiny.dng");
-  testsupport::writeFile(dng, metafix::tinyDng(64, 48));
-  const std::string tif = image("a.tif", 0);
-  window_->addFiles({toQt(dng), toQt(tif)});
+TEST_F(ImageListWindow, ARawFileShowsItsPreviewOrAMarkedFrame) {
+  // The preview is stored lying on its side (orientation 6): turned upright,
+  // its left half (red) is on top.
+  const std::string withPreview = files_.file("preview.dng");
+  testsupport::writeFile(withPreview, metafix::dngWithPreview(6));
+  const std::string bare = files_.file("bare.dng");
+  testsupport::writeFile(bare, metafix::tinyDng(64, 48));
+  window_->addFiles({toQt(withPreview), toQt(bare)});
   ASSERT_EQ(window_->list().count(), 2u) << (boxes_.texts.empty() ? "" : boxes_.texts.front());
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->thumbnails().idle(); }, 30000));
-  const int rawRow = static_cast<int>(*window_->list().find(dng));
-  EXPECT_EQ(window_->thumbnails().queue().state(dng), ThumbnailState::Skipped);
-  // The word "RAW" in the frame: dark pixels in its middle band.
-  const QImage frame = decoration(rawRow).pixmap(QSize(96, 64)).toImage();
+
+  const QImage upright = ThumbnailLoader::decode(toQt(withPreview), QSize(96, 64));
+  ASSERT_EQ(upright.size(), QSize(24, 32));
+  EXPECT_TRUE(near(upright.pixelColor(12, 3), QColor(250, 20, 10))) << upright.pixelColor(12, 3).name().toStdString();
+  EXPECT_TRUE(near(upright.pixelColor(12, 28), QColor(10, 20, 240)));
+  EXPECT_EQ(window_->thumbnails().queue().state(withPreview), ThumbnailState::Ready);
+
+  // No preview: the word "RAW" in the frame, dark pixels across its middle.
+  EXPECT_EQ(window_->thumbnails().queue().state(bare), ThumbnailState::Failed);
+  const QImage frame = decoration(static_cast<int>(*window_->list().find(bare))).pixmap(QSize(96, 64)).toImage();
   int dark = 0;
   for (int x = 0; x < frame.width(); ++x)
     if (qGray(frame.pixel(x, frame.height() / 2)) < 100 && qAlpha(frame.pixel(x, frame.height() / 2)) > 128) ++dark;
