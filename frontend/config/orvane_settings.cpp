@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "common/options/option_table.h"
@@ -204,6 +206,27 @@ float clampToRange(float value, float lo, float hi) {
   return value > hi ? hi : value;
 }
 
+// "120,40,0" -> {120, 40, 0}; std::nullopt when any part is no whole number.
+std::optional<std::vector<int32_t>> parseWidthList(const std::string& text) {
+  std::vector<int32_t> widths;
+  for (const std::string& part : splitToCollection(text, ",")) {
+    char* end = nullptr;
+    const long v = std::strtol(part.c_str(), &end, 10);
+    if (part.empty() || *end != '\0' || v < 0 || v > 100000) return std::nullopt;
+    widths.push_back(static_cast<int32_t>(v));
+  }
+  return widths;
+}
+
+std::optional<int32_t> parseWindowNumber(const std::string& text) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < -100000 || v > 100000) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+const char* const WINDOW_SECTION = "Window";
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -227,7 +250,25 @@ bool OrvaneSettings::readFromDisk(const std::string& name) {
     debugLog("Can't read " + path);
     return false;
   }
+  if (path == filename) readWindowLayout(*ini);
   return readFromIni(*ini);
+}
+
+void OrvaneSettings::readWindowLayout(const IniFile& ini) {
+  const std::pair<const char*, int32_t WindowLayout::*> numbers[] = {
+      {"mainLeft", &WindowLayout::left},
+      {"mainTop", &WindowLayout::top},
+      {"mainWidth", &WindowLayout::width},
+      {"mainHeight", &WindowLayout::height},
+  };
+  for (const auto& [key, field] : numbers)
+    if (std::optional<int32_t> v = parseWindowNumber(readIniValue(WINDOW_SECTION, key, ini))) window.*field = *v;
+  if (window.width < 0 || window.height < 0) window.width = window.height = 0;
+  if (std::optional<int32_t> v = parseWindowNumber(readIniValue(WINDOW_SECTION, "mainMaximized", ini)))
+    window.maximized = *v != 0;
+  const std::string widths = readIniValue(WINDOW_SECTION, "listColumnWidths", ini);
+  if (std::optional<std::vector<int32_t>> list = widths.empty() ? std::nullopt : parseWidthList(widths))
+    window.listColumnWidths = *list;
 }
 
 bool OrvaneSettings::readFromIni(const IniFile& ini) {
@@ -264,7 +305,7 @@ bool OrvaneSettings::holdsSettings(const IniFile& ini) {
   return false;
 }
 
-std::string OrvaneSettings::toIniText() const {
+std::string OrvaneSettings::toIniText(bool withWindow) const {
   const OrvaneConfig defaults;
   const OrvaneConfig& c = config ? *config : defaults;
   IniFile ini;
@@ -282,13 +323,23 @@ std::string OrvaneSettings::toIniText() const {
     }
     ini.set(k.section, k.key, v);
   }
+  if (withWindow && window.width > 0 && window.height > 0) {
+    ini.set(WINDOW_SECTION, "mainLeft", formatInt(window.left));
+    ini.set(WINDOW_SECTION, "mainTop", formatInt(window.top));
+    ini.set(WINDOW_SECTION, "mainWidth", formatInt(window.width));
+    ini.set(WINDOW_SECTION, "mainHeight", formatInt(window.height));
+    ini.set(WINDOW_SECTION, "mainMaximized", window.maximized ? "1" : "0");
+    std::string widths;
+    for (int32_t w : window.listColumnWidths) widths += (widths.empty() ? "" : ",") + formatInt(w);
+    ini.set(WINDOW_SECTION, "listColumnWidths", widths);
+  }
   return ini.toText();
 }
 
 bool OrvaneSettings::saveToDisk(const std::string& name) {
   const std::string path = name.empty() ? filename : name;
   try {
-    writeFileReplacing(path, toIniText());
+    writeFileReplacing(path, toIniText(path == filename));
   } catch (const AppError& e) {
     showMessageBox("saveToDisk error: " + std::to_string(e.number()) + ": " + e.description());
     return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class OrvaneConfig;
 class IniFile;
@@ -17,6 +18,18 @@ inline constexpr const char* SETTINGS_TITLE = "Orvane Pro";
 // settings files always had it: 15 to a logical pixel.
 inline constexpr int32_t kTwipsPerPixel = 15;
 
+// Where the main window was and how its list looked when the program
+// last ended. Kept in the program settings file only: a user's settings
+// file describes a fusion, not a screen.
+struct WindowLayout {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;  // 0: never stored, the window picks its own size
+  int32_t height = 0;
+  bool maximized = false;
+  std::vector<int32_t> listColumnWidths;  // in column order; empty: the window's own widths
+};
+
 class OrvaneSettings {
  public:
   std::shared_ptr<OrvaneConfig> config;  // the current configuration (set by the main window)
@@ -25,13 +38,15 @@ class OrvaneSettings {
   std::string orvaneLocation;             // full path of the engine
   std::string lastUsedDirectory;          // where the file dialogs open
   std::string filename;                   // the program settings file
+  WindowLayout window;                    // the main window's place and list columns
 
   // filename = getAppDataSubFolder(true) + "/Orvane Pro.ini";
   // orvaneLocation = getOrvaneLocation() (program_paths.h).
   OrvaneSettings();
 
   // Reads a settings file (empty name: the program settings file) into
-  // config and lastUsedDirectory. A missing file is logged as "Can't find "
+  // config and lastUsedDirectory, and the program settings file's [Window]
+  // section into window. A missing file is logged as "Can't find "
   // + name and changes nothing. A malformed value stops the reading there
   // with the message box "readFromDisk: Error <n>: <description>"; keys
   // before it keep their new values. Returns true when every key was read.
@@ -44,8 +59,13 @@ class OrvaneSettings {
   // whole. A failure shows "saveToDisk error: <n>: <description>" and
   // leaves the old file as it was. Returns true on success.
   bool saveToDisk(const std::string& filename = "");
-  // The file text saveToDisk writes.
-  std::string toIniText() const;
+  // The file text saveToDisk writes for a user's settings file; with
+  // withWindow, for the program settings file (its [Window] section last).
+  std::string toIniText(bool withWindow = false) const;
+
+  // The [Window] section of a parsed file (window stays as it was for a
+  // missing section; a malformed value leaves that field alone).
+  void readWindowLayout(const IniFile& ini);
 
   // Whether a parsed file has a value for at least one stored key (a file
   // of some other kind, or binary garbage, has none).

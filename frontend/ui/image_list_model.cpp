@@ -38,7 +38,24 @@ QVariant ImageListModel::data(const QModelIndex& index, int role) const {
   const size_t column = static_cast<size_t>(index.column());
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return toQt(columnText(row, static_cast<ImageColumn>(column)));
   if (role == Qt::CheckStateRole && column == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::DecorationRole && column == 0) {
+    auto it = thumbnails_.find(row.path);
+    if (it != thumbnails_.end()) return it->second;
+    return placeholder_.isNull() ? QVariant() : QVariant(placeholder_);
+  }
   return {};
+}
+
+void ImageListModel::setThumbnail(const std::string& path, const QIcon& icon) {
+  const std::optional<size_t> position = list_.find(path);
+  if (!position) return;
+  thumbnails_[path] = icon;
+  const QModelIndex cell = index(static_cast<int>(*position), 0);
+  emit dataChanged(cell, cell, {Qt::DecorationRole});
+}
+
+void ImageListModel::forgetThumbnails(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) thumbnails_.erase(p);
 }
 
 QVariant ImageListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,9 +1,14 @@
 // The image list as a Qt item model over the core's list rows: ten
-// columns, a check box in the first. Every change of the rows reaches the
-// view through the list's change notice.
+// columns, a check box and a small picture in the first. Every change of
+// the rows reaches the view through the list's change notice.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 
 class ImageList;
@@ -25,6 +30,16 @@ class ImageListModel : public QAbstractTableModel {
   // Column captions, in order.
   static QStringList columnCaptions();
 
+  // The small picture the row of path shows; ignored for a path not listed.
+  void setThumbnail(const std::string& path, const QIcon& icon);
+  // Drops the pictures of paths (rows that left the list).
+  void forgetThumbnails(const std::vector<std::string>& paths);
+  bool hasThumbnail(const std::string& path) const { return thumbnails_.count(path) != 0; }
+  // What a row without its own picture shows (keeps the rows' height).
+  void setPlaceholder(const QIcon& icon) { placeholder_ = icon; }
+
  private:
   ImageList& list_;
+  std::map<std::string, QIcon> thumbnails_;
+  QIcon placeholder_;
 };

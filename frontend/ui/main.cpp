@@ -7,7 +7,8 @@
 // files are added and closes the window when the run has ended, after
 // saving a picture of it to ORVANEPRO_DEMO_SCREENSHOT when that is set;
 // ORVANEPRO_DEMO_PREVIEW=1 shows previews in the options dialog instead
-// (preview_demo.h).
+// (preview_demo.h), and ORVANEPRO_DEMO_THUMBNAILS=1 the list's pictures
+// (thumbnails_demo.h).
 #include <clocale>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "frontend/ui/options_dialog_launcher.h"
 #include "frontend/ui/preview_demo.h"
 #include "frontend/ui/qt_hooks.h"
+#include "frontend/ui/thumbnails_demo.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
     if (!files.isEmpty()) window.addFiles(files);
     if (previewDemoRequested()) {
       runPreviewDemo(window, *launcher);
+      return;
+    }
+    if (thumbnailsDemoRequested()) {
+      runThumbnailsDemo(window);
       return;
     }
     if (!demo) return;

@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/image_list_model.h"
 #include "frontend/ui/image_list_view.h"
+#include "frontend/ui/list_thumbnails.h"
 #include "frontend/ui/qt_file_dialogs.h"
 #include "frontend/ui/qt_hooks.h"
 #include "frontend/ui/status_panels.h"
@@ -34,6 +37,9 @@
 #include "frontend/util/file_checker.h"
 
 namespace {
+
+// The picture's place in a row of the list, in logical pixels.
+constexpr QSize kThumbnailSize(48, 32);
 
 QString processButtonStyle(uint32_t colour) {
   return QStringLiteral("QPushButton { background-color: #%1; color: black; border: 1px solid #70708a;"
@@ -74,7 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
   loadOutputChoices();
   updateRunState();
   batch_.setProgress(-1);
-  resize(sizeHint().expandedTo(QSize(760, 460)));
+  restoreWindowLayout();
 }
 
 MainWindow::~MainWindow() = default;
@@ -96,21 +102,31 @@ void MainWindow::buildWidgets() {
   model_ = new ImageListModel(list_, this);
   view_ = new ImageListView(frameInput);
   view_->setModel(model_);
+  view_->setIconSize(kThumbnailSize);
+  // A long path gives way at its start: the file's own name stays in view.
+  view_->setTextElideMode(Qt::ElideLeft);
   view_->header()->setStretchLastSection(false);
   view_->header()->setSectionResizeMode(QHeaderView::Interactive);
-  // Starting widths: the caption or a typical value, whichever is wider.
-  const QStringList typical = {QStringLiteral("/home/user/Pictures/bracket/IMG_0001.jpg"), QStringLiteral("Batch"),
+  thumbnails_ = new ListThumbnails(list_, *model_, *view_, kThumbnailSize, this);
+  // Starting widths: the caption or a typical value, whichever is wider
+  // (the first column also holds the check box and the picture).
+  const QStringList typical = {QStringLiteral("Pictures/bracket/IMG_0001.jpg"), QStringLiteral("Batch"),
                                QStringLiteral("00000"), QStringLiteral("Height"), QStringLiteral("X Offset"),
                                QStringLiteral("Y Offset"), QStringLiteral("Aperture"), QStringLiteral("1/4000"),
                                QStringLiteral("Focal Length"), QStringLiteral("2024:05:01 10:30:00")};
   const QFontMetrics metrics = view_->fontMetrics();
   for (int c = 0; c < model_->columnCount(); ++c) {
     const int caption = metrics.horizontalAdvance(ImageListModel::columnCaptions().at(c));
-    view_->header()->resizeSection(c, std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24);
+    const int extra = c == 0 ? kThumbnailSize.width() + 40 : 0;
+    startingColumnWidths_.push_back(std::max(caption, metrics.horizontalAdvance(typical.at(c))) + 24 + extra);
+    view_->header()->resizeSection(c, startingColumnWidths_.back());
   }
   view_->setMinimumHeight(160);
-  connect(view_->header(), &QHeaderView::sectionClicked, this,
-          [this](int section) { controller_.columnClick(static_cast<size_t>(section)); });
+  connect(view_->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortByColumn(section); });
+  // Rows added or moved are no longer in the order the indicator shows.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!keepSortIndicator_) view_->header()->setSortIndicatorShown(false);
+  });
   connect(view_, &ImageListView::filesDropped, this, &MainWindow::addFiles, Qt::QueuedConnection);
 
   auto* buttons = new QVBoxLayout;
@@ -126,7 +142,11 @@ void MainWindow::buildWidgets() {
   for (QPushButton* b : listButtons_) buttons->addWidget(b);
   buttons->addStretch(1);
   connect(add, &QPushButton::clicked, this, [this] { controller_.addImagesFromDialog(*dialogs_); });
-  connect(remove, &QPushButton::clicked, this, [this] { controller_.removeSelectedImages(view_->selectedPositions()); });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    keepSortIndicator_ = true;  // the rows left keep their order
+    controller_.removeSelectedImages(view_->selectedPositions());
+    keepSortIndicator_ = false;
+  });
   connect(down, &QPushButton::clicked, this, [this] { moveRows(false); });
   connect(up, &QPushButton::clicked, this, [this] { moveRows(true); });
   connect(assign, &QPushButton::clicked, this, [this] {
@@ -134,6 +154,12 @@ void MainWindow::buildWidgets() {
     controller_.assignBatchID(selected);
     view_->selectPositions(selected);
   });
+  // The keys the buttons' tooltips name, and Delete, while the list has the
+  // focus; a disabled button (during a run) ignores them as it ignores a click.
+  addListShortcut(QKeySequence(Qt::Key_Delete), remove);
+  addListShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), down);
+  addListShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), up);
+  addListShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), assign);
   auto* inputLayout = new QHBoxLayout(frameInput);
   inputLayout->addWidget(view_, 1);
   inputLayout->addLayout(buttons);
@@ -180,6 +206,83 @@ void MainWindow::buildWidgets() {
 
   setCentralWidget(central);
   status_ = std::make_unique<StatusPanels>(statusBar());
+}
+
+void MainWindow::addListShortcut(const QKeySequence& keys, QPushButton* button) {
+  auto* action = new QAction(view_);
+  action->setShortcut(keys);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(action, &QAction::triggered, button, &QPushButton::click);
+  view_->addAction(action);
+}
+
+void MainWindow::sortByColumn(int section) {
+  keepSortIndicator_ = true;
+  controller_.columnClick(static_cast<size_t>(section));
+  keepSortIndicator_ = false;
+  view_->header()->setSortIndicator(section, controller_.sortedDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+  view_->header()->setSortIndicatorShown(true);
+}
+
+// ---- window layout ---------------------------------------------------------------------------
+
+QSize MainWindow::defaultSize() const {
+  int columns = 0;
+  for (int c = 0; c <= static_cast<int>(ImageColumn::Date); ++c) columns += view_->header()->sectionSize(c);
+  // The list's frame, its scroll bar and the button column beside it.
+  const int besideList = sizeHint().width() - view_->sizeHint().width();
+  const int width = columns + view_->frameWidth() * 2 + view_->verticalScrollBar()->sizeHint().width() +
+                    std::max(besideList, 0) + 8;
+  return QSize(width, std::max(sizeHint().height(), 560)).expandedTo(QSize(760, 460));
+}
+
+void MainWindow::fitToRoom(QSize room) {
+  for (int c = 0; c < model_->columnCount(); ++c)
+    view_->header()->resizeSection(c, startingColumnWidths_.at(static_cast<size_t>(c)));
+  QSize size = defaultSize();
+  // Too little room: the file column gives way first. Its paths are cut at
+  // their start, so the file names themselves stay readable.
+  const int excess = size.width() - room.width();
+  if (excess > 0) {
+    const int narrowest =
+        kThumbnailSize.width() + 64 + view_->fontMetrics().horizontalAdvance(QStringLiteral("IMG_0001.jpg"));
+    view_->header()->resizeSection(0, std::max(narrowest, startingColumnWidths_.front() - excess));
+    size = defaultSize();
+  }
+  resize(size.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+void MainWindow::restoreWindowLayout() {
+  const WindowLayout& stored = settings_.window;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+  if (stored.width > 0 && stored.height > 0) {
+    const QRect place(stored.left, stored.top, stored.width, stored.height);
+    // A place on a screen that is gone: the size only, where the system puts it.
+    if (QGuiApplication::screenAt(place.center()) != nullptr) setGeometry(place);
+    else resize(available.isValid() ? place.size().boundedTo(available.size()) : place.size());
+    if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  } else {
+    fitToRoom(available.isValid() ? available.size() * 9 / 10 : defaultSize());
+  }
+  if (stored.listColumnWidths.size() == static_cast<size_t>(model_->columnCount()))
+    for (int c = 0; c < model_->columnCount(); ++c)
+      if (stored.listColumnWidths[static_cast<size_t>(c)] > 0)
+        view_->header()->resizeSection(c, std::max(stored.listColumnWidths[static_cast<size_t>(c)], 16));
+}
+
+void MainWindow::storeWindowLayout() {
+  WindowLayout& stored = settings_.window;
+  const QRect place = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+  if (place.isValid()) {
+    stored.left = place.left();
+    stored.top = place.top();
+    stored.width = place.width();
+    stored.height = place.height();
+  }
+  stored.maximized = isMaximized();
+  stored.listColumnWidths.clear();
+  for (int c = 0; c < model_->columnCount(); ++c) stored.listColumnWidths.push_back(view_->header()->sectionSize(c));
 }
 
 void MainWindow::buildMenus() {
@@ -257,6 +360,7 @@ void MainWindow::addFiles(const QStringList& names) {
 
 void MainWindow::moveRows(bool up) {
   std::vector<size_t> selection = controller_.moveListItems(up, view_->selectedPositions());
+  if (selection != view_->selectedPositions()) view_->header()->setSortIndicatorShown(false);
   view_->selectPositions(selection);
   view_->setFocus();
 }
@@ -345,6 +449,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (previewRunning && previewRunning() && stopPreview) stopPreview();
     setMessageBoxHandler(previous);
   }
+  storeWindowLayout();
   controller_.exitApplication(outputChoice());
   console_->close();
   transient_->close();

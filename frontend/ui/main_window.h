@@ -21,6 +21,7 @@
 class ConsoleWindow;
 class ImageListModel;
 class ImageListView;
+class ListThumbnails;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -66,6 +67,14 @@ class MainWindow : public QMainWindow {
   ConsoleWindow& console() { return *console_; }
   TransientMessage& transientMessage() { return *transient_; }
   ImageListView& listView() { return *view_; }
+  ListThumbnails& thumbnails() { return *thumbnails_; }
+  // The size that shows every column up to "Date" and the buttons with the
+  // list's columns as they are.
+  QSize defaultSize() const;
+  // The first size of a window never placed before, on a screen with room
+  // for a window of at most room: the columns at their starting widths, the
+  // file column narrower where that lets the Date column still show.
+  void fitToRoom(QSize room);
   StatusPanels& statusPanels() { return *status_; }
   QPushButton& processButton() { return *cmdProcess_; }
   bool isRunning() const;
@@ -81,6 +90,10 @@ class MainWindow : public QMainWindow {
  private:
   void buildWidgets();
   void buildMenus();
+  void addListShortcut(const QKeySequence& keys, QPushButton* button);
+  void restoreWindowLayout();
+  void storeWindowLayout();
+  void sortByColumn(int section);
   QPushButton* listButton(const QString& caption, const QString& tip);
   void loadOutputChoices();
   void updateOutputChoice();
@@ -104,6 +117,9 @@ class MainWindow : public QMainWindow {
 
   ImageListModel* model_ = nullptr;
   ImageListView* view_ = nullptr;
+  ListThumbnails* thumbnails_ = nullptr;
+  bool keepSortIndicator_ = false;
+  std::vector<int> startingColumnWidths_;  // a reset of the rows that leaves them sorted
   std::vector<QPushButton*> listButtons_;
   QRadioButton* optAutomatic_ = nullptr;
   QRadioButton* optManual_ = nullptr;

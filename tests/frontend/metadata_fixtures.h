@@ -246,4 +246,35 @@ inline std::string tinyDng(int width = 64, int height = 48) {
   return b.build();
 }
 
+// A DNG as cameras and converters write them: IFD0 holds a 32 × 24 RGB
+// preview (left half red, right half blue) with orientation tag value
+// orientation, its SubIFD the raw data.
+inline std::string dngWithPreview(uint64_t orientation = 1) {
+  const int width = 64, height = 48;
+  std::string pixels;
+  for (int i = 0; i < width * height; ++i) pixels += std::string("\xB8\x0B", 2);
+  std::string preview;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) preview += x < 16 ? std::string("\xFA\x14\x0A", 3) : std::string("\x0A\x14\xF0", 3);
+  TiffBuilder b(true);
+  Entry rawStrip = longs(273, {0});
+  rawStrip.dataBlock = b.addDataBlock(pixels);
+  Entry previewStrip = longs(273, {0});
+  previewStrip.dataBlock = b.addDataBlock(preview);
+  b.addIfd({longs(254, {1}), longs(256, {32}), longs(257, {24}), shorts(258, {8, 8, 8}), shorts(259, {1}),
+            shorts(262, {2}), ascii(271, "Orvane"), ascii(272, "Test Camera"), previewStrip,
+            shorts(274, {orientation}), shorts(277, {3}), longs(278, {24}), longs(279, {preview.size()}),
+            shorts(284, {1}), pointer(330, 1), bytesEntry(50706, BYTE, std::string("\1\4\0\0", 4)),
+            ascii(50708, "Orvane Test Camera"),
+            Entry{50721, SRATIONAL, 9, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1}, ""},
+            Entry{50728, RATIONAL, 3, {1, 1, 1, 1, 1, 1}, ""}});
+  b.addIfd({longs(254, {0}), longs(256, {static_cast<uint64_t>(width)}), longs(257, {static_cast<uint64_t>(height)}),
+            shorts(258, {16}), shorts(259, {1}), shorts(262, {32803}), rawStrip, shorts(277, {1}),
+            longs(278, {static_cast<uint64_t>(height)}), longs(279, {pixels.size()}), shorts(284, {1}),
+            shorts(33421, {2, 2}), bytesEntry(33422, BYTE, std::string("\0\1\1\2", 4))});
+  b.setNext(0, -1);
+  b.setNext(1, -1);
+  return b.build();
+}
+
 }  // namespace metafix

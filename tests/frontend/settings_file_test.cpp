@@ -524,4 +524,76 @@ TEST_F(Settings, DialogFailureShowsItsError) {
   EXPECT_EQ(boxes[1].title, "loadSettings Error: 20476");
 }
 
+// The main window's place and list columns live in the program settings
+// file only: a user's settings file describes a fusion, not a screen.
+TEST_F(Settings, WindowLayoutIsKeptInTheProgramSettingsFileOnly) {
+  OrvaneSettings s;
+  s.window = {12, 34, 1100, 640, true, {300, 50, 60, 60, 70, 70, 80, 70, 95, 150}};
+  ASSERT_TRUE(s.saveToDisk());
+  const std::string program = testsupport::readFile(s.filename);
+  EXPECT_NE(program.find("[Window]\nmainLeft=12\nmainTop=34\nmainWidth=1100\nmainHeight=640\nmainMaximized=1\n"
+                         "listColumnWidths=300,50,60,60,70,70,80,70,95,150\n"),
+            std::string::npos)
+      << program;
+  // Everything before the new section is what a user's file holds.
+  EXPECT_EQ(program.substr(0, s.toIniText().size()), s.toIniText());
+
+  ASSERT_TRUE(s.saveToDisk(home_.file("user.tft")));
+  EXPECT_EQ(testsupport::readFile(home_.file("user.tft")).find("[Window]"), std::string::npos);
+
+  OrvaneSettings again;
+  ASSERT_TRUE(again.readFromDisk());
+  EXPECT_EQ(again.window.left, 12);
+  EXPECT_EQ(again.window.top, 34);
+  EXPECT_EQ(again.window.width, 1100);
+  EXPECT_EQ(again.window.height, 640);
+  EXPECT_TRUE(again.window.maximized);
+  EXPECT_EQ(again.window.listColumnWidths, s.window.listColumnWidths);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Settings, AUserFileNeverMovesTheWindow) {
+  OrvaneSettings s;
+  s.window = {1, 2, 800, 500, false, {100, 40}};
+  ASSERT_TRUE(readText(s, "[Window]\nmainLeft=400\nmainWidth=1500\nmainHeight=900\nlistColumnWidths=9,9\n"));
+  EXPECT_EQ(s.window.left, 1);
+  EXPECT_EQ(s.window.width, 800);
+  EXPECT_EQ(s.window.listColumnWidths, (std::vector<int32_t>{100, 40}));
+}
+
+TEST_F(Settings, OddWindowValuesLeaveTheirFieldAlone) {
+  struct Case {
+    const char* text;
+    WindowLayout expected;
+  };
+  const WindowLayout start{5, 6, 900, 600, false, {100, 40}};
+  const Case cases[] = {
+      {"mainLeft=abc\nmainTop=-20\n", {5, -20, 900, 600, false, {100, 40}}},
+      {"mainWidth=1.5e3\nmainHeight=\n", {5, 6, 900, 600, false, {100, 40}}},
+      {"mainWidth=-4\n", {5, 6, 0, 0, false, {100, 40}}},
+      {"mainMaximized=yes\nlistColumnWidths=120,,30\n", {5, 6, 900, 600, false, {100, 40}}},
+      {"mainMaximized=1\nlistColumnWidths= 120,80,30\n", {5, 6, 900, 600, true, {120, 80, 30}}},
+      {"listColumnWidths=120,-80\n", {5, 6, 900, 600, false, {100, 40}}},
+      {"mainHeight=99999999999\n", {5, 6, 900, 600, false, {100, 40}}},
+  };
+  for (const Case& c : cases) {
+    OrvaneSettings s;
+    s.window = start;
+    s.readWindowLayout(IniFile::parse(std::string("[Window]\n") + c.text));
+    EXPECT_EQ(s.window.left, c.expected.left) << c.text;
+    EXPECT_EQ(s.window.top, c.expected.top) << c.text;
+    EXPECT_EQ(s.window.width, c.expected.width) << c.text;
+    EXPECT_EQ(s.window.height, c.expected.height) << c.text;
+    EXPECT_EQ(s.window.maximized, c.expected.maximized) << c.text;
+    EXPECT_EQ(s.window.listColumnWidths, c.expected.listColumnWidths) << c.text;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Settings, NoWindowSectionBeforeTheWindowWasEverPlaced) {
+  OrvaneSettings s;
+  ASSERT_TRUE(s.saveToDisk());
+  EXPECT_EQ(testsupport::readFile(s.filename), s.toIniText());
+}
+
 }  // namespace

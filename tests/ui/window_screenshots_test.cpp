@@ -15,6 +15,7 @@
 #include "frontend/ui/about_dialog.h"
 #include "frontend/ui/console_window.h"
 #include "frontend/ui/image_list_view.h"
+#include "frontend/ui/list_thumbnails.h"
 #include "frontend/ui/status_panels.h"
 #include "tests/ui/window_fixture.h"
 
@@ -24,7 +25,8 @@ class ScreenshotTest : public WindowTest {
  protected:
   void SetUp() override {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    window_->resize(980, 560);
+    // The window's first size on a screen of 1280 × 800: every column up to Date.
+    window_->fitToRoom(QSize(1280, 800) * 9 / 10);
     window_->show();
   }
 
@@ -41,6 +43,7 @@ class ScreenshotTest : public WindowTest {
     for (const QString& f : QDir(toQt(testsupport::sampleSetDir(name))).entryList({QStringLiteral("*.jpg")}, QDir::Files))
       files << toQt(testsupport::sampleSetDir(name)) + QLatin1Char('/') + f;
     window_->addFiles(files);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->thumbnails().idle(); }, 60000));
   }
 };
 
