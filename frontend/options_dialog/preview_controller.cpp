@@ -101,9 +101,9 @@ bool PreviewController::finishPreview(int32_t result) {
   const OrvaneConfig& config = *runConfig_;
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
+    // The picture shown before stays, to compare with the next attempt.
     setStatus("Preview stopped.");
-    clearPicture();
-    return false;
+    return lastShown_;
   }
   if (result != 0) {
     setStatus("Preview generation failed!");
