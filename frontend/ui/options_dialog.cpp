@@ -54,7 +54,12 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     panel->setObjectName(QString::fromLatin1(key));
     statusBar_->addWidget(panel, key[0] == 's' ? 1 : 0);
   }
-  statusPanel(QStringLiteral("zoom"))->setToolTip(QStringLiteral("Zoom of the preview"));
+  // The zoom panel keeps its width, so the others do not move as it changes.
+  QLabel* zoom = statusPanel(QStringLiteral("zoom"));
+  zoom->setToolTip(QStringLiteral("Zoom of the preview"));
+  zoom->setContentsMargins(8, 0, 4, 0);
+  zoom->setMinimumWidth(zoom->fontMetrics().horizontalAdvance(QStringLiteral("1600 % (fit)")) + 12);
+  zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(statusBar_);
 
   // Ctrl+B and Ctrl+F step through the preview history.
@@ -68,7 +73,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
   bindWidgets();
   bindPreview();
   // Room for a preview worth looking at; fitted to smaller screens on load.
-  resize(1180, 820);
+  resize(1180, 880);
   load(std::make_shared<OrvaneConfig>());
 }
 

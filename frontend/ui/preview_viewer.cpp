@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -17,7 +18,18 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "frontend/metadata/rgb_tiff.h"
+
 namespace {
+
+// A source image in TIFF, which the image reader does not read, at size.
+QImage readTiff(const QString& path, QSize size) {
+  const std::optional<RgbaImage> tiff = readRgbaTiff(path.toStdString());
+  if (!tiff) return QImage();
+  const QImage wrapped(tiff->rgba.data(), tiff->width, tiff->height,
+                       tiff->width * 4, QImage::Format_RGBA8888);
+  return wrapped.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 // As a viewer shows a file: upright by its Orientation tag, and in the
 // display's sRGB when the frames carried another colour profile (an Adobe
@@ -32,6 +44,7 @@ QImage readPicture(const QString& path, QSize size = QSize()) {
     reader.setScaledSize(size);
   }
   QImage image = reader.read();
+  if (image.isNull() && size.isValid()) image = readTiff(path, size);
   if (image.isNull()) return image;
   if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace::SRgb)
     image.convertToColorSpace(QColorSpace::SRgb);
@@ -68,18 +81,25 @@ class ViewerCanvas : public QWidget {
     const qreal ratio = devicePixelRatioF();
     const double scale = viewer_->zoom_.scale();
     const QPointF at = QPointF(viewer_->position_) / ratio;
-    if (scale == 1.0) {
-      // One picture pixel on one device pixel, untouched.
+    if (scale <= 1.0) {
+      // One shown pixel on one device pixel: reduced once (averaged, so a
+      // full-size picture does not shimmer), then only moved.
       QImage exact = shown;
+      if (scale < 1.0) {
+        const QSize size(viewer_->zoom_.shownWidth(), viewer_->zoom_.shownHeight());
+        if (reducedFrom_ != shown.cacheKey() || reduced_.size() != size) {
+          reduced_ = shown.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+          reducedFrom_ = shown.cacheKey();
+        }
+        exact = reduced_;
+      }
       exact.setDevicePixelRatio(ratio);
       p.drawImage(at, exact);
     } else {
-      // Only the part in view is scaled: a full-size picture stays quick.
+      // Only the part in view is enlarged; the pixels stay sharp squares to inspect.
       const QRectF target(at, QSizeF(viewer_->zoom_.shownWidth(), viewer_->zoom_.shownHeight()) / ratio);
       const QRectF visible = target.intersected(QRectF(rect()));
       const QRectF source((visible.topLeft() - target.topLeft()) * ratio / scale, visible.size() * ratio / scale);
-      // Smooth when reduced; enlarged pixels stay sharp squares to inspect.
-      p.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
       p.drawImage(visible, shown, source);
     }
     if (viewer_->showingBefore()) paintCaption(p);
@@ -131,6 +151,8 @@ class ViewerCanvas : public QWidget {
   }
 
   PreviewViewer* viewer_;
+  QImage reduced_;  // the shown picture at a zoom below 100 %
+  qint64 reducedFrom_ = 0;
   QPointF dragFrom_;
   bool dragging_ = false;
 };
@@ -154,7 +176,7 @@ PreviewViewer::PreviewViewer(QWidget* parent) : QWidget(parent) {
   tools->setContentsMargins(0, 3, 0, 0);
   tools->setSpacing(3);
   QToolButton* fitButton = toolButton(QStringLiteral("Fit"), QStringLiteral("Fit the picture in the view (Ctrl+0)"));
-  QToolButton* actual = toolButton(QStringLiteral("100%"), QStringLiteral("Show the picture at 100% (Ctrl+1)"));
+  QToolButton* actual = toolButton(QStringLiteral("100 %"), QStringLiteral("Show the picture at 100 % (Ctrl+1)"));
   QToolButton* out = toolButton(QStringLiteral("\u2212"), QStringLiteral("Zoom out (\u2212)"));
   QToolButton* in = toolButton(QStringLiteral("+"), QStringLiteral("Zoom in (+)"));
   connect(fitButton, &QToolButton::clicked, this, &PreviewViewer::fit);

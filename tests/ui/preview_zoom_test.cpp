@@ -9,8 +9,11 @@
 #include <fstream>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -118,21 +121,41 @@ TEST_F(ViewerZoomWidget, KeysZoomFitAndShowOneToOne) {
   EXPECT_FALSE(viewer_.verticalBar()->isEnabled());
 }
 
+TEST_F(ViewerZoomWidget, PaintsTheWholePictureFittedAndAPartZoomedIn) {
+  // Every pixel of the picture has blue 10; the empty area is the palette's dark.
+  const auto paintedBox = [this] {
+    QImage shot = canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (qBlue(shot.pixel(x, y)) == 10) box = box.united(QRect(x, y, 1, 1));
+    return box;
+  };
+  const ViewerZoom& zoom = viewer_.zoom();
+  ASSERT_TRUE(zoom.fitting());
+  const QRect fitted = paintedBox();
+  EXPECT_EQ(fitted, QRect(viewer_.picturePosition(), QSize(zoom.shownWidth(), zoom.shownHeight())));
+  EXPECT_TRUE(fitted.width() == canvas()->grab().toImage().width() ||
+              fitted.height() == canvas()->grab().toImage().height());
+  viewer_.actualSize();
+  EXPECT_EQ(paintedBox(), QRect(QPoint(0, 0), canvas()->grab().toImage().size()));
+}
+
 TEST_F(ViewerZoomWidget, DraggingMovesThePictureWithThePointerAndTheBarsFollow) {
   viewer_.actualSize();
   ASSERT_TRUE(viewer_.horizontalBar()->isEnabled());
   const QPoint start = viewer_.picturePosition();
   const int barValue = viewer_.horizontalBar()->value();
   mouse(canvas(), QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton);
+  mouse(canvas(), QEvent::MouseMove, {185, 140}, Qt::LeftButton);
   mouse(canvas(), QEvent::MouseMove, {170, 130}, Qt::LeftButton);
-  mouse(canvas(), QEvent::MouseMove, {150, 110}, Qt::LeftButton);
-  mouse(canvas(), QEvent::MouseButtonRelease, {150, 110}, Qt::NoButton);
+  mouse(canvas(), QEvent::MouseButtonRelease, {170, 130}, Qt::NoButton);
   const qreal ratio = canvas()->devicePixelRatioF();
-  EXPECT_EQ(viewer_.picturePosition(), start + QPoint(-50, -40) * ratio);
-  EXPECT_EQ(viewer_.horizontalBar()->value(), barValue + 50 * ratio);
+  EXPECT_EQ(viewer_.picturePosition(), start + QPoint(-30, -20) * ratio);
+  EXPECT_EQ(viewer_.horizontalBar()->value(), barValue + 30 * ratio);
   // A move without the button pressed only reads the pixel.
   mouse(canvas(), QEvent::MouseMove, {20, 20}, Qt::NoButton);
-  EXPECT_EQ(viewer_.picturePosition(), start + QPoint(-50, -40) * ratio);
+  EXPECT_EQ(viewer_.picturePosition(), start + QPoint(-30, -20) * ratio);
   // The scroll bar moves the picture as well.
   viewer_.horizontalBar()->setValue(0);
   EXPECT_EQ(viewer_.picturePosition().x(), 0);
@@ -268,6 +291,51 @@ TEST_F(PreviewZoomDialog, AStoppedPreviewLeavesNoEngineAndThePictureBefore) {
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 }
 
+TEST_F(PreviewZoomDialog, BeforeShowsTheFirstCheckedImageOrTheOnePicked) {
+  OptionsDialog* d = open(160, 120);
+  const OptionsWidgets& w = d->widgets();
+  QTest::mouseClick(w.previewChecks[0], Qt::LeftButton);  // leave a.tif out
+  QTest::mouseClick(w.previewButton, Qt::LeftButton);
+  waitForPreview();
+  ASSERT_FALSE(w.viewer->picture().isNull());
+  // The images' blue: a.tif 50, b.tif 150, c.tif 250.
+  const auto shownBlue = [&] { return qBlue(w.viewer->shownPicture().pixel(3, 3)); };
+
+  // Held anywhere in the dialog: the first image checked for the preview.
+  QTest::keyPress(d, Qt::Key_Backslash);
+  EXPECT_TRUE(w.viewer->showingBefore());
+  EXPECT_EQ(shownBlue(), 150);
+  QTest::keyRelease(d, Qt::Key_Backslash);
+  EXPECT_FALSE(w.viewer->showingBefore());
+
+  // The button's menu names the images; picking one shows it.
+  QMenu* menu = w.viewer->beforeButton()->menu();
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  QStringList names;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) names << a->text();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("First checked image"), QStringLiteral("a.tif"),
+                                QStringLiteral("b.tif"), QStringLiteral("c.tif")}));
+  menu->actions().back()->trigger();
+  EXPECT_TRUE(w.viewer->beforeButton()->isChecked());
+  EXPECT_EQ(shownBlue(), 250);
+  QTest::mouseClick(w.viewer->beforeButton(), Qt::LeftButton);
+  EXPECT_FALSE(w.viewer->showingBefore());
+  // Typing a backslash into a box is text, not "Before" (the weights take
+  // text in the custom preset).
+  QTest::mouseClick(w.preset->button(2), Qt::LeftButton);
+  QLineEdit* box = nullptr;
+  for (QLineEdit* e : d->findChildren<QLineEdit*>())
+    if (box == nullptr && e->isEnabled() && !e->isReadOnly() && e->isVisible()) box = e;
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  box->clear();
+  QTest::keyPress(box, Qt::Key_Backslash, Qt::NoModifier);
+  EXPECT_FALSE(w.viewer->showingBefore()) << box->objectName().toStdString() << " " << box->text().toStdString();
+  QTest::keyRelease(box, Qt::Key_Backslash, Qt::NoModifier);
+}
+
 TEST_F(PreviewZoomDialog, ALargerDialogGivesTheViewerTheSpaceAndSmallPreviewsItsSize) {
   OptionsDialog* d = open(1600, 1200);
   const OptionsWidgets& w = d->widgets();
@@ -313,7 +381,7 @@ TEST_F(PreviewZoomDialog, Screenshots) {
   window_->addFiles(files);
   button(QStringLiteral("Configure Settings..."))->click();
   OptionsDialog* d = launcher_->dialog();
-  d->resize(1280, 860);
+  d->resize(1280, 940);
   d->show();
   QCoreApplication::processEvents();
   const OptionsWidgets& w = d->widgets();
