@@ -117,6 +117,15 @@ TEST_F(ViewerZoomWidget, KeysZoomFitAndShowOneToOne) {
   EXPECT_EQ(readout(viewer_, at), QStringLiteral("%1,%2,10").arg(pixel.x() % 256).arg(pixel.y() % 256));
   QTest::keyClick(canvas(), Qt::Key_0, Qt::ControlModifier);
   EXPECT_TRUE(zoom_.endsWith(QStringLiteral("(fit)")));
+  // A double click goes to 100 % under the pointer, and the next back to fit.
+  const QString atFit = readout(viewer_, at);
+  QTest::mouseDClick(canvas(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(zoom_.toStdString(), "100 %");
+  const QStringList was = atFit.split(QLatin1Char(',')), now = readout(viewer_, at).split(QLatin1Char(','));
+  EXPECT_NEAR(now[0].toInt(), was[0].toInt(), 3);
+  EXPECT_NEAR(now[1].toInt(), was[1].toInt(), 3);
+  QTest::mouseDClick(canvas(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_TRUE(zoom_.endsWith(QStringLiteral("(fit)")));
   EXPECT_FALSE(viewer_.horizontalBar()->isEnabled());
   EXPECT_FALSE(viewer_.verticalBar()->isEnabled());
 }
