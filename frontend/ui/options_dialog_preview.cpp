@@ -221,6 +221,7 @@ void OptionsDialog::bindBeforeChoice() {
   before->setPopupMode(QToolButton::MenuButtonPopup);
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
     auto* group = new QActionGroup(menu);
     const auto add = [&](const QString& text, const std::string& choice) {
       QAction* a = menu->addAction(text);
