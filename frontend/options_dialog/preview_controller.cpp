@@ -102,9 +102,9 @@ bool PreviewController::finishPreview(int32_t result) {
   const OrvaneConfig& config = *runConfig_;
   if (console != nullptr) console->flushBuffer();
   if (result != 0 && stopped_) {
+    // The picture shown before stays, to compare with the next attempt.
     setStatus("Preview stopped.");
-    clearPicture();
-    return false;
+    return lastShown_;
   }
   if (result != 0) {
     // The engine's reason goes beside it: the console is seldom open.

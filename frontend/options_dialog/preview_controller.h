@@ -52,7 +52,8 @@ class PreviewController {
   // preview or a batch run goes on.
   bool generatePreview(bool clearCacheFirst, bool verbose);
   bool running() const { return running_; }
-  // Ends the running preview's engine; the preview then ends quietly.
+  // Ends the running preview's engine; the preview then ends quietly,
+  // and the picture shown before stays.
   void stop();
   // The same, and waits here until the preview has ended (the window is
   // closing).

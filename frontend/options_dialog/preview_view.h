@@ -12,9 +12,10 @@ class PreviewView {
   virtual PreviewArea previewArea() const = 0;
   // The status bar panels "status" and "misc".
   virtual void setStatusPanels(const std::string& status, const std::string& misc) = 0;
-  // Decodes the picture and shows it at its own pixel size, laid out by
-  // computeViewerLayout, with its histogram in the levels widget; false when it
-  // cannot be read (the viewer is then empty).
+  // Decodes the picture and shows it fitted to the viewer (or at the zoom
+  // and place of the last picture of its size, as ViewerZoom keeps them),
+  // with its histogram in the levels widget; false when it cannot be read
+  // (the viewer is then empty).
   virtual bool showPicture(const std::string& path) = 0;
   virtual void clearPicture() = 0;
   // The dialog shows the controls' values again (a history step).

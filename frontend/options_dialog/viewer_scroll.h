@@ -1,6 +1,7 @@
 // The preview viewer's scrolling: a picture smaller than the view is
 // centred; along a direction where it is larger, the scroll bar is enabled
 // with the picture shown centred. All figures are in device pixels.
+// ViewerZoom lays out a zoomed picture with it, then moves the bars to its place.
 #pragma once
 
 struct ScrollBarSetting {

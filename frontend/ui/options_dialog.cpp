@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "frontend/util/window_fit.h"
 #include "frontend/ui/collapsible_frame.h"
 #include "frontend/ui/options_builders.h"
+#include "frontend/ui/preview_viewer.h"
 
 namespace {
 }  // namespace
@@ -45,11 +47,17 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
 
   statusBar_ = new QStatusBar;
   statusBar_->setSizeGripEnabled(true);
-  for (const char* key : {"status", "misc", "color"}) {
+  for (const char* key : {"status", "misc", "color", "zoom"}) {
     auto* panel = new QLabel;
     panel->setObjectName(QString::fromLatin1(key));
     statusBar_->addWidget(panel, key[0] == 's' ? 1 : 0);
   }
+  // The zoom panel keeps its width, so the others do not move as it changes.
+  QLabel* zoom = statusPanel(QStringLiteral("zoom"));
+  zoom->setToolTip(QStringLiteral("Zoom of the preview"));
+  zoom->setContentsMargins(8, 0, 4, 0);
+  zoom->setMinimumWidth(zoom->fontMetrics().horizontalAdvance(QStringLiteral("1600 % (fit)")) + 12);
+  zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(statusBar_);
 
   // Ctrl+B and Ctrl+F step through the preview history.
@@ -62,7 +70,8 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
 
   bindWidgets();
   bindPreview();
-  resize(900, 620);
+  // Room for a preview worth looking at; fitted to smaller screens on load.
+  resize(1180, 880);
   load(std::make_shared<OrvaneConfig>());
 }
 
@@ -96,6 +105,22 @@ void OptionsDialog::reject() {
     return;
   }
   QDialog::reject();
+}
+
+// Escape stops a running preview first; the zoom and "Before" keys work
+// wherever the focus is, unless a box took them as text.
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && preview_->running()) {
+    preview_->stop();
+    return;
+  }
+  if (w_.viewer->handleKeyPress(event)) return;
+  QDialog::keyPressEvent(event);
+}
+
+void OptionsDialog::keyReleaseEvent(QKeyEvent* event) {
+  if (w_.viewer->handleKeyRelease(event)) return;
+  QDialog::keyReleaseEvent(event);
 }
 
 void OptionsDialog::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <QDialog>
@@ -39,7 +40,7 @@ class OptionsDialog : public QDialog, private PreviewView {
   QTabWidget* tabs() const { return tabs_; }
   QAction* previousPreviewAction() const { return previous_; }
   QAction* nextPreviewAction() const { return next_; }
-  // The status bar panel keyed "status", "misc" or "color".
+  // The status bar panel keyed "status", "misc", "color" or "zoom".
   QLabel* statusPanel(const QString& key) const;
 
   // Collapses and expands the right column's frames for the preset and the
@@ -62,6 +63,8 @@ class OptionsDialog : public QDialog, private PreviewView {
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void bindWidgets();
@@ -69,6 +72,9 @@ class OptionsDialog : public QDialog, private PreviewView {
   void bindChoices();
   void bindPreview();
   void bindGhostMask();
+  // "Before" in the viewer: which source image it shows.
+  void bindBeforeChoice();
+  QString beforeSourcePath() const;
   // The "Show ghost mask" box and the tint of the picture, for the
   // picture shown.
   void showGhostMask();
@@ -110,4 +116,5 @@ class OptionsDialog : public QDialog, private PreviewView {
   std::optional<int> pendingClose_;  // OK or Cancel asked for during a preview
   std::array<bool, 3> lockedButtons_{};  // enabled states of "<", "Preview", ">" before a run
   bool runGoing_ = false;
+  std::string beforeChoice_;  // the source image "Before" shows; empty: the first checked
 };

@@ -2,15 +2,19 @@
 // panels, the histogram and the ghost mask, bound to the preview controller.
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QToolButton>
 #include <utility>
 
 #include "frontend/config/orvane_config.h"
@@ -53,9 +57,13 @@ void OptionsDialog::bindPreview() {
     connect(w_.channels[i], &QCheckBox::clicked, this, [this] { drawLevelsCurve(); });
   connect(w_.viewer, &PreviewViewer::pixelHovered, this,
           [this](const QString& rgb) { statusPanel(QStringLiteral("color"))->setText(rgb); });
+  connect(w_.viewer, &PreviewViewer::zoomChanged, this,
+          [this](const QString& text) { statusPanel(QStringLiteral("zoom"))->setText(text); });
+  connect(w_.viewer, &PreviewViewer::stopRequested, this, [this] { preview_->stop(); });
   statusPanel(QStringLiteral("status"))->installEventFilter(this);
   setHistoryButtons(false, false);
   bindGhostMask();
+  bindBeforeChoice();
 }
 
 void OptionsDialog::attachConsole(ConsoleWindow* console) {
@@ -159,6 +167,7 @@ void OptionsDialog::setRunGoing(bool going) {
 }
 
 void OptionsDialog::setPreviewRunning(bool running) {
+  w_.viewer->setBusy(running);
   QPushButton* const buttons[] = {w_.backButton, w_.previewButton, w_.forwardButton};
   for (size_t i = 0; i < lockedButtons_.size(); ++i) {
     if (running) {
@@ -201,4 +210,46 @@ void OptionsDialog::showGhostMask() {
       tinted = QImage();
   }
   w_.viewer->setOverlay(tinted);
+}
+
+// The arrow of "Before" picks the source image it shows: the first image
+// checked for the preview, or one the user names.
+void OptionsDialog::bindBeforeChoice() {
+  QToolButton* before = w_.viewer->beforeButton();
+  auto* menu = new QMenu(before);
+  before->setMenu(menu);
+  before->setPopupMode(QToolButton::MenuButtonPopup);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    auto* group = new QActionGroup(menu);
+    const auto add = [&](const QString& text, const std::string& choice) {
+      QAction* a = menu->addAction(text);
+      a->setCheckable(true);
+      a->setChecked(choice == beforeChoice_);
+      group->addAction(a);
+      connect(a, &QAction::triggered, this, [this, choice] {
+        beforeChoice_ = choice;
+        w_.viewer->beforeButton()->setChecked(true);
+        w_.viewer->beforeChanged();
+      });
+    };
+    add(QStringLiteral("First checked image"), std::string());
+    menu->addSeparator();
+    for (const ImageFile& f : controller_.config()->imageFiles)
+      add(QFileInfo(QString::fromStdString(f.filename)).fileName(), f.filename);
+  });
+  w_.viewer->beforeSource = [this] { return beforeSourcePath(); };
+}
+
+QString OptionsDialog::beforeSourcePath() const {
+  const auto& files = controller_.config()->imageFiles;
+  if (!beforeChoice_.empty()) {
+    for (const ImageFile& f : files)
+      if (f.filename == beforeChoice_) return QString::fromStdString(f.filename);
+  }
+  const std::vector<bool>& checked = controller_.state().previewFiles;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (i >= checked.size() || checked[i]) return QString::fromStdString(files[i].filename);
+  return files.empty() ? QString() : QString::fromStdString(files.front().filename);
 }

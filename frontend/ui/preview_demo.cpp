@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -20,6 +22,14 @@ namespace {
 void report(OptionsDialog* dialog, const char* step) {
   std::printf("%s: %s\n", step, fromQt(dialog->statusPanel(QStringLiteral("status"))->text()).c_str());
   std::fflush(stdout);
+}
+
+// A key typed in the dialog, as the user types it.
+void typeKey(OptionsDialog* dialog, Qt::Key key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(dialog, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(dialog, &release);
 }
 
 // Clicks "Preview" and goes on with then once that preview has ended.
@@ -52,6 +62,22 @@ void runPreviewDemo(MainWindow& window, OptionsDialogLauncher& launcher) {
     if (dialog->widgets().showGhostMask->isEnabled()) {
       dialog->widgets().showGhostMask->click();
       report(dialog, "ghost mask");
+    }
+    // ORVANEPRO_DEMO_ZOOM=n: n steps in with "+" (zoomed around the middle).
+    const int zoomSteps = qEnvironmentVariableIntValue("ORVANEPRO_DEMO_ZOOM");
+    for (int i = 0; i < zoomSteps; ++i) typeKey(dialog, Qt::Key_Plus, QStringLiteral("+"));
+    if (zoomSteps > 0) {
+      std::printf("zoom: %s\n", fromQt(dialog->statusPanel(QStringLiteral("zoom"))->text()).c_str());
+      std::fflush(stdout);
+    }
+    // ORVANEPRO_DEMO_STOP=1: one more preview, stopped with Escape while it runs.
+    if (qEnvironmentVariable("ORVANEPRO_DEMO_STOP") == QStringLiteral("1")) {
+      previewThen(dialog, [dialog, finish] {
+        report(dialog, "stopped preview");
+        QTimer::singleShot(0, dialog, finish);
+      });
+      QTimer::singleShot(0, dialog, [dialog] { typeKey(dialog, Qt::Key_Escape, QString()); });
+      return;
     }
     // The picture is painted before the screenshot.
     QTimer::singleShot(0, dialog, finish);
