@@ -32,7 +32,7 @@ std::string pyramidLevelsText(int value) {
   return formatInt(value) + " (fewer)";
 }
 
-std::string sliderValueText(OptionSlider slider, int value) {
+double sliderUnitsScale(OptionSlider slider) {
   switch (slider) {
     case OptionSlider::CurveBrightness:
     case OptionSlider::CurveContrast:
@@ -40,20 +40,34 @@ std::string sliderValueText(OptionSlider slider, int value) {
     case OptionSlider::CurveHighlights:
     case OptionSlider::CurveFloorShadow:
     case OptionSlider::CurveFloorHighlight:
+    case OptionSlider::AutobracketDarken:
+    case OptionSlider::AutobracketBrighten:
     case OptionSlider::Gamma:
-      return scaled(value, 10);
+      return 10;
+    case OptionSlider::LevelsBias:
+    case OptionSlider::ExposureDiffThreshold:
+      return 100;
+    case OptionSlider::RawAberrationRed:
+    case OptionSlider::RawAberrationBlue:
+      return 10000;
+    default:
+      return 1;
+  }
+}
+
+std::string sliderValueText(OptionSlider slider, int value) {
+  switch (slider) {
     case OptionSlider::AutobracketDarken:
     case OptionSlider::AutobracketBrighten:
       return fixed(value / 10.0, 1);
-    case OptionSlider::LevelsBias:
-    case OptionSlider::ExposureDiffThreshold:
-      return scaled(value, 100);
     case OptionSlider::PyramidLevels:
       return pyramidLevelsText(value);
     case OptionSlider::RawAberrationRed:
     case OptionSlider::RawAberrationBlue:
       return fixed(value / 10000.0, 4);
-    default:
-      return formatInt(value);
+    default: {
+      const double scale = sliderUnitsScale(slider);
+      return scale == 1 ? formatInt(value) : scaled(value, scale);
+    }
   }
 }

@@ -5,6 +5,9 @@
 
 #include "frontend/options_dialog/option_sliders.h"
 
+// How many slider steps make one unit of the value shown beside the slider.
+double sliderUnitsScale(OptionSlider slider);
+
 // "None", "-1.0", "+2.0" or both joined: "-1.0,+2.0" (slider values in tenths of a stop).
 std::string autobracketText(int darken, int brighten);
 // "Default", "+1 (more)", "-3 (fewer)".

@@ -3,34 +3,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "frontend/options_dialog/option_texts.h"
 #include "frontend/util/app_error.h"
 #include "frontend/util/conversions.h"
 
 namespace {
-
-// How many slider steps make one unit of the value box.
-double unitsScale(OptionSlider slider) {
-  switch (slider) {
-    case OptionSlider::CurveBrightness:
-    case OptionSlider::CurveContrast:
-    case OptionSlider::CurveShadows:
-    case OptionSlider::CurveHighlights:
-    case OptionSlider::CurveFloorShadow:
-    case OptionSlider::CurveFloorHighlight:
-    case OptionSlider::AutobracketDarken:
-    case OptionSlider::AutobracketBrighten:
-    case OptionSlider::Gamma:
-      return 10;
-    case OptionSlider::LevelsBias:
-    case OptionSlider::ExposureDiffThreshold:
-      return 100;
-    case OptionSlider::RawAberrationRed:
-    case OptionSlider::RawAberrationBlue:
-      return 10000;
-    default:
-      return 1;
-  }
-}
 
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -74,7 +51,7 @@ bool readNumber(OptionSlider slider, const std::string& text, double& number) {
 
 std::string sliderRangeText(OptionSlider slider) {
   const OptionSliderSpec& spec = sliderSpec(slider);
-  const double scale = unitsScale(slider);
+  const double scale = sliderUnitsScale(slider);
   return "from " + formatDouble(spec.minimum / scale) + " to " + formatDouble(spec.maximum / scale);
 }
 
@@ -87,7 +64,7 @@ SliderInput sliderInputFromText(OptionSlider slider, const std::string& text) {
   }
   const OptionSliderSpec& spec = sliderSpec(slider);
   // Compared before the conversion, so a huge number never reaches an int.
-  const double steps = roundHalfEven(number * unitsScale(slider));
+  const double steps = roundHalfEven(number * sliderUnitsScale(slider));
   input.valid = true;
   if (steps < spec.minimum || steps > spec.maximum) {
     input.clamped = true;
