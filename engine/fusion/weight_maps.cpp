@@ -26,8 +26,13 @@ constexpr size_t kChunk = 1024;  // pixels of a chunk of luminances
 // Half the colour weight, half the grey one, of up to kChunk pixels with
 // their luminances: the table look-ups, then the division on vector lanes.
 // Table look-ups one at a time: emulated gathers (lane by lane inserts)
-// cost more than scalar loads.
-__attribute__((noinline, optimize("no-tree-vectorize"))) void lookUpHalfColour(
+// cost more than scalar loads. (Only GCC takes the per-function switch.)
+#if defined(__clang__)
+#define ORVANE_SCALAR_LOOKUPS __attribute__((noinline))
+#else
+#define ORVANE_SCALAR_LOOKUPS __attribute__((noinline, optimize("no-tree-vectorize")))
+#endif
+ORVANE_SCALAR_LOOKUPS void lookUpHalfColour(
     const WorkPixel* __restrict p, const int32_t* __restrict luminance, size_t n,
     const uint16_t* __restrict curve, uint32_t* __restrict sum) {
   for (size_t i = 0; i < n; ++i)
