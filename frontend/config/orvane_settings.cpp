@@ -29,7 +29,7 @@ enum class Kind {
   LastDirectory  // text into OrvaneSettings::lastUsedDirectory
 };
 
-struct KeySpec {
+struct KeyInfo {
   const char* section;
   const char* key;
   Kind kind;
@@ -42,36 +42,36 @@ struct KeySpec {
   bool onWhenAbsent = false;
 };
 
-KeySpec F(const char* s, const char* k, float OrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
-KeySpec I(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
-KeySpec Tw(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Twips, nullptr, m, nullptr}; }
-KeySpec R(const char* s, const char* k, int32_t OrvaneConfig::*m) {
+KeyInfo F(const char* s, const char* k, float OrvaneConfig::*m) { return {s, k, Kind::Float, m, nullptr, nullptr}; }
+KeyInfo I(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Int, nullptr, m, nullptr}; }
+KeyInfo Tw(const char* s, const char* k, int32_t OrvaneConfig::*m) { return {s, k, Kind::Twips, nullptr, m, nullptr}; }
+KeyInfo R(const char* s, const char* k, int32_t OrvaneConfig::*m) {
   return {s, k, Kind::RoundedFloat, nullptr, m, nullptr};
 }
-KeySpec B(const char* s, const char* k, bool OrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
-KeySpec BOn(const char* s, const char* k, bool OrvaneConfig::*m) {
+KeyInfo B(const char* s, const char* k, bool OrvaneConfig::*m) { return {s, k, Kind::Bool, nullptr, nullptr, m}; }
+KeyInfo BOn(const char* s, const char* k, bool OrvaneConfig::*m) {
   return {s, k, Kind::Bool, nullptr, nullptr, m, nullptr, true};
 }
-KeySpec T(const char* s, const char* k, std::string OrvaneConfig::*m) {
+KeyInfo T(const char* s, const char* k, std::string OrvaneConfig::*m) {
   return {s, k, Kind::Text, nullptr, nullptr, nullptr, m};
 }
 
 // An engine option's key: its section and name come from the option table.
-KeySpec F(OptionId id, float OrvaneConfig::*m) {
+KeyInfo F(OptionId id, float OrvaneConfig::*m) {
   return F(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
 }
-KeySpec I(OptionId id, int32_t OrvaneConfig::*m) {
+KeyInfo I(OptionId id, int32_t OrvaneConfig::*m) {
   return I(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
 }
-KeySpec R(OptionId id, int32_t OrvaneConfig::*m) {
+KeyInfo R(OptionId id, int32_t OrvaneConfig::*m) {
   return R(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
 }
-KeySpec B(OptionId id, bool OrvaneConfig::*m) {
+KeyInfo B(OptionId id, bool OrvaneConfig::*m) {
   return B(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
 }
 // A switch added later that is on in a fresh configuration: a file from
 // before it loads it as on.
-KeySpec BOn(OptionId id, bool OrvaneConfig::*m) {
+KeyInfo BOn(OptionId id, bool OrvaneConfig::*m) {
   return BOn(optionRow(id).settingsSection, optionRow(id).settingsKey, m);
 }
 
@@ -79,8 +79,8 @@ using C = OrvaneConfig;
 using O = OptionId;
 
 // Every stored key, in the order the file is written.
-const std::vector<KeySpec>& settingsKeys() {
-  static const std::vector<KeySpec> keys = {
+const std::vector<KeyInfo>& settingsKeys() {
+  static const std::vector<KeyInfo> keys = {
       F(O::CurveBrightness, &C::curveBrightness),
       F(O::CurveContrast, &C::curveContrast),
       F(O::CurveShadows, &C::curveShadows),
@@ -275,7 +275,7 @@ bool OrvaneSettings::readFromIni(const IniFile& ini) {
   if (!config) config = std::make_shared<OrvaneConfig>();
   OrvaneConfig& c = *config;
   try {
-    for (const KeySpec& k : settingsKeys()) {
+    for (const KeyInfo& k : settingsKeys()) {
       const std::string v = readIniValue(k.section, k.key, ini);
       if (v.empty()) {
         if (k.onWhenAbsent) c.*k.b = true;
@@ -300,7 +300,7 @@ bool OrvaneSettings::readFromIni(const IniFile& ini) {
 }
 
 bool OrvaneSettings::holdsSettings(const IniFile& ini) {
-  for (const KeySpec& k : settingsKeys())
+  for (const KeyInfo& k : settingsKeys())
     if (!readIniValue(k.section, k.key, ini).empty()) return true;
   return false;
 }
@@ -310,7 +310,7 @@ std::string OrvaneSettings::toIniText(bool withWindow) const {
   const OrvaneConfig& c = config ? *config : defaults;
   IniFile ini;
   ini.set("General", "Version", versionText());
-  for (const KeySpec& k : settingsKeys()) {
+  for (const KeyInfo& k : settingsKeys()) {
     std::string v;
     switch (k.kind) {
       case Kind::Float: v = formatSingle(c.*k.f); break;

@@ -19,7 +19,7 @@ constexpr const char* kThresholdTip =
     "focus blending";
 
 // In the order of OptionSlider.
-constexpr OptionSliderSpec kSpecs[kOptionSliderCount] = {
+constexpr OptionSliderInfo kSliders[kOptionSliderCount] = {
     {"curveBrightness", "Brightness: ", "", -50, 50, 1, 10, 10},
     {"curveContrast", "Contrast: ", "", -50, 50, 1, 10, 10},
     {"curveShadows", "Shadows: ", "", -50, 50, 1, 10, 10},
@@ -55,7 +55,7 @@ constexpr OptionSliderSpec kSpecs[kOptionSliderCount] = {
 
 }  // namespace
 
-const OptionSliderSpec& sliderSpec(OptionSlider slider) { return kSpecs[sliderIndex(slider)]; }
+const OptionSliderInfo& sliderInfo(OptionSlider slider) { return kSliders[sliderIndex(slider)]; }
 
 bool isCurveSlider(OptionSlider slider) {
   for (OptionSlider s : kCurveSliders)
@@ -81,6 +81,6 @@ int clampToRange(double value, int minimum, int maximum, const std::string& what
 }
 
 int clampToSlider(OptionSlider slider, double value) {
-  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  const OptionSliderInfo& sliderRow = sliderInfo(slider);
   return clampToRange(value, sliderRow.minimum, sliderRow.maximum, sliderRow.name);
 }

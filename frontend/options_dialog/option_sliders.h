@@ -35,7 +35,7 @@ enum class OptionSlider {
 };
 inline constexpr size_t kOptionSliderCount = static_cast<size_t>(OptionSlider::RawNoiseThreshold) + 1;
 
-struct OptionSliderSpec {
+struct OptionSliderInfo {
   const char* name;     // for log lines
   const char* label;    // the text left of the slider
   const char* toolTip;  // empty when the slider has none
@@ -46,7 +46,7 @@ struct OptionSliderSpec {
   int tickFrequency;
 };
 
-const OptionSliderSpec& sliderSpec(OptionSlider slider);
+const OptionSliderInfo& sliderInfo(OptionSlider slider);
 inline size_t sliderIndex(OptionSlider slider) { return static_cast<size_t>(slider); }
 
 // The six curve sliders in the order of the curve parameters.

@@ -25,7 +25,7 @@ void OptionsController::open(std::shared_ptr<OrvaneConfig> config) {
 void OptionsController::writeConfig() { configFromState(state_, *config_); }
 
 void OptionsController::moveSlider(OptionSlider slider, int value) {
-  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  const OptionSliderInfo& sliderRow = sliderInfo(slider);
   state_.slider(slider) = std::clamp(value, sliderRow.minimum, sliderRow.maximum);
   if (isCurveSlider(slider)) redrawCurve();
 }

@@ -50,9 +50,9 @@ bool readNumber(OptionSlider slider, const std::string& text, double& number) {
 }  // namespace
 
 std::string sliderRangeText(OptionSlider slider) {
-  const OptionSliderSpec& spec = sliderSpec(slider);
+  const OptionSliderInfo& info = sliderInfo(slider);
   const double scale = sliderUnitsScale(slider);
-  return "from " + formatDouble(spec.minimum / scale) + " to " + formatDouble(spec.maximum / scale);
+  return "from " + formatDouble(info.minimum / scale) + " to " + formatDouble(info.maximum / scale);
 }
 
 SliderInput sliderInputFromText(OptionSlider slider, const std::string& text) {
@@ -62,13 +62,13 @@ SliderInput sliderInputFromText(OptionSlider slider, const std::string& text) {
     input.note = "Not a number: type a value " + sliderRangeText(slider);
     return input;
   }
-  const OptionSliderSpec& spec = sliderSpec(slider);
+  const OptionSliderInfo& info = sliderInfo(slider);
   // Compared before the conversion, so a huge number never reaches an int.
   const double steps = roundHalfEven(number * sliderUnitsScale(slider));
   input.valid = true;
-  if (steps < spec.minimum || steps > spec.maximum) {
+  if (steps < info.minimum || steps > info.maximum) {
     input.clamped = true;
-    input.value = steps < spec.minimum ? spec.minimum : spec.maximum;
+    input.value = steps < info.minimum ? info.minimum : info.maximum;
     input.note = "Out of range: the value goes " + sliderRangeText(slider);
     return input;
   }

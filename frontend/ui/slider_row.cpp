@@ -12,7 +12,7 @@
 
 SliderRow::SliderRow(OptionSlider slider, QGridLayout* grid, int row, bool withValueField, QObject* parent)
     : QObject(parent), id_(slider) {
-  const OptionSliderSpec& sliderRow = sliderSpec(slider);
+  const OptionSliderInfo& sliderRow = sliderInfo(slider);
   label_ = new QLabel(QString::fromUtf8(sliderRow.label).trimmed());
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setRange(sliderRow.minimum, sliderRow.maximum);

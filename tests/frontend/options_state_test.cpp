@@ -269,14 +269,14 @@ TEST(AutobracketText, JoinsTheTwoParts) {
 }
 
 TEST(SliderTable, RangesAndSteps) {
-  const auto& noise = sliderSpec(OptionSlider::RawNoiseThreshold);
+  const auto& noise = sliderInfo(OptionSlider::RawNoiseThreshold);
   EXPECT_EQ(noise.smallChange, 10);
   EXPECT_EQ(noise.maximum, 1500);
-  EXPECT_EQ(sliderSpec(OptionSlider::LevelsBias).tickFrequency, 50);
-  EXPECT_EQ(sliderSpec(OptionSlider::PyramidLevels).minimum, -10);
-  EXPECT_EQ(sliderSpec(OptionSlider::RawAberrationRed).minimum, 9980);
+  EXPECT_EQ(sliderInfo(OptionSlider::LevelsBias).tickFrequency, 50);
+  EXPECT_EQ(sliderInfo(OptionSlider::PyramidLevels).minimum, -10);
+  EXPECT_EQ(sliderInfo(OptionSlider::RawAberrationRed).minimum, 9980);
   for (size_t i = 0; i < kOptionSliderCount; ++i) {
-    const auto& sliderRow = sliderSpec(static_cast<OptionSlider>(i));
+    const auto& sliderRow = sliderInfo(static_cast<OptionSlider>(i));
     EXPECT_LT(sliderRow.minimum, sliderRow.maximum) << sliderRow.name;
     EXPECT_GE(sliderRow.largeChange, sliderRow.smallChange) << sliderRow.name;
   }

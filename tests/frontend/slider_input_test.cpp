@@ -73,12 +73,12 @@ TEST(TypedValues, EveryShownTextReadsBackAsItsValue) {
   // Leaving a box as shown must never move its slider.
   for (size_t i = 0; i < kOptionSliderCount; ++i) {
     const auto slider = static_cast<OptionSlider>(i);
-    const OptionSliderSpec& spec = sliderSpec(slider);
-    for (int value = spec.minimum; value <= spec.maximum; value += spec.smallChange) {
+    const OptionSliderInfo& info = sliderInfo(slider);
+    for (int value = info.minimum; value <= info.maximum; value += info.smallChange) {
       const SliderInput input = sliderInputFromText(slider, sliderValueText(slider, value));
-      ASSERT_TRUE(input.valid) << spec.name << " " << value;
-      ASSERT_EQ(input.value, value) << spec.name << " " << sliderValueText(slider, value);
-      ASSERT_FALSE(input.clamped) << spec.name;
+      ASSERT_TRUE(input.valid) << info.name << " " << value;
+      ASSERT_EQ(input.value, value) << info.name << " " << sliderValueText(slider, value);
+      ASSERT_FALSE(input.clamped) << info.name;
     }
   }
 }
