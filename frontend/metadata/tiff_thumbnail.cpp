@@ -52,6 +52,10 @@ std::optional<ThumbnailPixels> readTiffThumbnail(const std::string& path, int ma
   const int64_t wanted = std::max<int64_t>(1, (1 << 20) / width);
   const int bandRows = static_cast<int>(std::min<int64_t>(height, (wanted + unitRows - 1) / unitRows * unitRows));
   std::vector<uint32_t> band(static_cast<size_t>(width) * bandRows);
+  // The thumbnail column of every frame column, worked out once.
+  std::vector<int> columnOf(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x)
+    columnOf[x] = std::min(out.width - 1, static_cast<int>(int64_t(x) * out.width / width));
   bool ok = true;
   for (int top = 0; top < height && ok; top += bandRows) {
     const int rows = std::min(bandRows, height - top);
@@ -62,8 +66,7 @@ std::optional<ThumbnailPixels> readTiffThumbnail(const std::string& path, int ma
       const uint32_t* line = band.data() + static_cast<size_t>(rows - 1 - r) * width;
       const int oy = std::min(out.height - 1, static_cast<int>(int64_t(top + r) * out.height / height));
       for (int x = 0; x < width; ++x) {
-        const int ox = std::min(out.width - 1, static_cast<int>(int64_t(x) * out.width / width));
-        const size_t o = static_cast<size_t>(oy) * out.width + ox;
+        const size_t o = static_cast<size_t>(oy) * out.width + columnOf[x];
         const uint32_t p = line[x];
         sums[o * 4 + 0] += TIFFGetR(p);
         sums[o * 4 + 1] += TIFFGetG(p);

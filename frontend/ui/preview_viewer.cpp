@@ -18,13 +18,14 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include "frontend/metadata/rgb_tiff.h"
+#include "frontend/metadata/tiff_thumbnail.h"
 
 namespace {
 
-// A source image in TIFF, which the image reader does not read, at size.
+// A source image in TIFF, which the image reader does not read, at size:
+// reduced band by band while it is read, so a large frame is never held whole.
 QImage readTiff(const QString& path, QSize size) {
-  const std::optional<RgbaImage> tiff = readRgbaTiff(path.toStdString());
+  const std::optional<ThumbnailPixels> tiff = readTiffThumbnail(path.toStdString(), size.width(), size.height());
   if (!tiff) return QImage();
   const QImage wrapped(tiff->rgba.data(), tiff->width, tiff->height,
                        tiff->width * 4, QImage::Format_RGBA8888);

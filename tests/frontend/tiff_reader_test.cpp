@@ -1,5 +1,6 @@
-// Reading source TIFFs as 8-bit RGBA for the preview's "Before": 8 and 16
-// bits, colour and grey, and files that are no TIFF.
+// Reading source TIFFs as 8-bit RGBA at their own size (the preview's
+// "Before" and the list's thumbnails share the reader): 8 and 16 bits,
+// colour and grey, and files that are no TIFF.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -8,11 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "frontend/metadata/rgb_tiff.h"
+#include "frontend/metadata/tiff_thumbnail.h"
 #include "tests/frontend/metadata_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// At their own size: a box larger than every fixture.
+std::optional<ThumbnailPixels> readWhole(const std::string& path) {
+  return readTiffThumbnail(path, 1000, 1000);
+}
 
 // A 16-bit TIFF of samples samples a pixel; sample c of (x, y) is value(x, y, c).
 template <typename Value>
@@ -35,7 +41,7 @@ void writeTiff16(const std::string& path, int width, int height, int samples, Va
   TIFFClose(tif);
 }
 
-std::vector<int> pixel(const RgbaImage& image, int x, int y) {
+std::vector<int> pixel(const ThumbnailPixels& image, int x, int y) {
   const size_t at = (static_cast<size_t>(y) * image.width + x) * 4;
   return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
 }
@@ -45,7 +51,7 @@ TEST(RgbaTiff, EightBitColourTopRowFirst) {
   testsupport::writeFile(dir.file("rgb.tif"), metafix::rgbTiff(4, 3, [](int x, int y) {
                            return std::array<int, 3>{x * 60, y * 100, 7};
                          }));
-  const std::optional<RgbaImage> image = readRgbaTiff(dir.file("rgb.tif"));
+  const std::optional<ThumbnailPixels> image = readWhole(dir.file("rgb.tif"));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 4);
   EXPECT_EQ(image->height, 3);
@@ -58,10 +64,10 @@ TEST(RgbaTiff, SixteenBitsColourAndGreyKeepTheirHighByte) {
   testsupport::TempDir dir;
   writeTiff16(dir.file("rgb16.tif"), 3, 2, 3, [](int x, int y, int c) { return (x * 80 + y * 20 + c) * 257; });
   writeTiff16(dir.file("grey16.tif"), 3, 2, 1, [](int x, int, int) { return x * 100 * 257; });
-  const std::optional<RgbaImage> rgb = readRgbaTiff(dir.file("rgb16.tif"));
+  const std::optional<ThumbnailPixels> rgb = readWhole(dir.file("rgb16.tif"));
   ASSERT_TRUE(rgb);
   EXPECT_EQ(pixel(*rgb, 2, 1), (std::vector<int>{180, 181, 182, 255}));
-  const std::optional<RgbaImage> grey = readRgbaTiff(dir.file("grey16.tif"));
+  const std::optional<ThumbnailPixels> grey = readWhole(dir.file("grey16.tif"));
   ASSERT_TRUE(grey);
   EXPECT_EQ(pixel(*grey, 2, 0), (std::vector<int>{200, 200, 200, 255}));
 }
@@ -72,7 +78,7 @@ TEST(RgbaTiff, NoPictureFromWhatIsNoTiff) {
   const std::string whole = metafix::rgbTiff(8, 8, [](int, int) { return std::array<int, 3>{1, 2, 3}; });
   testsupport::writeFile(dir.file("truncated.tif"), whole.substr(0, whole.size() / 2));
   for (const char* bad : {"text.tif", "truncated.tif", "missing.tif"})
-    EXPECT_FALSE(readRgbaTiff(dir.file(bad))) << bad;
+    EXPECT_FALSE(readWhole(dir.file(bad))) << bad;
 }
 
 }  // namespace
