@@ -189,10 +189,9 @@ void BatchController::startRun() {
 
   engine_.launchDirectory = launchDirectory;
   // The console shows the human lines only.
-  auto shown = std::make_shared<EngineOutputSplitter>();
-  engine_.onOutput = [this, shown](const std::string& m) {
-    if (console != nullptr) console->procListener_stdOutArrived(shown->split(m));
-    procListener_stdOutArrived(m);
+  engine_.onOutput = [this](const std::string& m) {
+    const std::string human = procListener_stdOutArrived(m);
+    if (console != nullptr) console->procListener_stdOutArrived(human);
   };
   startNextBatch();
 }
@@ -337,13 +336,15 @@ bool BatchController::openWritten(const std::string& result, bool folder) const 
 
 // ---- progress ----------------------------------------------------------------------
 
-void BatchController::procListener_stdOutArrived(const std::string& message) {
-  stdoutLog += splitter_.split(message);
+std::string BatchController::procListener_stdOutArrived(const std::string& message) {
+  const std::string human = splitter_.split(message);
+  stdoutLog += human;
   long long now = clock ? clock() : tickCountMs();
-  if (now - lastProgressTicks <= 500) return;
+  if (now - lastProgressTicks <= 500) return human;
   lastProgressTicks = now;
   int value = progressFromLog();
   if (value >= 0) setProgress(value);
+  return human;
 }
 
 void BatchController::setProgress(int value) {

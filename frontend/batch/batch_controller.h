@@ -129,8 +129,9 @@ class BatchController {
   // blank, or every result would be named after nothing.
   bool outputNameMissing() const;
   // Every piece of engine output: its human text is kept in stdoutLog, its
-  // "@progress" lines move the progress bar.
-  void procListener_stdOutArrived(const std::string& message);
+  // "@progress" lines move the progress bar; returns the human text (what
+  // the console shows).
+  std::string procListener_stdOutArrived(const std::string& message);
   // The percentage of the batch's last "@progress" line, or -1 before one.
   int progressFromLog() const { return lastProgress_; }
   void setProgress(int value);
